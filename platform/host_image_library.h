@@ -1,0 +1,40 @@
+// The host application's image library as the plug-in uses it. On Windows it
+// is imported by ordinal (50, 51, 52, 53, 55, 57, 67); elsewhere by name.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/call_convention.h"
+
+typedef uint32_t HostAccess;  // 0: refused
+
+// Pixel types of host images.
+enum : int32_t {
+    kHostTypeByte = 1,
+    kHostTypeRgb = 3,
+    kHostTypeUnsigned16 = 4,
+    kHostTypeUnsigned32 = 5,
+    kHostTypeUnsigned16Alt = 6,
+};
+
+constexpr int32_t kHostTypeNewImageFlag = 0x4000;  // bit 14, set on images the frame copy creates
+constexpr int32_t kHostAttributeSize = 17;         // width low 16 bits, height high 16 bits
+constexpr int32_t kHostAttributeAcquired = 24;     // set to 1 after a frame copy
+constexpr int32_t kHostAccessReadWrite = 2;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int32_t CAPTFG_CALL HostCreateImage(int32_t width, int32_t height, int32_t type, int32_t a4);
+int32_t CAPTFG_CALL HostDeleteImage(int32_t id);
+HostAccess CAPTFG_CALL HostOpenAccess(int32_t id, int32_t mode, int32_t a3);
+int32_t CAPTFG_CALL HostCloseAccess(HostAccess access);
+int32_t CAPTFG_CALL HostImageInfo(int32_t id, int32_t attribute, int32_t value, int32_t a4,
+                                  uint32_t *result);
+void *CAPTFG_CALL HostLinePointer(HostAccess access, int32_t line);
+void *CAPTFG_CALL HostBufferPointer(HostAccess access);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,110 @@
+/// \file
+/// \brief AcqOpen and AcqClose: the plug-in's one board connection.
+
+#include "plugin/driver_state.h"
+#include "plugin/entry_points.h"
+#include "platform/windows_services.h"
+
+namespace {
+
+const uint32_t kSearchedFamilies[] = {16, 32, 64};
+
+/// \brief Fills the identity with the chosen board, or the first family found.
+bool FindBoard(void *identity) {
+    if (driverState.boardChosen != 0) {
+        return FgFindBoard(driverState.chosenFamily, driverState.chosenNumber, identity) == 0;
+    }
+    for (uint32_t family : kSearchedFamilies) {
+        if (FgFindBoard(family, 0, identity) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// \brief The four inquiries, in the order the board expects; stops at the
+/// first failure.
+bool InquireGeometry(void) {
+    struct Inquiry {
+        uint32_t code;
+        uint32_t *field;
+    };
+    const Inquiry inquiries[] = {
+        {kFgInquirePixelDepth, &driverState.bitDepth},
+        {kFgInquireFrameBytes, &driverState.bufferSize},
+        {kFgInquireWidth, &driverState.width},
+        {kFgInquireHeight, &driverState.height},
+    };
+    for (const Inquiry &inquiry : inquiries) {
+        if (FgInquire(driverState.boardHandle, inquiry.code, inquiry.field) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+/// \brief Finds, opens and sets up the board; 0, 1, 4 or 6.
+int32_t CAPTFG_CALL AcqOpen(void) {
+    // A board still open would lose its capture buffer and stay open on the
+    // board library's side; close it as AcqClose does first.
+    if (driverState.isOpen != 0) {
+        AcqClose();
+    }
+    driverState.isOpen = 0;
+    driverState.eightBitView = 0;
+
+    alignas(8) uint8_t boardIdentity[kFgBoardIdentityBytes];
+    if (!FindBoard(boardIdentity)) {
+        return kOpenFailed;
+    }
+    if (FgOpenBoard(boardIdentity, &driverState.boardHandle, 1) != 0) {
+        FgShowError(driverState.boardHandle);
+        return kOpenFailed;
+    }
+    uint32_t tableModeScratch = 0;
+    FgRequestTableMode(driverState.boardHandle, 1, &tableModeScratch);
+
+    if (!InquireGeometry()) {
+        FgShowError(driverState.boardHandle);
+        AcqClose();
+        return kOpenInquiryFailed;
+    }
+
+    driverState.captureBuffer =
+        static_cast<uint8_t *>(_aligned_malloc(driverState.bufferSize, kCaptureBufferAlignment));
+    if (driverState.captureBuffer == nullptr) {
+        AcqClose();
+        return kOpenAllocationFailed;
+    }
+
+    const FgStatus maskStatus =
+        FgSetLutMask(driverState.boardHandle, driverState.bitDepth, &driverState.lutMask);
+    if (maskStatus != 0 && maskStatus != kFgLutMaskAcceptedStatus) {
+        AcqClose();
+        return kOpenFailed;
+    }
+    driverState.acquisitionMode = driverState.lutMask == 1 ? 0 : 4;
+
+    if (FgSetupAcquisition(driverState.boardHandle, driverState.captureBuffer,
+                           driverState.bufferSize, 0, 3, driverState.acquisitionMode,
+                           driverState.lutMask, 0, 1, 1, 0) != 0) {
+        FgShowError(driverState.boardHandle);
+        AcqClose();
+        return kOpenFailed;
+    }
+    driverState.isOpen = 1;
+    return kOpenSucceeded;
+}
+
+/// \brief Tears down acquisition, closes the board, releases the buffer.
+void CAPTFG_CALL AcqClose(void) {
+    FgCleanUpAcquisition(driverState.boardHandle, 0);
+    FgCloseBoard(driverState.boardHandle);
+    if (driverState.captureBuffer != nullptr) {
+        _aligned_free(driverState.captureBuffer);
+        driverState.captureBuffer = nullptr;
+    }
+    driverState.isOpen = 0;
+}

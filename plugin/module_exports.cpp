@@ -1,0 +1,44 @@
+/// \file
+/// \brief WEP, AcqErrorMsg and the entry points the host may call but the
+/// plug-in does not carry out: each answers a fixed value and touches nothing.
+
+#include "plugin/driver_state.h"
+#include "plugin/entry_points.h"
+#include "platform/windows_services.h"
+
+/// \brief Closes a board that is still open; always 1.
+int32_t CAPTFG_CALL WEP(int32_t unused) {
+    (void)unused;
+    if (driverState.isOpen != 0) {
+        AcqClose();
+    }
+    return 1;
+}
+
+/// \brief Copies the error text (always empty) into a non-null buffer and
+/// returns its length.
+int32_t CAPTFG_CALL AcqErrorMsg(char *buffer) {
+    if (buffer == nullptr) {
+        return 0;
+    }
+    lstrcpyA(buffer, driverState.errorText);
+    return lstrlenA(driverState.errorText);
+}
+
+void CAPTFG_CALL AcqPutLine(uint32_t, uint32_t, uint32_t, uint32_t) {}
+int32_t CAPTFG_CALL AcqSetPalette(uint32_t) { return 0; }
+int32_t CAPTFG_CALL AcqHardPassThruOpen(uint32_t, uint32_t) { return 0; }
+void CAPTFG_CALL AcqHardPassThruSetWindow(uint32_t, uint32_t) {}
+void CAPTFG_CALL AcqHardPassThruPaint(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void CAPTFG_CALL AcqHardPassThruClose(void) {}
+int32_t CAPTFG_CALL AcqSoftPassThruOpen(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+void CAPTFG_CALL AcqSoftPassThru(uint32_t) {}
+void CAPTFG_CALL AcqSoftPassThruClose(void) {}
+int32_t CAPTFG_CALL AcqTimeLapse(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                 uint32_t) {
+    return 5;
+}
+uint16_t CAPTFG_CALL AcqTimerCallBack(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+void CAPTFG_CALL AcqTimeLapseKill(void) {}
+int32_t CAPTFG_CALL AcqConfigDlgProc(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+void CAPTFG_CALL AcqClearScreen(void) {}

@@ -1,0 +1,270 @@
+/// \file
+/// \brief Acquisition on a simulated board: commands, triggers, signals,
+/// banks and frame delivery, in virtual time unless a frame rate is set.
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/frame_grabber_library.h"
+#include "simulator/board/board_calls.h"
+
+using namespace simboard;
+
+namespace simboard {
+namespace {
+
+constexpr uint32_t kSignalKindFrame = 4;
+
+bool NeedsExternalTrigger(const Board &board) {
+    const uint32_t mode = board.description.triggerMode;
+    return board.triggerConnected && (mode == 2 || mode == 6 || mode == 11);
+}
+
+bool NeedsSoftwareTrigger(const Board &board) {
+    return !board.triggerConnected && board.description.triggerMode == 2;
+}
+
+uint32_t FramePeriodMs(const Board &board) {
+    const uint32_t fps = board.description.framesPerSecond;
+    return fps == 0 ? 0 : std::max<uint32_t>(1000 / fps, 1);
+}
+
+// Lets time pass: on the virtual clock, and for real when the board is paced.
+void Elapse(Board &board, uint32_t ms) {
+    board.virtualTimeMs += ms;
+    if (board.description.framesPerSecond != 0 && ms != 0) SleepMs(ms);
+}
+
+// Waits for the external trigger of the next frame; false on time-out.
+// timeoutMs 0 stands for no limit, which the simulation answers with a
+// time-out rather than a hang when the trigger never comes.
+bool AwaitExternalTrigger(Board &board, uint32_t timeoutMs) {
+    switch (board.description.externalTrigger) {
+        case kSimTriggerAtOnce: return true;
+        case kSimTriggerAfterDelay: {
+            const uint32_t delay = board.description.externalTriggerDelayMs;
+            if (timeoutMs != 0 && delay > timeoutMs) {
+                Elapse(board, timeoutMs);
+                return false;
+            }
+            Elapse(board, delay);
+            return true;
+        }
+        default: Elapse(board, timeoutMs); return false;
+    }
+}
+
+Signal *LiveSignal(Board &board, void *record) {
+    if (record == nullptr) return nullptr;
+    Signal *signal = static_cast<Signal *>(record);
+    const uint32_t boardIndex = static_cast<uint32_t>(&board - TheModel().boards.data());
+    if (signal->magic != kSignalMagic || signal->board != boardIndex) return nullptr;
+    return signal;
+}
+
+}  // namespace
+
+void AdvanceLive(Board &board) {
+    if (board.acquisition != Acquisition::Continuous) return;
+    if (NeedsSoftwareTrigger(board)) return;
+    if (NeedsExternalTrigger(board) && board.description.externalTrigger != kSimTriggerAtOnce) {
+        return;
+    }
+    if (board.description.framesPerSecond == 0) {
+        DeliverFrame(board);
+        return;
+    }
+    const uint64_t due = (WallClockMs() - board.liveStartMs) * board.description.framesPerSecond / 1000;
+    if (due > board.liveFramesDelivered) {
+        board.liveFramesDelivered = static_cast<uint32_t>(due);
+        DeliverFrame(board);
+    }
+}
+
+}  // namespace simboard
+
+extern "C" {
+
+FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard handle, uint32_t command, uint32_t option,
+                                          uint32_t a4, uint32_t a5) {
+    simtrace::Call call("FgAcquisitionCommand");
+    call.Arg(handle).Arg(command).Arg(option).Arg(a4).Arg(a5);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgAcquisitionCommand", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (command == 0 && option == 1) {
+        board->acquisition = Acquisition::Idle;
+        return Finish(call, board, 0);
+    }
+    if (!board->setUp) return Finish(call, board, kSimStatusNotAcquiring);
+    if (command == 3 && (option == 1 || option == 2)) {
+        board->acquisition = Acquisition::Continuous;
+        board->signalEvents = 0;
+        board->liveStartMs = WallClockMs();
+        board->liveFramesDelivered = 0;
+        return Finish(call, board, 0);
+    }
+    if (command == 2 && option == 2) {
+        board->acquisition = Acquisition::SingleArmed;
+        board->softwareTriggerFired = false;
+        return Finish(call, board, 0);
+    }
+    return Finish(call, board, kSimStatusBadArgument);
+}
+
+FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard handle, uint32_t a2) {
+    simtrace::Call call("FgWaitAcquisitionDone");
+    call.Arg(handle).Arg(a2);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgWaitAcquisitionDone", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (board->acquisition == Acquisition::Idle || !board->setUp) {
+        return Finish(call, board, kSimStatusNotAcquiring);
+    }
+    const bool single = board->acquisition == Acquisition::SingleArmed;
+    if (single) board->acquisition = Acquisition::Idle;
+    if (NeedsSoftwareTrigger(*board) && !(single && board->softwareTriggerFired)) {
+        return Finish(call, board, kSimStatusTimeout);
+    }
+    if (NeedsExternalTrigger(*board) && !AwaitExternalTrigger(*board, 0)) {
+        return Finish(call, board, kSimStatusTimeout);
+    }
+    Elapse(*board, FramePeriodMs(*board));
+    DeliverFrame(*board);
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard handle, uint32_t *mode, uint32_t *p1, uint32_t *p2,
+                                      uint32_t *p3) {
+    simtrace::Call call("FgGetTriggerMode");
+    call.Arg(handle).Ptr(mode).Ptr(p1).Ptr(p2).Ptr(p3);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgGetTriggerMode", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (mode == nullptr || p1 == nullptr || p2 == nullptr || p3 == nullptr) {
+        return Finish(call, board, kSimStatusBadArgument);
+    }
+    *mode = board->description.triggerMode;
+    *p1 = board->description.triggerParam1;
+    *p2 = board->description.triggerParam2;
+    *p3 = board->description.triggerParam3;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard handle, uint32_t a2, uint32_t mode, uint32_t p1,
+                                      uint32_t p2) {
+    simtrace::Call call("FgSetTriggerMode");
+    call.Arg(handle).Arg(a2).Arg(mode).Arg(p1).Arg(p2);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgSetTriggerMode", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (a2 != 3) return Finish(call, board, kSimStatusBadArgument);
+    board->description.triggerMode = mode;
+    board->description.triggerParam1 = p1;
+    board->description.triggerParam2 = p2;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard handle, uint32_t a2, uint32_t how) {
+    simtrace::Call call("FgConnectExternalTrigger");
+    call.Arg(handle).Arg(a2).Arg(how);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgConnectExternalTrigger", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (a2 != 1 || (how != kFgTriggerConnect && how != kFgTriggerDisconnect)) {
+        return Finish(call, board, kSimStatusBadArgument);
+    }
+    board->triggerConnected = how == kFgTriggerConnect;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard handle, uint32_t a2, uint32_t a3) {
+    simtrace::Call call("FgSoftwareTrigger");
+    call.Arg(handle).Arg(a2).Arg(a3);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgSoftwareTrigger", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (a2 != 1 || a3 != 17) return Finish(call, board, kSimStatusBadArgument);
+    board->softwareTriggerFired = true;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgCreateSignal(FgBoard handle, uint32_t kind, void *record) {
+    simtrace::Call call("FgCreateSignal");
+    call.Arg(handle).Arg(kind).Ptr(record);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgCreateSignal", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (kind != kSignalKindFrame || record == nullptr) {
+        return Finish(call, board, kSimStatusBadArgument);
+    }
+    Model &model = TheModel();
+    Signal signal{kSignalMagic, model.nextSignalId++,
+                  static_cast<uint32_t>(board - model.boards.data()), kind};
+    memset(record, 0, kFgSignalBytes);
+    memcpy(record, &signal, sizeof signal);
+    model.liveSignals += 1;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeoutMs,
+                                  uint32_t *out) {
+    simtrace::Call call("FgWaitSignal");
+    call.Arg(handle).Ptr(record).Arg(timeoutMs).Ptr(out);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgWaitSignal", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (LiveSignal(*board, record) == nullptr) return Finish(call, board, kSimStatusInvalidSignal);
+    if (board->acquisition != Acquisition::Continuous || NeedsSoftwareTrigger(*board)) {
+        board->virtualTimeMs += timeoutMs;
+        return Finish(call, board, kSimStatusTimeout);
+    }
+    const uint32_t perFrame = std::max<uint32_t>(board->description.signalsPerFrame, 1);
+    const bool completesFrame = (board->signalEvents + 1) % perFrame == 0;
+    if (NeedsExternalTrigger(*board) && board->signalEvents % perFrame == 0 &&
+        !AwaitExternalTrigger(*board, timeoutMs)) {
+        return Finish(call, board, kSimStatusTimeout);
+    }
+    Elapse(*board, FramePeriodMs(*board) / perFrame);
+    board->signalEvents += 1;
+    if (completesFrame) DeliverFrame(*board);
+    if (out != nullptr) *out = board->lastStamp;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgFreeSignal(FgBoard handle, void *record) {
+    simtrace::Call call("FgFreeSignal");
+    call.Arg(handle).Ptr(record);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgFreeSignal", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    Signal *signal = LiveSignal(*board, record);
+    if (signal == nullptr) return Finish(call, board, kSimStatusInvalidSignal);
+    signal->magic = 0;
+    TheModel().liveSignals -= 1;
+    return Finish(call, board, 0);
+}
+
+FgStatus CAPTFG_CALL FgSetNextBank(FgBoard handle, uint32_t bank, uint32_t a3) {
+    simtrace::Call call("FgSetNextBank");
+    call.Arg(handle).Arg(bank).Arg(a3);
+    Board *board = OpenBoard(handle);
+    FgStatus status = 0;
+    if (Injected("FgSetNextBank", &status)) return Finish(call, board, status);
+    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
+    if (bank > 1) return Finish(call, board, kSimStatusBadArgument);
+    board->bank = bank;
+    return Finish(call, board, 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,79 @@
+// The simulated board's inner state, shared by its source files.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "platform/frame_grabber_library.h"
+#include "simulator/board/simboard_control.h"
+
+namespace simboard {
+
+enum class Acquisition { Idle, SingleArmed, Continuous };
+
+struct Board {
+    SimBoardDescription description{};
+    std::vector<uint32_t> inquiryCodes;  // overrides of inquiry answers
+    std::vector<uint32_t> inquiryValues;
+    bool open = false;
+    bool setUp = false;
+    uint8_t *buffer = nullptr;  // the buffer of the set-up acquisition
+    uint32_t bufferBytes = 0;
+    std::vector<uint8_t> basePattern;  // the static pattern, rendered once per set-up
+    Acquisition acquisition = Acquisition::Idle;
+    bool triggerConnected = false;
+    bool softwareTriggerFired = false;
+    uint32_t bank = 0;
+    uint32_t signalEvents = 0;  // signals since continuous acquisition started
+    uint32_t framesCompleted = 0;
+    uint32_t lastStamp = 0;
+    uint32_t pendingStatus = 0;  // the error FgShowError displays
+    uint64_t virtualTimeMs = 0;
+    uint64_t liveStartMs = 0;    // wall clock at continuous start (paced live)
+    uint32_t liveFramesDelivered = 0;
+};
+
+struct Signal {
+    uint32_t magic;
+    uint32_t id;
+    uint32_t board;
+    uint32_t kind;
+};
+static_assert(sizeof(Signal) <= kFgSignalBytes, "a signal fits the caller's 16 bytes");
+
+constexpr uint32_t kIdentityMagic = 0x56464749u;  // "IGFV"
+constexpr uint32_t kSignalMagic = 0x4C474953u;    // "SIGL"
+constexpr uint32_t kHandleBase = 0x100;
+
+struct Identity {
+    uint32_t magic;
+    uint32_t index;
+};
+static_assert(sizeof(Identity) <= kFgBoardIdentityBytes, "an identity fits the caller's storage");
+
+struct Model {
+    std::vector<Board> boards;
+    uint32_t liveSignals = 0;
+    uint32_t nextSignalId = 1;
+    uint32_t errorsShown = 0;
+    bool errorEcho = false;
+    bool dialogScripted = false;
+    uint32_t dialogResult = kFgDialogCancelled;
+    uint32_t dialogFamily = 0;
+    uint32_t dialogNumber = 0;
+};
+
+Model &TheModel();
+// The open board a handle names, or null (handle 0, unknown or closed).
+Board *OpenBoard(FgBoard handle);
+uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known);
+// Renders the next frame into the set-up buffer and stamps it.
+void DeliverFrame(Board &board);
+void RenderBasePattern(Board &board);
+// Journals a failure as the board's pending error and returns its status.
+FgStatus Fail(Board *board, FgStatus status);
+uint64_t WallClockMs();
+void SleepMs(uint32_t ms);
+
+}  // namespace simboard

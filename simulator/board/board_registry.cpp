@@ -1,0 +1,196 @@
+/// \file
+/// \brief The installed boards and the control API over them.
+
+#include <stdio.h>
+
+#include <chrono>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+#include "simulator/board/board_model.h"
+#include "simulator/trace/simtrace.h"
+
+namespace simboard {
+
+Model &TheModel() {
+    static Model *model = new Model;  // outlives the plug-in's unload handling
+    return *model;
+}
+
+Board *OpenBoard(FgBoard handle) {
+    Model &model = TheModel();
+    if (handle < kHandleBase) return nullptr;
+    const uint32_t index = handle - kHandleBase;
+    if (index >= model.boards.size() || !model.boards[index].open) return nullptr;
+    return &model.boards[index];
+}
+
+uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known) {
+    *known = true;
+    for (size_t i = 0; i < board.inquiryCodes.size(); ++i) {
+        if (board.inquiryCodes[i] == code) return board.inquiryValues[i];
+    }
+    const SimBoardDescription &d = board.description;
+    switch (code) {
+        case kFgInquireWidth: return d.width;
+        case kFgInquireHeight: return d.height;
+        case kFgInquireSignalsPerFrame: return d.signalsPerFrame;
+        case kFgInquirePixelDepth: return d.depth;
+        case kFgInquireYesNo: return d.yesNoAnswer;
+        case kFgInquireFrameBytes:
+            return d.frameBytes != 0 ? d.frameBytes
+                                     : d.width * d.height * simboard_bytes_per_pixel(d.depth);
+        default: *known = false; return 0;
+    }
+}
+
+FgStatus Fail(Board *board, FgStatus status) {
+    if (board != nullptr) board->pendingStatus = status;
+    return status;
+}
+
+uint64_t WallClockMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SleepMs(uint32_t ms) {
+#if defined(_WIN32)
+    Sleep(ms);
+#else
+    timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+#endif
+}
+
+}  // namespace simboard
+
+using simboard::Board;
+using simboard::TheModel;
+
+void simboard_default_description(SimBoardDescription *d) {
+    *d = SimBoardDescription{};
+    d->family = 16;
+    d->number = 0;
+    d->depth = 8;
+    d->width = 640;
+    d->height = 480;
+    d->signalsPerFrame = 1;
+    d->yesNoAnswer = 1;
+    d->lutMask = 0xFF;
+    d->lutMaskStatus = 0;
+    d->triggerMode = 1;
+    d->pattern = kSimPatternGradient;
+    d->externalTrigger = kSimTriggerAtOnce;
+}
+
+int simboard_install(const SimBoardDescription *description) {
+    auto &boards = TheModel().boards;
+    if (boards.size() >= 64) return -1;
+    Board board;
+    board.description = *description;
+    boards.push_back(board);
+    return static_cast<int>(boards.size() - 1);
+}
+
+void simboard_reset(void) {
+    simboard::Model &model = TheModel();
+    const bool echo = model.errorEcho;
+    model = simboard::Model{};
+    model.errorEcho = echo;
+}
+
+int simboard_installed_count(void) { return static_cast<int>(TheModel().boards.size()); }
+
+static Board *Installed(int index) {
+    auto &boards = TheModel().boards;
+    if (index < 0 || static_cast<size_t>(index) >= boards.size()) return nullptr;
+    return &boards[static_cast<size_t>(index)];
+}
+
+int simboard_description(int index, SimBoardDescription *description) {
+    Board *board = Installed(index);
+    if (board == nullptr) return 0;
+    *description = board->description;
+    return 1;
+}
+
+void simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value) {
+    Board *board = Installed(index);
+    if (board == nullptr) return;
+    for (size_t i = 0; i < board->inquiryCodes.size(); ++i) {
+        if (board->inquiryCodes[i] == code) {
+            board->inquiryValues[i] = value;
+            return;
+        }
+    }
+    board->inquiryCodes.push_back(code);
+    board->inquiryValues.push_back(value);
+}
+
+void simboard_set_trigger_mode(int index, uint32_t mode) {
+    if (Board *board = Installed(index)) board->description.triggerMode = mode;
+}
+
+void simboard_script_dialog(uint32_t result, uint32_t family, uint32_t number) {
+    simboard::Model &model = TheModel();
+    model.dialogScripted = true;
+    model.dialogResult = result;
+    model.dialogFamily = family;
+    model.dialogNumber = number;
+}
+
+template <typename Predicate>
+static uint32_t CountBoards(Predicate predicate) {
+    uint32_t count = 0;
+    for (const Board &board : TheModel().boards) count += predicate(board) ? 1 : 0;
+    return count;
+}
+
+uint32_t simboard_open_boards(void) {
+    return CountBoards([](const Board &b) { return b.open; });
+}
+uint32_t simboard_setup_acquisitions(void) {
+    return CountBoards([](const Board &b) { return b.setUp; });
+}
+uint32_t simboard_connected_triggers(void) {
+    return CountBoards([](const Board &b) { return b.open && b.triggerConnected; });
+}
+uint32_t simboard_running_acquisitions(void) {
+    return CountBoards(
+        [](const Board &b) { return b.acquisition == simboard::Acquisition::Continuous; });
+}
+uint32_t simboard_live_signals(void) { return TheModel().liveSignals; }
+uint32_t simboard_errors_shown(void) { return TheModel().errorsShown; }
+void simboard_set_error_echo(int echo) { TheModel().errorEcho = echo != 0; }
+
+uint32_t simboard_frames_completed(int index) {
+    Board *board = Installed(index);
+    return board == nullptr ? 0 : board->framesCompleted;
+}
+uint32_t simboard_last_stamp(int index) {
+    Board *board = Installed(index);
+    return board == nullptr ? 0 : board->lastStamp;
+}
+uint32_t simboard_current_bank(int index) {
+    Board *board = Installed(index);
+    return board == nullptr ? 0 : board->bank;
+}
+void *simboard_acquisition_buffer(int index, uint32_t *bytes) {
+    Board *board = Installed(index);
+    if (board == nullptr || !board->setUp) {
+        if (bytes != nullptr) *bytes = 0;
+        return nullptr;
+    }
+    if (bytes != nullptr) *bytes = board->bufferBytes;
+    return board->buffer;
+}
+void simboard_deliver_frame(int index) {
+    Board *board = Installed(index);
+    if (board != nullptr && board->setUp) simboard::DeliverFrame(*board);
+}

@@ -1,0 +1,125 @@
+// Control side of the simulated frame-grabber board: what tests and tools use
+// to install boards, script their behaviour and read their accounting. The
+// plug-in never calls these; it sees only the Fg* functions.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(SIMBOARD_BUILDING)
+#define SIMBOARD_API __declspec(dllexport)
+#else
+#define SIMBOARD_API __declspec(dllimport)
+#endif
+#else
+#define SIMBOARD_API __attribute__((visibility("default")))
+#endif
+
+// Statuses the simulated library answers with besides 0.
+enum : uint32_t {
+    kSimStatusInvalidHandle = 0x10000001u,  // handle 0, unknown, or of a closed board
+    kSimStatusNoBoard = 0x10000003u,        // no installed board of that family and number
+    kSimStatusTimeout = 0x10000004u,        // the awaited frame or trigger never came
+    kSimStatusNotAcquiring = 0x10000005u,   // wait or command without a set-up acquisition
+    kSimStatusBadArgument = 0x10000006u,    // an argument the library does not take
+    kSimStatusBusy = 0x10000007u,           // the board is already open
+    kSimStatusInvalidSignal = 0x10000008u,  // a signal record that is not live
+};
+
+// Test patterns. Unless noStamp is set, every frame carries its frame number
+// (the stamp) little-endian in its bytes 0 to 3.
+enum : uint32_t {
+    kSimPatternGradient = 0,  // static: depends on the pixel only
+    kSimPatternMoving = 1,    // shifts by one step per frame
+    kSimPatternConstant = 2,  // every sample holds patternValue
+};
+
+// When external triggers arrive once the input is connected and the board is
+// in an externally triggered mode.
+enum : uint32_t {
+    kSimTriggerAtOnce = 0,
+    kSimTriggerAfterDelay = 1,  // after externalTriggerDelayMs (virtual time unless paced)
+    kSimTriggerNever = 2,
+};
+
+// One installed board. Every field is a 32-bit word.
+typedef struct SimBoardDescription {
+    uint32_t family;           // 16, 32 or 64 for the boards the plug-in searches
+    uint32_t number;           // board number within the family
+    uint32_t depth;            // answer to the depth inquiry (65540)
+    uint32_t width;            // answer to 65537
+    uint32_t height;           // answer to 65538
+    uint32_t frameBytes;       // answer to 65543; 0: width x height x bytes per pixel
+    uint32_t signalsPerFrame;  // answer to 65539
+    uint32_t yesNoAnswer;      // answer to 65541
+    uint32_t lutMask;          // what the mask call hands back
+    uint32_t lutMaskStatus;    // what the mask call returns
+    uint32_t triggerMode;      // the board's trigger mode at install
+    uint32_t triggerParam1;
+    uint32_t triggerParam2;
+    uint32_t triggerParam3;
+    uint32_t isV96;            // answer of FgIsV96
+    uint32_t pattern;          // kSimPattern*
+    uint32_t patternValue;     // the sample of kSimPatternConstant
+    uint32_t noise;            // amplitude of deterministic noise added to every sample
+    uint32_t externalTrigger;  // kSimTrigger*
+    uint32_t externalTriggerDelayMs;
+    uint32_t framesPerSecond;  // 0: virtual time, frames happen at once
+    uint32_t firstFrameNumber; // stamp of the first frame (start near 2^32 to shake out wraps)
+    uint32_t noStamp;          // nonzero: frames carry no stamp (exact pixel tests)
+} SimBoardDescription;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A 640 x 480 8-bit board of family 16, number 0, one signal per frame,
+// trigger mode 1, mask 0xFF accepted, gradient pattern, virtual time.
+SIMBOARD_API void simboard_default_description(SimBoardDescription *description);
+// Installs a board; returns its index (from 0) or -1 when the table is full.
+SIMBOARD_API int simboard_install(const SimBoardDescription *description);
+// Uninstalls every board and forgets all state (accounting, dialog script).
+SIMBOARD_API void simboard_reset(void);
+SIMBOARD_API int simboard_installed_count(void);
+// The description of an installed board, as it is now (trigger mode included).
+SIMBOARD_API int simboard_description(int index, SimBoardDescription *description);
+// Overrides the answer to any inquiry code of one installed board.
+SIMBOARD_API void simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value);
+// Changes the trigger mode of an installed board directly.
+SIMBOARD_API void simboard_set_trigger_mode(int index, uint32_t mode);
+
+// The selection dialog's next answer: result 2 cancels and writes nothing;
+// any other result writes family and number. Unscripted, it cancels.
+SIMBOARD_API void simboard_script_dialog(uint32_t result, uint32_t family, uint32_t number);
+
+// Accounting over all boards.
+SIMBOARD_API uint32_t simboard_open_boards(void);
+SIMBOARD_API uint32_t simboard_setup_acquisitions(void);
+SIMBOARD_API uint32_t simboard_live_signals(void);
+SIMBOARD_API uint32_t simboard_connected_triggers(void);
+SIMBOARD_API uint32_t simboard_errors_shown(void);
+SIMBOARD_API uint32_t simboard_running_acquisitions(void);  // continuous, not frozen
+// Prints every error display to standard error when set (tools).
+SIMBOARD_API void simboard_set_error_echo(int echo);
+
+// Frames of one installed board.
+SIMBOARD_API uint32_t simboard_frames_completed(int index);  // since install
+SIMBOARD_API uint32_t simboard_last_stamp(int index);
+SIMBOARD_API uint32_t simboard_current_bank(int index);
+// The buffer and byte count of the board's set-up acquisition (null if none).
+SIMBOARD_API void *simboard_acquisition_buffer(int index, uint32_t *bytes);
+// Delivers one frame into the set-up buffer now, as if the board acquired it.
+SIMBOARD_API void simboard_deliver_frame(int index);
+
+// The bytes of frame `stamp` of a board so described: what the board writes.
+SIMBOARD_API void simboard_render_frame(const SimBoardDescription *description, uint32_t stamp,
+                                        void *out, size_t bytes);
+// Bytes per pixel of a depth (1, 2, 3 or 4).
+SIMBOARD_API uint32_t simboard_bytes_per_pixel(uint32_t depth);
+// The frame number stamped into a frame (its bytes 0 to 3).
+SIMBOARD_API uint32_t simboard_read_stamp(const void *frame);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,105 @@
+/// \file
+/// \brief The shared journal and fault registry of the stand-ins.
+
+#include "simulator/trace/simtrace.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    std::string source;
+    std::string line;
+};
+
+struct Fault {
+    uint32_t nth;  // absolute call number that fails, 0: every call
+    uint32_t status;
+};
+
+struct TraceState {
+    bool enabled = true;
+    std::vector<Entry> journal;
+    std::map<std::string, uint32_t> calls;
+    std::multimap<std::string, Fault> faults;
+    SimTraceListener listener = nullptr;
+    void *listenerContext = nullptr;
+};
+
+TraceState &State() {
+    static TraceState *state = new TraceState;  // outlives every static destructor
+    return *state;
+}
+
+}  // namespace
+
+void simtrace_reset(void) {
+    TraceState &state = State();
+    state.journal.clear();
+    state.calls.clear();
+    state.faults.clear();
+}
+
+void simtrace_clear_journal(void) { State().journal.clear(); }
+
+void simtrace_set_enabled(int enabled) { State().enabled = enabled != 0; }
+
+void simtrace_record(const char *source, const char *line) {
+    TraceState &state = State();
+    if (state.listener != nullptr) {
+        state.listener(source, line, state.listenerContext);
+    }
+    if (!state.enabled) {
+        return;
+    }
+    state.journal.push_back(Entry{source, line});
+}
+
+size_t simtrace_count(void) { return State().journal.size(); }
+
+const char *simtrace_line(size_t index) {
+    const TraceState &state = State();
+    return index < state.journal.size() ? state.journal[index].line.c_str() : nullptr;
+}
+
+const char *simtrace_source(size_t index) {
+    const TraceState &state = State();
+    return index < state.journal.size() ? state.journal[index].source.c_str() : nullptr;
+}
+
+void simtrace_set_listener(SimTraceListener listener, void *context) {
+    State().listener = listener;
+    State().listenerContext = context;
+}
+
+void simtrace_fail(const char *function, uint32_t nth, uint32_t status) {
+    TraceState &state = State();
+    const uint32_t made = state.calls[function];
+    state.faults.emplace(function, Fault{nth == 0 ? 0 : made + nth, status});
+}
+
+void simtrace_clear_faults(void) { State().faults.clear(); }
+
+int simtrace_should_fail(const char *function, uint32_t *status) {
+    TraceState &state = State();
+    const uint32_t call = ++state.calls[function];
+    if (state.faults.empty()) {
+        return 0;
+    }
+    auto range = state.faults.equal_range(function);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.nth == 0 || it->second.nth == call) {
+            if (status != nullptr) *status = it->second.status;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint32_t simtrace_calls(const char *function) {
+    const TraceState &state = State();
+    auto it = state.calls.find(function);
+    return it == state.calls.end() ? 0 : it->second;
+}

@@ -1,0 +1,117 @@
+// The stand-ins' shared journal and fault seam. Every call into the
+// simulated board, host image library and Windows services is recorded here
+// in call order, one compact line per call ("FgOpenBoard(*,*,1)=0"), and
+// every call first asks here whether it is to fail.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(SIMTRACE_BUILDING)
+#define SIMTRACE_API __declspec(dllexport)
+#else
+#define SIMTRACE_API __declspec(dllimport)
+#endif
+#else
+#define SIMTRACE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Journal.
+SIMTRACE_API void simtrace_reset(void);  // journal, faults and call counts
+SIMTRACE_API void simtrace_clear_journal(void);
+SIMTRACE_API void simtrace_set_enabled(int enabled);  // off: nothing is journaled (benchmarks, soak)
+SIMTRACE_API void simtrace_record(const char *source, const char *line);
+SIMTRACE_API size_t simtrace_count(void);
+SIMTRACE_API const char *simtrace_line(size_t index);    // null past the end
+SIMTRACE_API const char *simtrace_source(size_t index);  // "board", "host" or "windows"
+// Called with every line as it is recorded (tools print the trace live).
+typedef void (*SimTraceListener)(const char *source, const char *line, void *context);
+SIMTRACE_API void simtrace_set_listener(SimTraceListener listener, void *context);
+
+// Faults: the nth call (from 1, counted from now) of a function, or every
+// call when nth is 0, fails with the given status (or result).
+SIMTRACE_API void simtrace_fail(const char *function, uint32_t nth, uint32_t status);
+SIMTRACE_API void simtrace_clear_faults(void);
+// Counts the call; nonzero with *status set when it is to fail.
+SIMTRACE_API int simtrace_should_fail(const char *function, uint32_t *status);
+SIMTRACE_API uint32_t simtrace_calls(const char *function);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+
+namespace simtrace {
+
+// The journal lines of one source (all sources when source is null).
+inline std::vector<std::string> Lines(const char *source = nullptr) {
+    std::vector<std::string> lines;
+    const size_t count = simtrace_count();
+    for (size_t i = 0; i < count; ++i) {
+        if (source == nullptr || std::string(simtrace_source(i)) == source) {
+            lines.emplace_back(simtrace_line(i));
+        }
+    }
+    return lines;
+}
+
+// Formats a journal line: name, arguments, result.
+class Call {
+  public:
+    explicit Call(const char *name) : text_(name) { text_ += '('; }
+    Call &Arg(uint64_t value) {
+        Separate();
+        text_ += std::to_string(value);
+        return *this;
+    }
+    Call &Signed(int64_t value) {
+        Separate();
+        text_ += std::to_string(value);
+        return *this;
+    }
+    Call &Ptr(const void *address) {
+        Separate();
+        text_ += address == nullptr ? "0" : "*";
+        return *this;
+    }
+    Call &Text(const char *text) {
+        Separate();
+        text_ += '"';
+        text_ += text == nullptr ? "" : text;
+        text_ += '"';
+        return *this;
+    }
+    void Result(const char *source, uint64_t value) { Finish(source, std::to_string(value)); }
+    void SignedResult(const char *source, int64_t value) { Finish(source, std::to_string(value)); }
+    void PtrResult(const char *source, const void *address) {
+        Finish(source, address == nullptr ? "0" : "*");
+    }
+    void NoResult(const char *source) {
+        text_ += ')';
+        simtrace_record(source, text_.c_str());
+    }
+
+  private:
+    void Separate() {
+        if (!first_) text_ += ',';
+        first_ = false;
+    }
+    void Finish(const char *source, const std::string &result) {
+        text_ += ")=";
+        text_ += result;
+        simtrace_record(source, text_.c_str());
+    }
+    std::string text_;
+    bool first_ = true;
+};
+
+}  // namespace simtrace
+#endif

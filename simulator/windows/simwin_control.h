@@ -1,0 +1,29 @@
+// Control side of the Windows services stand-in (built only off Windows):
+// what tests and tools use to read the message boxes, set the focus window,
+// read thread priorities and count allocations. Failures of LocalAlloc and
+// _aligned_malloc are made through the shared fault seam.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define SIMWIN_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+SIMWIN_API void simwin_reset(void);
+// Message boxes shown so far, oldest first.
+SIMWIN_API size_t simwin_message_box_count(void);
+SIMWIN_API int simwin_message_box(size_t index, void **owner, const char **text,
+                                  const char **caption, uint32_t *style);
+// Prints every message box to standard error when set (tools).
+SIMWIN_API void simwin_set_message_box_echo(int echo);
+SIMWIN_API void simwin_set_focus(void *window);
+SIMWIN_API uint32_t simwin_live_local_allocations(void);
+SIMWIN_API uint32_t simwin_live_aligned_allocations(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,187 @@
+#include "tests/support/windows_double.h"
+
+#include "simulator/trace/simtrace.h"
+
+#if defined(_WIN32)
+
+#include <malloc.h>
+#include <windows.h>
+
+#include <string.h>
+
+namespace windows_double {
+namespace {
+
+std::vector<ShownMessageBox> boxes;
+void *focusWindow = nullptr;
+uint32_t localAllocations = 0;
+uint32_t alignedAllocations = 0;
+
+typedef void *(__cdecl *AlignedMalloc)(size_t, size_t);
+typedef void(__cdecl *AlignedFree)(void *);
+typedef BOOL(WINAPI *SetPriority)(HANDLE, int);
+typedef HLOCAL(WINAPI *LocalAllocFunction)(UINT, SIZE_T);
+typedef HLOCAL(WINAPI *LocalFreeFunction)(HLOCAL);
+
+// The real services, reached by name so that a patched import table of the
+// calling module (white-box tests patch their own) cannot loop back here.
+template <typename Function>
+Function Real(const char *dll, const char *name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA(dll), name)));
+}
+
+int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    simtrace::Call call("MessageBoxA");
+    call.Ptr(owner).Text(text).Text(caption).Arg(style);
+    boxes.push_back(ShownMessageBox{owner, text ? text : "", caption ? caption : "", style});
+    call.Result("windows", IDOK);
+    return IDOK;
+}
+
+HWND WINAPI RecordGetFocus(void) {
+    simtrace::Call call("GetFocus");
+    call.PtrResult("windows", focusWindow);
+    return static_cast<HWND>(focusWindow);
+}
+
+BOOL WINAPI RecordSetThreadPriority(HANDLE thread, int priority) {
+    simtrace::Call call("SetThreadPriority");
+    call.Ptr(thread).Signed(priority);
+    uint32_t status = 0;
+    BOOL ok = FALSE;
+    if (simtrace_should_fail("SetThreadPriority", &status) == 0) {
+        ok = Real<SetPriority>("kernel32.dll", "SetThreadPriority")(thread, priority);
+    }
+    call.Result("windows", static_cast<uint64_t>(ok));
+    return ok;
+}
+
+HLOCAL WINAPI RecordLocalAlloc(UINT flags, SIZE_T bytes) {
+    simtrace::Call call("LocalAlloc");
+    call.Arg(flags).Arg(bytes);
+    uint32_t status = 0;
+    HLOCAL memory = nullptr;
+    if (simtrace_should_fail("LocalAlloc", &status) == 0) {
+        memory = Real<LocalAllocFunction>("kernel32.dll", "LocalAlloc")(flags, bytes);
+        if (memory != nullptr) localAllocations += 1;
+    }
+    call.PtrResult("windows", memory);
+    return memory;
+}
+
+HLOCAL WINAPI RecordLocalFree(HLOCAL memory) {
+    simtrace::Call call("LocalFree");
+    call.Ptr(memory);
+    if (memory != nullptr) localAllocations -= 1;
+    HLOCAL result = Real<LocalFreeFunction>("kernel32.dll", "LocalFree")(memory);
+    call.PtrResult("windows", result);
+    return result;
+}
+
+void *__cdecl RecordAlignedMalloc(size_t bytes, size_t alignment) {
+    simtrace::Call call("_aligned_malloc");
+    call.Arg(bytes).Arg(alignment);
+    uint32_t status = 0;
+    void *memory = nullptr;
+    if (simtrace_should_fail("_aligned_malloc", &status) == 0) {
+        memory = Real<AlignedMalloc>("msvcrt.dll", "_aligned_malloc")(bytes, alignment);
+        if (memory != nullptr) alignedAllocations += 1;
+    }
+    call.PtrResult("windows", memory);
+    return memory;
+}
+
+void __cdecl RecordAlignedFree(void *memory) {
+    simtrace::Call call("_aligned_free");
+    call.Ptr(memory);
+    if (memory != nullptr) alignedAllocations -= 1;
+    Real<AlignedFree>("msvcrt.dll", "_aligned_free")(memory);
+    call.NoResult("windows");
+}
+
+// Replaces one imported function in the module's import address table.
+bool PatchImport(HMODULE module, const char *function, void *replacement, void **original) {
+    auto *base = reinterpret_cast<uint8_t *>(module);
+    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return false;
+    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
+         imp->Name != 0; ++imp) {
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char *>(byName->Name), function) != 0) continue;
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(void *), PAGE_READWRITE, &protection);
+            if (original != nullptr) *original = reinterpret_cast<void *>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<uintptr_t>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void *), protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Attach(void *module) {
+    HMODULE m = static_cast<HMODULE>(module);
+    PatchImport(m, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox), nullptr);
+    PatchImport(m, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus), nullptr);
+    PatchImport(m, "SetThreadPriority", reinterpret_cast<void *>(&RecordSetThreadPriority), nullptr);
+    PatchImport(m, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc), nullptr);
+    PatchImport(m, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree), nullptr);
+    PatchImport(m, "_aligned_malloc", reinterpret_cast<void *>(&RecordAlignedMalloc), nullptr);
+    PatchImport(m, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree), nullptr);
+}
+
+void Reset() {
+    boxes.clear();
+    focusWindow = nullptr;
+}
+std::vector<ShownMessageBox> MessageBoxes() { return boxes; }
+void SetFocusWindow(void *window) { focusWindow = window; }
+int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
+void SetCurrentThreadPriority(int priority) {
+    Real<SetPriority>("kernel32.dll", "SetThreadPriority")(GetCurrentThread(), priority);
+}
+uint32_t LiveLocalAllocations() { return localAllocations; }
+uint32_t LiveAlignedAllocations() { return alignedAllocations; }
+
+}  // namespace windows_double
+
+#else
+
+#include "platform/windows_services.h"
+#include "simulator/windows/simwin_control.h"
+
+namespace windows_double {
+
+void Attach(void *) {}
+void Reset() { simwin_reset(); }
+std::vector<ShownMessageBox> MessageBoxes() {
+    std::vector<ShownMessageBox> boxes;
+    for (size_t i = 0; i < simwin_message_box_count(); ++i) {
+        ShownMessageBox box{};
+        const char *text = nullptr;
+        const char *caption = nullptr;
+        simwin_message_box(i, &box.owner, &text, &caption, &box.style);
+        box.text = text;
+        box.caption = caption;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+void SetFocusWindow(void *window) { simwin_set_focus(window); }
+int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
+void SetCurrentThreadPriority(int priority) { SetThreadPriority(GetCurrentThread(), priority); }
+uint32_t LiveLocalAllocations() { return simwin_live_local_allocations(); }
+uint32_t LiveAlignedAllocations() { return simwin_live_aligned_allocations(); }
+
+}  // namespace windows_double
+
+#endif
