@@ -3,7 +3,73 @@
 
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
+#include "platform/windows_services.h"
 
-void CAPTFG_CALL AcqStart(void) {}
-void CAPTFG_CALL AcqFreeze(void) {}
-void CAPTFG_CALL AcqSnap(void) {}
+namespace {
+
+constexpr uint32_t kTriggerModeSoftware = 2;
+constexpr uint32_t kTriggerModeExternalKept = 6;
+constexpr uint32_t kTriggerModeExternal = 11;
+
+/// \brief Shows the board's pending error when a call failed.
+void ShowOnFailure(FgStatus status) {
+    if (status != 0) FgShowError(driverState.boardHandle);
+}
+
+/// \brief Connects the external input and puts the board into a mode that
+/// waits for it; false when the board refuses, after telling the user.
+bool ConnectExternalTrigger(void) {
+    const FgBoard board = driverState.boardHandle;
+    ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerConnect));
+    if (driverState.triggerMode == kTriggerModeSoftware ||
+        driverState.triggerMode == kTriggerModeExternalKept) {
+        return true;
+    }
+    if (FgSetTriggerMode(board, 3, kTriggerModeExternal, 239, 239) == 0) {
+        return true;
+    }
+    if (FgIsV96(board) != 0) {
+        MessageBoxA(GetFocus(), "Trigger mode not supported by V96. Please use One-shot trigger mode",
+                    "Trigger Error", MB_ICONERROR | MB_TOPMOST);
+    } else {
+        FgShowError(board);
+    }
+    FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect);
+    return false;
+}
+
+}  // namespace
+
+/// \brief Starts live acquisition into the capture buffer.
+void CAPTFG_CALL AcqStart(void) {
+    if (driverState.isOpen == 0) return;
+    ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, 3, 2, 0, 0));
+}
+
+/// \brief Stops live acquisition.
+void CAPTFG_CALL AcqFreeze(void) {
+    if (driverState.isOpen == 0) return;
+    ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, 0, 1, 0, 0));
+}
+
+/// \brief Acquires one frame under the board's trigger mode.
+void CAPTFG_CALL AcqSnap(void) {
+    if (driverState.isOpen == 0) return;
+    const FgBoard board = driverState.boardHandle;
+    ShowOnFailure(FgGetTriggerMode(board, &driverState.triggerMode, &driverState.triggerParam1,
+                                   &driverState.triggerParam2, &driverState.triggerParam3));
+    if (driverState.externalTrigger != 0) {
+        if (!ConnectExternalTrigger()) return;
+    } else {
+        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect));
+    }
+    driverState.softwareTrigger = driverState.triggerMode == kTriggerModeSoftware ? 1 : 0;
+    ShowOnFailure(FgAcquisitionCommand(board, 2, 2, 0, 0));
+    if (driverState.externalTrigger == 0 && driverState.softwareTrigger != 0) {
+        ShowOnFailure(FgSoftwareTrigger(board, 1, 17));
+    }
+    ShowOnFailure(FgWaitAcquisitionDone(board, 0));
+    if (driverState.externalTrigger != 0) {
+        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect));
+    }
+}

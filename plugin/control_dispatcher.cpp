@@ -1,12 +1,100 @@
 /// \file
-/// \brief AcqControl: the host's channel for queries and switches.
+/// \brief AcqControl: the host's channel for queries and switches, and the
+/// board-selection dialog.
+
+#include <string.h>
 
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
+#include "platform/windows_services.h"
 
+namespace {
+
+constexpr uint32_t kQueryFlag = 0x8000;
+constexpr uint32_t kCodeMask = 0x7FFF;
+const char kVendorText[] = "Vantrel";
+constexpr int32_t kVendorTextLength = sizeof kVendorText - 1;
+static_assert(sizeof kVendorText == 8, "the vendor text is 7 characters and a zero");
+
+constexpr uint32_t kWordsOfSetupRecord[] = {12, 21};
+constexpr uint32_t kWordsOfSizeRecord[] = {0, 1, 2, 3};
+
+/// \brief Asks the board afresh; the answer lands in `value` itself, which
+/// keeps the caller's value when the inquiry writes nothing.
+int32_t Inquire(uint32_t code, int32_t value) {
+    uint32_t answer = static_cast<uint32_t>(value);
+    if (FgInquire(driverState.boardHandle, code, &answer) != 0) {
+        FgShowError(driverState.boardHandle);
+    }
+    return static_cast<int32_t>(answer);
+}
+
+/// \brief Code 14: the depth as the host sees it (10 as 12, 32 as 24).
+int32_t ReportedDepth(int32_t value) {
+    const int32_t depth = Inquire(kFgInquirePixelDepth, value);
+    driverState.packed32 = depth == 32 ? 1 : 0;
+    if (depth == 10) return 12;
+    if (depth == 32) return 24;
+    return depth;
+}
+
+void WriteWords(void *record, const uint32_t *words, size_t count, uint32_t value) {
+    // A null record would crash the host; write nothing then.
+    if (record == nullptr) return;
+    for (size_t i = 0; i < count; ++i) {
+        memcpy(static_cast<uint8_t *>(record) + 4 * words[i], &value, sizeof value);
+    }
+}
+
+/// \brief Code 21: let the user pick a board, then reopen on it.
+int32_t SelectBoard(void) {
+    uint32_t scratch1 = 0;
+    uint32_t scratch2 = 0;
+    if (FgBoardOpenDialog(1, 112, &driverState.chosenFamily, &driverState.chosenNumber, &scratch1,
+                          &scratch2) == kFgDialogCancelled) {
+        return 0;
+    }
+    if (driverState.isOpen != 0) {
+        AcqClose();
+    }
+    driverState.boardChosen = 1;
+    if (AcqOpen() == kOpenSucceeded) {
+        return 1;
+    }
+    MessageBoxA(nullptr, "Error opening the board", "Error", MB_TASKMODAL);
+    return 0;
+}
+
+}  // namespace
+
+/// \brief Dispatches one control code; -1 for a code without a meaning.
 int32_t CAPTFG_CALL AcqControl(uint32_t command, int32_t value, void *data) {
-    (void)command;
-    (void)value;
-    (void)data;
-    return -1;
+    const uint32_t word = command & 0xFFFF;
+    const bool query = (word & kQueryFlag) != 0;
+    const uint32_t low16 = static_cast<uint32_t>(value) & 0xFFFF;
+    switch (word & kCodeMask) {
+        case 0: return Inquire(kFgInquireWidth, value);
+        case 1: return Inquire(kFgInquireHeight, value);
+        case 2: return Inquire(kFgInquireYesNo, value) == 1 ? 0 : 1;
+        case 3: return 0;
+        case 5:
+            // A null buffer would crash the host; the length is still answered.
+            if (!query && data != nullptr) memcpy(data, kVendorText, sizeof kVendorText);
+            return kVendorTextLength;
+        case 12:
+            if (query) return static_cast<int32_t>(driverState.externalTrigger);
+            driverState.externalTrigger = low16 != 0 ? 1 : 0;
+            return 0;
+        case 13: {
+            if (query) return static_cast<int32_t>(driverState.eightBitView);
+            const uint32_t before = driverState.eightBitView;
+            driverState.eightBitView = low16;
+            return static_cast<int32_t>(before);
+        }
+        case 14: return ReportedDepth(value);
+        case 21: return SelectBoard();
+        case 25: WriteWords(data, kWordsOfSetupRecord, 2, 1); return 0;
+        case 68: WriteWords(data, kWordsOfSizeRecord, 4, 256); return 0;
+        default: return -1;
+    }
 }
