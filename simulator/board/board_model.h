@@ -21,6 +21,7 @@ struct Board {
     uint8_t *buffer = nullptr;  // the buffer of the set-up acquisition
     uint32_t bufferBytes = 0;
     std::vector<uint8_t> basePattern;  // the static pattern, rendered once per set-up
+    bool baseDelivered = false;        // the buffer holds the base pattern (stampOnly boards)
     Acquisition acquisition = Acquisition::Idle;
     bool triggerConnected = false;
     bool softwareTriggerFired = false;

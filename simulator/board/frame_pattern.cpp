@@ -98,6 +98,7 @@ bool IsStatic(const SimBoardDescription &d) {
 
 void RenderBasePattern(Board &board) {
     board.basePattern.assign(board.bufferBytes, 0);
+    board.baseDelivered = false;
     if (IsStatic(board.description)) {
         RenderPixels(board.description, 0, false, board.basePattern.data(), board.bufferBytes);
     }
@@ -109,7 +110,10 @@ void DeliverFrame(Board &board) {
     board.lastStamp = stamp;
     if (board.buffer == nullptr || board.bufferBytes == 0) return;
     if (IsStatic(board.description) && board.basePattern.size() == board.bufferBytes) {
-        memcpy(board.buffer, board.basePattern.data(), board.bufferBytes);
+        if (board.description.stampOnly == 0 || !board.baseDelivered) {
+            memcpy(board.buffer, board.basePattern.data(), board.bufferBytes);
+        }
+        board.baseDelivered = true;
     } else {
         RenderPixels(board.description, stamp, true, board.buffer, board.bufferBytes);
     }

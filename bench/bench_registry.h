@@ -1,0 +1,36 @@
+// What the benchmark program registers, geometry by geometry, so that every
+// benchmark of one geometry runs while its board is open.
+#pragma once
+
+#include <stdint.h>
+
+#include "bench/bench_board.h"
+
+namespace bench {
+
+struct Options {
+    int32_t addFrames = 4;        // frames per timed AcqAdd
+    int32_t addDivisor = 3;       // a run-time divisor that is no power of two
+    int64_t addIterations = 8;    // AcqAdd calls per benchmark (each is many frames)
+    uint32_t sequenceFrames = 3;  // frames kept per AcqGetSequence
+    uint32_t peakFrames = 256;    // frames of the peak-memory integration
+};
+
+// Scratch slots shared by the benchmark files.
+enum Slot : int {
+    kSlotOut = 0,
+    kSlotReference = 1,
+    kSlotAccumulator = 2,  // and the next two
+    kSlotAccumulatorCopy = 5,
+    kSlotLine = 6,
+    kSlotSequence = 10,    // and the next sequenceFrames
+};
+
+void RegisterPluginPaths(const Geometry &geometry, const Options &options);
+void RegisterBaselines(const Geometry &geometry, const Options &options);
+void RegisterPeakMemory(const Geometry &geometry, const Options &options);
+// The child side of the peak-memory benchmark: runs one integration in this
+// fresh process and prints its figures. `spec` is "WIDTHxHEIGHT/DEPTH/FRAMES".
+int RunPeakIntegration(const char *spec);
+
+}  // namespace bench

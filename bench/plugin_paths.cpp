@@ -1,0 +1,291 @@
+/// \file
+/// \brief The plug-in's pixel paths, timed through its entry points on the
+/// simulated board and host: line extraction, the frame copy, the
+/// integration and the sequence capture.
+
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/bench_board.h"
+#include "bench/bench_registry.h"
+#include "bench/reference.h"
+#include "platform/host_image_library.h"
+#include "plugin/entry_points.h"
+#include "simulator/host/simhost_control.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `check` once per benchmark name; a failed check skips the benchmark
+// with its message, so only a path that delivers the right bytes is timed.
+bool Verified(benchmark::State &state, const std::string &name,
+              const std::function<std::string()> &check) {
+    static std::set<std::string> passed;
+    if (passed.count(name) != 0) return true;
+    const std::string error = check();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    passed.insert(name);
+    return true;
+}
+
+std::string Compare(const char *what, const uint8_t *got, const uint8_t *expected, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+        if (got[i] != expected[i]) {
+            return std::string(what) + ": byte " + std::to_string(i) + " is " +
+                   std::to_string(got[i]) + ", expected " + std::to_string(expected[i]);
+        }
+    }
+    return "";
+}
+
+bool Ready(benchmark::State &state, const Geometry &g) {
+    const std::string error = UseBoard(g);
+    if (error.empty()) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
+// The whole frame as its lines leave the plug-in, in slot kSlotReference.
+const uint8_t *ReferenceFrame(const Geometry &g, bool view) {
+    const size_t pixels = size_t{g.width} * g.height;
+    uint8_t *reference = Scratch(kSlotReference, pixels * OutputBytesPerPixel(g.depth, view));
+    ReferencePixels(g.depth, view, CaptureBuffer(), pixels, reference);
+    return reference;
+}
+
+void SetBytes(benchmark::State &state, size_t perIteration) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(perIteration));
+}
+
+// AcqGetLine over every line of the frame, into one frame-sized destination.
+void LineFrame(benchmark::State &state, const std::string &name, Geometry g, bool view) {
+    if (!Ready(state, g)) return;
+    SetEightBitView(view);
+    const size_t lineBytes = size_t{g.width} * OutputBytesPerPixel(g.depth, view);
+    const size_t outBytes = lineBytes * g.height;
+    uint8_t *out = Scratch(kSlotOut, outBytes);
+    const int32_t width = static_cast<int32_t>(g.width);
+    auto run = [&] {
+        uint8_t *line = out;
+        for (uint32_t y = 0; y < g.height; ++y, line += lineBytes) AcqGetLine(0, y, width, line);
+    };
+    const bool ok = Verified(state, name, [&] {
+        memset(out, 0xA5, outBytes);
+        run();
+        return Compare("AcqGetLine", out, ReferenceFrame(g, view), outBytes);
+    });
+    if (ok) {
+        for (auto _ : state) {
+            run();
+            benchmark::ClobberMemory();
+        }
+        SetBytes(state, FrameBytes());
+    }
+    SetEightBitView(false);
+}
+
+int32_t ImageTypeWord(uint32_t depth) {
+    switch (ReportedDepth(depth)) {
+        case 8: return kHostTypeByte | kHostTypeNewImageFlag;
+        case 16: return kHostTypeUnsigned16Alt | kHostTypeNewImageFlag;
+        case 24: return kHostTypeRgb | kHostTypeNewImageFlag;
+        default: return kHostTypeUnsigned16 | kHostTypeNewImageFlag;  // 12, and 14 (two bytes)
+    }
+}
+
+// AcqGetImage into an existing image of the frame's size: the whole-buffer
+// copy while the host offers its buffer, the line-by-line copy otherwise.
+// (A new image per call would time the host's allocation, not the copy.)
+void ImageCopy(benchmark::State &state, const std::string &name, Geometry g, bool wholeBuffer) {
+    if (!Ready(state, g)) return;
+    const int32_t id = FrameImage(ImageTypeWord(g.depth));
+    if (id < 0) {
+        state.SkipWithError("the host image could not be created");
+        return;
+    }
+    simhost_offer_buffer(wholeBuffer ? 1 : 0);
+    const size_t imageBytes =
+        size_t{g.width} * g.height * OutputBytesPerPixel(g.depth, false);
+    uint8_t *pixels = simhost_image_line(id, 0);
+    const bool ok = Verified(state, name, [&] {
+        memset(pixels, 0xA5, imageBytes);
+        const int32_t result = AcqGetImage(id);
+        if (result != id) return "AcqGetImage returned " + std::to_string(result);
+        return Compare("AcqGetImage", pixels, ReferenceFrame(g, false), imageBytes);
+    });
+    if (ok) {
+        for (auto _ : state) {
+            if (AcqGetImage(id) != id) {
+                state.SkipWithError("AcqGetImage failed");
+                break;
+            }
+            benchmark::ClobberMemory();
+        }
+        SetBytes(state, FrameBytes());
+    }
+    simhost_offer_buffer(1);
+}
+
+// AcqSnap alone: what the per-frame figure of AcqAdd holds besides its own work.
+void Snap(benchmark::State &state, Geometry g) {
+    if (!Ready(state, g)) return;
+    for (auto _ : state) AcqSnap();
+}
+
+// Time stamps taken in the host's progress callback: the range call opens
+// the frames, the frames-th position call closes them, and the last line's
+// position call closes the normalisation.
+struct AddClock {
+    int32_t frames = 0;
+    int32_t height = 0;
+    int32_t positions = 0;
+    bool ranged = false;
+    Clock::time_point start, framesDone, normalised;
+
+    void Reset(int32_t frameCount, int32_t lines) {
+        *this = AddClock{};
+        frames = frameCount;
+        height = lines;
+    }
+    bool Complete() const { return ranged && positions == frames + height; }
+};
+
+AddClock addClock;
+
+int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
+    if (code == 2) {
+        addClock.ranged = true;
+        addClock.start = Clock::now();
+        addClock.framesDone = addClock.start;
+    } else if (code == 4) {
+        addClock.positions += 1;
+        if (addClock.positions == addClock.frames) addClock.framesDone = Clock::now();
+        if (addClock.positions == addClock.frames + addClock.height) {
+            addClock.normalised = Clock::now();
+        }
+    }
+    return 0;
+}
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// AcqAdd of `frames` frames. The iteration time is the time of one frame
+// (its snap, line extraction and sums); the normalisation of the same call
+// goes into the counter normalise_ns.
+void Add(benchmark::State &state, const std::string &name, Geometry g, Options options) {
+    if (!Ready(state, g)) return;
+    const ProgressHook hook{&OnProgress, 0};
+    const int32_t frames = options.addFrames;
+    const int32_t height = static_cast<int32_t>(g.height);
+    const bool ok = Verified(state, name, [&]() -> std::string {
+        addClock.Reset(frames, height);
+        const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
+        if (id < 0) return "AcqAdd returned " + std::to_string(id);
+        std::string error;
+        if (!addClock.Complete()) {
+            error = "AcqAdd reported " + std::to_string(addClock.positions) +
+                    " positions, expected " + std::to_string(frames + height);
+        }
+        const size_t pixels = size_t{g.width} * g.height;
+        const std::vector<uint8_t> expected = ReferenceIntegration(
+            g.depth, false, CaptureBuffer(), pixels, static_cast<uint32_t>(frames),
+            static_cast<uint32_t>(options.addDivisor));
+        if (error.empty() && !expected.empty()) {
+            error = Compare("AcqAdd", simhost_image_line(id, 0), expected.data(), expected.size());
+        }
+        simhost_delete_image(id);
+        return error;
+    });
+    if (!ok) return;
+    double normalise = 0;
+    for (auto _ : state) {
+        addClock.Reset(frames, height);
+        const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
+        if (id < 0 || !addClock.Complete()) {
+            state.SkipWithError("AcqAdd failed");
+            break;
+        }
+        simhost_delete_image(id);
+        state.SetIterationTime(Seconds(addClock.start, addClock.framesDone) / frames);
+        normalise += Seconds(addClock.framesDone, addClock.normalised);
+    }
+    state.counters["normalise_ns"] =
+        benchmark::Counter(normalise * 1e9, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] = frames;
+    SetBytes(state, FrameBytes());
+}
+
+// AcqGetSequence keeping every frame; the iteration time is per kept frame.
+void Sequence(benchmark::State &state, const std::string &name, Geometry g, Options options) {
+    if (!Ready(state, g)) return;
+    const uint32_t count = options.sequenceFrames;
+    std::vector<void *> buffers(count);
+    for (uint32_t k = 0; k < count; ++k) buffers[k] = Scratch(kSlotSequence + int(k), FrameBytes());
+    const bool ok = Verified(state, name, [&]() -> std::string {
+        for (void *buffer : buffers) memset(buffer, 0xA5, FrameBytes());
+        const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
+        if (result != 0) return "AcqGetSequence returned " + std::to_string(result);
+        for (void *buffer : buffers) {
+            const std::string error = Compare("AcqGetSequence", static_cast<uint8_t *>(buffer),
+                                              CaptureBuffer(), FrameBytes());
+            if (!error.empty()) return error;
+        }
+        return "";
+    });
+    if (!ok) return;
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
+        const Clock::time_point end = Clock::now();
+        if (result != 0) {
+            state.SkipWithError("AcqGetSequence failed");
+            break;
+        }
+        total += Seconds(start, end);
+        state.SetIterationTime(Seconds(start, end) / count);
+    }
+    state.counters["fps"] = total > 0 ? double(state.iterations()) * count / total : 0;
+    SetBytes(state, FrameBytes());
+}
+
+}  // namespace
+
+void RegisterPluginPaths(const Geometry &g, const Options &options) {
+    const std::string at = "/" + GeometryName(g);
+    auto add = [](const std::string &name, std::function<void(benchmark::State &)> run) {
+        return benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
+    };
+    for (bool view : {false, true}) {
+        const std::string name = (view ? "line_view" : "line_full") + at;
+        add(name, [=](benchmark::State &s) { LineFrame(s, name, g, view); });
+    }
+    for (bool whole : {true, false}) {
+        const std::string name = (whole ? "image_whole" : "image_lines") + at;
+        add(name, [=](benchmark::State &s) { ImageCopy(s, name, g, whole); });
+    }
+    add("snap" + at, [=](benchmark::State &s) { Snap(s, g); })->Unit(benchmark::kMicrosecond);
+    const std::string addName = "add" + at;
+    add(addName, [=](benchmark::State &s) { Add(s, addName, g, options); })
+        ->UseManualTime()
+        ->Iterations(options.addIterations);
+    const std::string sequenceName = "sequence" + at;
+    add(sequenceName, [=](benchmark::State &s) { Sequence(s, sequenceName, g, options); })
+        ->UseManualTime();
+}
+
+}  // namespace bench
