@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,7 +23,7 @@ struct Fault {
 struct TraceState {
     bool enabled = true;
     std::vector<Entry> journal;
-    std::map<std::string, uint32_t> calls;
+    std::map<std::string, uint32_t, std::less<>> calls;  // found by name without a copy
     std::multimap<std::string, Fault> faults;
     SimTraceListener listener = nullptr;
     void *listenerContext = nullptr;
@@ -45,6 +46,11 @@ void simtrace_reset(void) {
 void simtrace_clear_journal(void) { State().journal.clear(); }
 
 void simtrace_set_enabled(int enabled) { State().enabled = enabled != 0; }
+
+int simtrace_journaling(void) {
+    const TraceState &state = State();
+    return state.enabled || state.listener != nullptr ? 1 : 0;
+}
 
 void simtrace_record(const char *source, const char *line) {
     TraceState &state = State();
@@ -84,7 +90,9 @@ void simtrace_clear_faults(void) { State().faults.clear(); }
 
 int simtrace_should_fail(const char *function, uint32_t *status) {
     TraceState &state = State();
-    const uint32_t call = ++state.calls[function];
+    auto counted = state.calls.find(std::string_view(function));
+    if (counted == state.calls.end()) counted = state.calls.emplace(function, 0).first;
+    const uint32_t call = ++counted->second;
     if (state.faults.empty()) {
         return 0;
     }
@@ -100,6 +108,6 @@ int simtrace_should_fail(const char *function, uint32_t *status) {
 
 uint32_t simtrace_calls(const char *function) {
     const TraceState &state = State();
-    auto it = state.calls.find(function);
+    auto it = state.calls.find(std::string_view(function));
     return it == state.calls.end() ? 0 : it->second;
 }

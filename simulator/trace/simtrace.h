@@ -25,6 +25,9 @@ extern "C" {
 SIMTRACE_API void simtrace_reset(void);  // journal, faults and call counts
 SIMTRACE_API void simtrace_clear_journal(void);
 SIMTRACE_API void simtrace_set_enabled(int enabled);  // off: nothing is journaled (benchmarks, soak)
+// Nonzero while lines are recorded or a listener takes them; off, calls skip
+// formatting their lines, so the stand-ins cost next to nothing per call.
+SIMTRACE_API int simtrace_journaling(void);
 SIMTRACE_API void simtrace_record(const char *source, const char *line);
 SIMTRACE_API size_t simtrace_count(void);
 SIMTRACE_API const char *simtrace_line(size_t index);    // null past the end
@@ -66,35 +69,48 @@ inline std::vector<std::string> Lines(const char *source = nullptr) {
 // Formats a journal line: name, arguments, result.
 class Call {
   public:
-    explicit Call(const char *name) : text_(name) { text_ += '('; }
+    explicit Call(const char *name) : active_(simtrace_journaling() != 0) {
+        if (!active_) return;
+        text_ = name;
+        text_ += '(';
+    }
     Call &Arg(uint64_t value) {
+        if (!active_) return *this;
         Separate();
         text_ += std::to_string(value);
         return *this;
     }
     Call &Signed(int64_t value) {
+        if (!active_) return *this;
         Separate();
         text_ += std::to_string(value);
         return *this;
     }
     Call &Ptr(const void *address) {
+        if (!active_) return *this;
         Separate();
         text_ += address == nullptr ? "0" : "*";
         return *this;
     }
     Call &Text(const char *text) {
+        if (!active_) return *this;
         Separate();
         text_ += '"';
         text_ += text == nullptr ? "" : text;
         text_ += '"';
         return *this;
     }
-    void Result(const char *source, uint64_t value) { Finish(source, std::to_string(value)); }
-    void SignedResult(const char *source, int64_t value) { Finish(source, std::to_string(value)); }
+    void Result(const char *source, uint64_t value) {
+        if (active_) Finish(source, std::to_string(value));
+    }
+    void SignedResult(const char *source, int64_t value) {
+        if (active_) Finish(source, std::to_string(value));
+    }
     void PtrResult(const char *source, const void *address) {
         Finish(source, address == nullptr ? "0" : "*");
     }
     void NoResult(const char *source) {
+        if (!active_) return;
         text_ += ')';
         simtrace_record(source, text_.c_str());
     }
@@ -105,10 +121,12 @@ class Call {
         first_ = false;
     }
     void Finish(const char *source, const std::string &result) {
+        if (!active_) return;
         text_ += ")=";
         text_ += result;
         simtrace_record(source, text_.c_str());
     }
+    bool active_;
     std::string text_;
     bool first_ = true;
 };
