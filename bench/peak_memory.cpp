@@ -21,10 +21,22 @@ extern char **environ;
 namespace bench {
 namespace {
 
-long MaxRssKiB() {
+// Peak resident size of this process in KiB. VmHWM is the peak of this
+// program's own memory; ru_maxrss, the fallback, also takes in the peak of
+// the process that spawned it (Linux carries that over the exec).
+long PeakRssKiB() {
+    if (FILE *status = fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kib = -1;
+        while (fgets(line, sizeof line, status) != nullptr) {
+            if (sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+        }
+        fclose(status);
+        if (kib >= 0) return kib;
+    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // KiB on Linux
+    return usage.ru_maxrss;
 }
 
 // What the integration itself is to hold at its peak: the accumulators, the
@@ -110,12 +122,12 @@ int RunPeakIntegration(const char *spec) {
         fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    const long openKiB = MaxRssKiB();
+    const long openKiB = PeakRssKiB();
     const auto start = std::chrono::steady_clock::now();
     const int32_t id = AcqAdd(static_cast<int32_t>(frames), static_cast<int32_t>(frames), nullptr);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peakKiB = MaxRssKiB();
+    const long peakKiB = PeakRssKiB();
     printf("%ld %ld %.6f %d\n", openKiB, peakKiB, seconds, int(id));
     ReleaseBoard();
     return 0;
