@@ -132,8 +132,8 @@ void YuvExtractByte(benchmark::State &state, Geometry g) {
     if (!Ready(state, g)) return;
     uint8_t *out = Scratch(kSlotOut, size_t{g.width} * g.height);
     for (auto _ : state) {
-        libyuv::ARGBExtractAlpha(CaptureBuffer(), Int(g.width) * 4, out, Int(g.width),
-                                 Int(g.width), Int(g.height));
+        libyuv::ARGBExtractAlpha(CaptureBuffer(), Int(g.width) * 4, out, Int(g.width), Int(g.width),
+                                 Int(g.height));
         benchmark::ClobberMemory();
     }
     SetBytes(state, FrameBytes());

@@ -121,8 +121,9 @@ int32_t FrameImage(int32_t typeWord) {
     Session &session = TheSession();
     auto it = session.images.find(typeWord);
     if (it != session.images.end()) return it->second;
-    const int32_t id = simhost_create_image(static_cast<int32_t>(session.geometry.width),
-                                            static_cast<int32_t>(session.geometry.height), typeWord);
+    const int32_t id =
+        simhost_create_image(static_cast<int32_t>(session.geometry.width),
+                             static_cast<int32_t>(session.geometry.height), typeWord);
     if (id >= 0) session.images[typeWord] = id;
     return id;
 }

@@ -23,7 +23,7 @@ enum Slot : int {
     kSlotAccumulator = 2,  // and the next two
     kSlotAccumulatorCopy = 5,
     kSlotLine = 6,
-    kSlotSequence = 10,    // and the next sequenceFrames
+    kSlotSequence = 10,  // and the next sequenceFrames
 };
 
 void RegisterPluginPaths(const Geometry &geometry, const Options &options);

@@ -73,7 +73,8 @@ void PeakMemory(benchmark::State &state, Geometry g, Options options) {
         close(out[1]);
         char text[256] = {};
         size_t got = 0;
-        for (ssize_t n; got + 1 < sizeof text && (n = read(out[0], text + got, sizeof text - 1 - got)) > 0;) {
+        for (ssize_t n;
+             got + 1 < sizeof text && (n = read(out[0], text + got, sizeof text - 1 - got)) > 0;) {
             got += size_t(n);
         }
         close(out[0]);

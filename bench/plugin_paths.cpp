@@ -116,8 +116,7 @@ void ImageCopy(benchmark::State &state, const std::string &name, Geometry g, boo
         return;
     }
     simhost_offer_buffer(wholeBuffer ? 1 : 0);
-    const size_t imageBytes =
-        size_t{g.width} * g.height * OutputBytesPerPixel(g.depth, false);
+    const size_t imageBytes = size_t{g.width} * g.height * OutputBytesPerPixel(g.depth, false);
     uint8_t *pixels = simhost_image_line(id, 0);
     const bool ok = Verified(state, name, [&] {
         memset(pixels, 0xA5, imageBytes);
@@ -284,8 +283,9 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
         ->UseManualTime()
         ->Iterations(options.addIterations);
     const std::string sequenceName = "sequence" + at;
-    add(sequenceName, [=](benchmark::State &s) { Sequence(s, sequenceName, g, options); })
-        ->UseManualTime();
+    add(sequenceName, [=](benchmark::State &s) {
+        Sequence(s, sequenceName, g, options);
+    })->UseManualTime();
 }
 
 }  // namespace bench

@@ -34,8 +34,8 @@ TEST_P(SimboardStampOnlyTest, SecondFrameRewritesTheWholeFrameOrOnlyTheStamp) {
     AcqSnap();
 
     EXPECT_EQ(8u, simboard_read_stamp(driverState.captureBuffer));
-    const uint8_t expected = GetParam().keepsWrittenByte ? static_cast<uint8_t>(rendered[at] ^ 0xFF)
-                                                         : rendered[at];
+    const uint8_t expected =
+        GetParam().keepsWrittenByte ? static_cast<uint8_t>(rendered[at] ^ 0xFF) : rendered[at];
     EXPECT_HEX_EQ(expected, driverState.captureBuffer[at]);
     EXPECT_EQ(0, memcmp(rendered.data() + 4, driverState.captureBuffer + 4, at - 4))
         << "the rest of the frame is the static pattern";
