@@ -148,8 +148,8 @@ def table(figures, size, in_cache):
             if measured is None and not error:
                 continue  # not run (filtered out)
             if error:
-                reason = error
-                lines.append("| %s | %d | not measured: %s | | | %s | |" % (title, depth, reason, target))
+                lines.append("| %s | %d | not measured: %s | | | %s | |"
+                             % (title, depth, error, target))
                 continue
             to_limit = ratio(measured, figures.get(limit, at))
             library_ns = figures.get(library, at) if library else None
@@ -162,7 +162,8 @@ def table(figures, size, in_cache):
             if to_limit is None:
                 met = "-"
             else:
-                ok = to_limit <= most and (not beat or (to_library is not None and to_library < 1.0))
+                faster = to_library is not None and to_library < 1.0
+                ok = to_limit <= most and (faster or not beat)
                 met = "yes" if ok else "no"
                 if in_cache:
                     met = "(%s)" % met
@@ -179,14 +180,16 @@ def peak_table(results):
             continue
         at = key.partition("/")[2]
         if run.get("error_occurred"):
-            lines.append("| %s | not measured: %s | | | |" % (at, run.get("error_message", "error")))
+            lines.append("| %s | not measured: %s | | | |"
+                         % (at, run.get("error_message", "error")))
             continue
         lines.append("| %s | %.0f frames | %.1f MiB | %.1f MiB | %.1f MiB |" % (
             at, run.get("frames", 0), run.get("peak_rss_MiB", 0), run.get("integration_MiB", 0),
             run.get("expected_MiB", 0)))
     if not lines:
         return ""
-    head = ["| integration | frames | peak RSS | above the open board | accumulators + output + line |",
+    head = ["| integration | frames | peak RSS | above the open board"
+            " | accumulators + output + line |",
             "|---|---|---|---|---|"]
     return "\n".join(head + lines)
 
