@@ -37,7 +37,10 @@ int main(int argc, char **argv) {
     cv::setNumThreads(1);
 
     bench::Options options;
-    if (quick) options.addIterations = 2;
+    if (quick) {
+        options.addIterations = 2;
+        options.minTime = 0.05;
+    }
     const uint32_t sizes[][2] = {{1920, 1080}, {4096, 3072}};
     const uint32_t depths[] = {8, 10, 12, 14, 16, 24, 32};
     for (const auto &size : sizes) {

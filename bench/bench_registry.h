@@ -14,16 +14,23 @@ struct Options {
     int64_t addIterations = 8;    // AcqAdd calls per benchmark (each is many frames)
     uint32_t sequenceFrames = 3;  // frames kept per AcqGetSequence
     uint32_t peakFrames = 256;    // frames of the peak-memory integration
+    double minTime = 0.25;        // seconds of timed work per benchmark; 0: the flag's
 };
 
 // Scratch slots shared by the benchmark files.
 enum Slot : int {
     kSlotOut = 0,
-    kSlotReference = 1,
-    kSlotAccumulator = 2,  // and the next two
-    kSlotAccumulatorCopy = 5,
-    kSlotLine = 6,
-    kSlotSequence = 10,  // and the next sequenceFrames
+    kSlotReference,
+    kSlotMemcpyOut,
+    kSlotLibraryOut,
+    kSlotCvSums,
+    kSlotLine,
+    kSlotAccumulatorFrom,
+    kSlotAccumulatorTo,
+    kSlotDivideSums,
+    kSlotDivideOut,
+    kSlotDivideWide,
+    kSlotSequence,  // and the next sequenceFrames
 };
 
 void RegisterPluginPaths(const Geometry &geometry, const Options &options);

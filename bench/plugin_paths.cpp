@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baselines.h"
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
 #include "bench/reference.h"
@@ -69,6 +70,56 @@ void SetBytes(benchmark::State &state, size_t perIteration) {
                             static_cast<int64_t>(perIteration));
 }
 
+// A baseline run between two runs of a path, its mean time (over `units`)
+// reported in `counter`: the ratio then compares the same moments of the run
+// on a machine whose memory others share.
+struct Pair {
+    std::string counter;
+    Kernel run;
+    double units;
+};
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Times `path` (which returns its own time in seconds, negative when it
+// failed) as the iteration time and every pair after it.
+template <class Path>
+void PairedLoop(benchmark::State &state, const char *what, Path &&path,
+                const std::vector<Pair> &pairs) {
+    std::vector<double> totals(pairs.size());
+    for (auto _ : state) {
+        const double seconds = path();
+        if (seconds < 0) {
+            state.SkipWithError((std::string(what) + " failed").c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Clock::time_point start = Clock::now();
+            pairs[i].run();
+            benchmark::ClobberMemory();
+            totals[i] += Seconds(start, Clock::now()) / pairs[i].units;
+        }
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        state.counters[pairs[i].counter] =
+            benchmark::Counter(totals[i] * 1e9, benchmark::Counter::kAvgIterations);
+    }
+}
+
+// The memcpy pair, and the library pair where there is one; the library's
+// name goes into the label.
+std::vector<Pair> FramePairs(benchmark::State &state, const Geometry &g, const Baseline &library) {
+    std::vector<Pair> pairs{{"memcpy_ns", MemcpyFrame(g), 1}};
+    if (library.run) {
+        pairs.push_back({"library_ns", library.run, 1});
+        state.SetLabel(library.name);
+    }
+    return pairs;
+}
+
 // AcqGetLine over every line of the frame, into one frame-sized destination.
 void LineFrame(benchmark::State &state, const std::string &name, Geometry g, bool view) {
     if (!Ready(state, g)) return;
@@ -87,10 +138,15 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
         return Compare("AcqGetLine", out, ReferenceFrame(g, view), outBytes);
     });
     if (ok) {
-        for (auto _ : state) {
-            run();
-            benchmark::ClobberMemory();
-        }
+        PairedLoop(
+            state, "AcqGetLine",
+            [&] {
+                const Clock::time_point start = Clock::now();
+                run();
+                benchmark::ClobberMemory();
+                return Seconds(start, Clock::now());
+            },
+            FramePairs(state, g, LineLibrary(g, view)));
         SetBytes(state, FrameBytes());
     }
     SetEightBitView(false);
@@ -125,13 +181,15 @@ void ImageCopy(benchmark::State &state, const std::string &name, Geometry g, boo
         return Compare("AcqGetImage", pixels, ReferenceFrame(g, false), imageBytes);
     });
     if (ok) {
-        for (auto _ : state) {
-            if (AcqGetImage(id) != id) {
-                state.SkipWithError("AcqGetImage failed");
-                break;
-            }
-            benchmark::ClobberMemory();
-        }
+        PairedLoop(
+            state, "AcqGetImage",
+            [&] {
+                const Clock::time_point start = Clock::now();
+                const int32_t result = AcqGetImage(id);
+                benchmark::ClobberMemory();
+                return result == id ? Seconds(start, Clock::now()) : -1.0;
+            },
+            FramePairs(state, g, LineLibrary(g, false)));
         SetBytes(state, FrameBytes());
     }
     simhost_offer_buffer(1);
@@ -178,10 +236,6 @@ int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
     return 0;
 }
 
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
 // AcqAdd of `frames` frames. The iteration time is the time of one frame
 // (its snap, line extraction and sums); the normalisation of the same call
 // goes into the counter normalise_ns.
@@ -210,18 +264,22 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
         return error;
     });
     if (!ok) return;
+    const std::vector<Pair> pairs{{"memcpy_ns", MemcpyFrame(g), 1},
+                                  {"library_ns", SumLibrary(g).run, 1},
+                                  {"acc_memcpy_ns", MemcpyAccumulators(g), 1},
+                                  {"acc_library_ns", DivideLibrary(g, options).run, 1}};
     double normalise = 0;
-    for (auto _ : state) {
-        addClock.Reset(frames, height);
-        const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
-        if (id < 0 || !addClock.Complete()) {
-            state.SkipWithError("AcqAdd failed");
-            break;
-        }
-        simhost_delete_image(id);
-        state.SetIterationTime(Seconds(addClock.start, addClock.framesDone) / frames);
-        normalise += Seconds(addClock.framesDone, addClock.normalised);
-    }
+    PairedLoop(
+        state, "AcqAdd",
+        [&] {
+            addClock.Reset(frames, height);
+            const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
+            if (id < 0 || !addClock.Complete()) return -1.0;
+            simhost_delete_image(id);
+            normalise += Seconds(addClock.framesDone, addClock.normalised);
+            return Seconds(addClock.start, addClock.framesDone) / frames;
+        },
+        pairs);
     state.counters["normalise_ns"] =
         benchmark::Counter(normalise * 1e9, benchmark::Counter::kAvgIterations);
     state.counters["frames"] = frames;
@@ -247,17 +305,15 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
     });
     if (!ok) return;
     double total = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
-        const Clock::time_point end = Clock::now();
-        if (result != 0) {
-            state.SkipWithError("AcqGetSequence failed");
-            break;
-        }
-        total += Seconds(start, end);
-        state.SetIterationTime(Seconds(start, end) / count);
-    }
+    PairedLoop(state, "AcqGetSequence",
+               [&] {
+                   const Clock::time_point start = Clock::now();
+                   const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
+                   const double seconds = Seconds(start, Clock::now());
+                   total += seconds;
+                   return result == 0 ? seconds / count : -1.0;
+               },
+               {{"memcpy_ns", MemcpySequence(g, options), double(count)}});
     state.counters["fps"] = total > 0 ? double(state.iterations()) * count / total : 0;
     SetBytes(state, FrameBytes());
 }
@@ -266,8 +322,15 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
 
 void RegisterPluginPaths(const Geometry &g, const Options &options) {
     const std::string at = "/" + GeometryName(g);
-    auto add = [](const std::string &name, std::function<void(benchmark::State &)> run) {
-        return benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
+    auto add = [&](const std::string &name, std::function<void(benchmark::State &)> run,
+                   int64_t iterations = 0) {
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
+        if (iterations > 0) {
+            b->Iterations(iterations);
+        } else if (options.minTime > 0) {
+            b->MinTime(options.minTime);
+        }
+        return b->UseManualTime();
     };
     for (bool view : {false, true}) {
         const std::string name = (view ? "line_view" : "line_full") + at;
@@ -277,15 +340,15 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
         const std::string name = (whole ? "image_whole" : "image_lines") + at;
         add(name, [=](benchmark::State &s) { ImageCopy(s, name, g, whole); });
     }
-    add("snap" + at, [=](benchmark::State &s) { Snap(s, g); })->Unit(benchmark::kMicrosecond);
+    auto *snap = benchmark::RegisterBenchmark(("snap" + at).c_str(),
+                                              [=](benchmark::State &s) { Snap(s, g); });
+    snap->Unit(benchmark::kMicrosecond);
+    if (options.minTime > 0) snap->MinTime(options.minTime);
     const std::string addName = "add" + at;
-    add(addName, [=](benchmark::State &s) { Add(s, addName, g, options); })
-        ->UseManualTime()
-        ->Iterations(options.addIterations);
+    add(
+        addName, [=](benchmark::State &s) { Add(s, addName, g, options); }, options.addIterations);
     const std::string sequenceName = "sequence" + at;
-    add(sequenceName, [=](benchmark::State &s) {
-        Sequence(s, sequenceName, g, options);
-    })->UseManualTime();
+    add(sequenceName, [=](benchmark::State &s) { Sequence(s, sequenceName, g, options); });
 }
 
 }  // namespace bench

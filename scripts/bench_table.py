@@ -99,12 +99,21 @@ class Figures:
     def __init__(self, results):
         self.times = {}
         self.errors = {}
+        # Baselines run between a path's own runs: (memcpy ns, library ns, library).
+        self.paired = {}
         for key, run in results.items():
             if run.get("error_occurred"):
                 self.errors[key] = run.get("error_message", "error")
                 continue
             self.times[key] = time_ns(run)
             path, _, rest = key.partition("/")
+            if "memcpy_ns" in run:
+                self.paired[key] = (run["memcpy_ns"], run.get("library_ns"), run.get("label"))
+            if path == "add":
+                self.paired["add.frame/" + rest] = (
+                    run.get("memcpy_ns"), run.get("library_ns"), "cv_add")
+                self.paired["add.normalise/" + rest] = (
+                    run.get("acc_memcpy_ns"), run.get("acc_library_ns"), "libdivide")
             if path == "add":
                 snap = results.get("snap/" + rest)
                 snap_ns = time_ns(snap) if snap and not snap.get("error_occurred") else 0.0
@@ -151,13 +160,20 @@ def table(figures, size, in_cache):
                 lines.append("| %s | %d | not measured: %s | | | %s | |"
                              % (title, depth, error, target))
                 continue
-            to_limit = ratio(measured, figures.get(limit, at))
-            library_ns = figures.get(library, at) if library else None
+            paired = figures.paired.get(path + "/" + at)
+            if paired and paired[0]:
+                # Baselines timed between the path's own runs.
+                limit_ns, library_ns = paired[0], paired[1]
+                library = paired[2] or library
+            else:
+                limit_ns = figures.get(limit, at)
+                library_ns = figures.get(library, at) if library else None
+            to_limit = ratio(measured, limit_ns)
             to_library = ratio(measured, library_ns)
             cell = fmt_time(measured)
             if path == "sequence":
                 cell += " (%.0f fps)" % figures.get("sequence.fps", at)
-            library_cell = ("%.2f (%s)" % (to_library, LIBRARY_NAMES[library])
+            library_cell = ("%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))
                             if to_library is not None else "-")
             if to_limit is None:
                 met = "-"
