@@ -174,35 +174,40 @@ void Alone(benchmark::State &state, const Geometry &g, const std::function<Kerne
 }  // namespace
 
 void RegisterBaselines(const Geometry &g, const Options &options) {
-    const std::string at = "/" + GeometryName(g);
+    struct Entry {
+        const char *path;
+        std::function<Kernel()> make;
+        size_t bytes;
+        double units;  // frames per run
+    };
     const size_t frameBytes = size_t{g.width} * g.height * BytesPerPixel(g.depth);
-    auto add = [&](const std::string &path, std::function<Kernel()> make, size_t bytes,
-                   double units) {
+    const auto library = [g](bool view) { return [g, view] { return LineLibrary(g, view).run; }; };
+    std::vector<Entry> entries{
+        {"memcpy", [g] { return MemcpyFrame(g); }, frameBytes, 1},
+    };
+    if (BytesPerPixel(g.depth) == 4) {
+        entries.push_back({"yuv_argb_to_raw", library(false), frameBytes, 1});
+        entries.push_back({"yuv_extract_byte", library(true), frameBytes, 1});
+    } else {
+        entries.push_back({"yuv_copy", library(false), frameBytes, 1});
+        if (BytesPerPixel(g.depth) == 2) {
+            entries.push_back({"yuv_16to8", library(true), frameBytes, 1});
+        }
+    }
+    entries.push_back({"cv_add", [g] { return SumLibrary(g).run; }, frameBytes, 1});
+    entries.push_back(
+        {"memcpy_acc", [g] { return MemcpyAccumulators(g); }, AccumulatorBytes(g), 1});
+    entries.push_back({"libdivide", [g, options] { return DivideLibrary(g, options).run; },
+                       AccumulatorBytes(g), 1});
+    entries.push_back({"memcpy_seq", [g, options] { return MemcpySequence(g, options); },
+                       frameBytes, double(options.sequenceFrames)});
+    for (const Entry &e : entries) {
         auto *b = benchmark::RegisterBenchmark(
-            (path + at).c_str(), [=](benchmark::State &s) { Alone(s, g, make, bytes, units); });
+            (std::string(e.path) + "/" + GeometryName(g)).c_str(),
+            [g, e](benchmark::State &s) { Alone(s, g, e.make, e.bytes, e.units); });
         b->Unit(benchmark::kMillisecond)->UseManualTime();
         if (options.minTime > 0) b->MinTime(options.minTime);
-    };
-    add(
-        "memcpy", [=] { return MemcpyFrame(g); }, frameBytes, 1);
-    const uint32_t b = BytesPerPixel(g.depth);
-    const auto library = [=](bool view) { return [=] { return LineLibrary(g, view).run; }; };
-    if (b == 4) {
-        add("yuv_argb_to_raw", library(false), frameBytes, 1);
-        add("yuv_extract_byte", library(true), frameBytes, 1);
-    } else {
-        add("yuv_copy", library(false), frameBytes, 1);
-        if (b == 2) add("yuv_16to8", library(true), frameBytes, 1);
     }
-    add(
-        "cv_add", [=] { return SumLibrary(g).run; }, frameBytes, 1);
-    add(
-        "memcpy_acc", [=] { return MemcpyAccumulators(g); }, AccumulatorBytes(g), 1);
-    add(
-        "libdivide", [=] { return DivideLibrary(g, options).run; }, AccumulatorBytes(g), 1);
-    add(
-        "memcpy_seq", [=] { return MemcpySequence(g, options); }, frameBytes,
-        options.sequenceFrames);
 }
 
 }  // namespace bench
