@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -74,47 +75,76 @@ void SetBytes(benchmark::State &state, size_t perIteration) {
 // reported in `counter`: the ratio then compares the same moments of the run
 // on a machine whose memory others share.
 struct Pair {
-    std::string counter;
+    std::string name;  // counters <name>_ns (mean) and <name>_ratio (median of path / pair)
     Kernel run;
-    double units;
+    double units;       // the pair's time is divided by this (frames per run)
+    bool againstExtra;  // compared with the path's extra figure, not its own time
 };
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Times `path` (which returns its own time in seconds, negative when it
-// failed) as the iteration time and every pair after it.
+// What one run of a path took: its time, and optionally a second figure
+// (the normalisation of AcqAdd). Negative: the path failed.
+struct PathTimes {
+    double seconds;
+    double extra;
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Times `path` as the iteration time and every pair after it. Besides the
+// means, the medians of the paths' times and of the ratios between a path
+// and its pairs, iteration by iteration, keep a burst of load elsewhere on
+// the machine from moving a ratio.
 template <class Path>
 void PairedLoop(benchmark::State &state, const char *what, Path &&path,
                 const std::vector<Pair> &pairs) {
     std::vector<double> totals(pairs.size());
+    std::vector<std::vector<double>> ratios(pairs.size());
+    std::vector<double> times;
+    std::vector<double> extras;
     for (auto _ : state) {
-        const double seconds = path();
-        if (seconds < 0) {
+        const PathTimes t = path();
+        if (t.seconds < 0) {
             state.SkipWithError((std::string(what) + " failed").c_str());
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(t.seconds);
+        times.push_back(t.seconds);
+        extras.push_back(t.extra);
         for (size_t i = 0; i < pairs.size(); ++i) {
             const Clock::time_point start = Clock::now();
             pairs[i].run();
             benchmark::ClobberMemory();
-            totals[i] += Seconds(start, Clock::now()) / pairs[i].units;
+            const double seconds = Seconds(start, Clock::now()) / pairs[i].units;
+            totals[i] += seconds;
+            ratios[i].push_back((pairs[i].againstExtra ? t.extra : t.seconds) / seconds);
         }
     }
+    state.counters["median_ns"] = Median(times) * 1e9;
+    if (!extras.empty() && extras.front() >= 0) {
+        state.counters["extra_median_ns"] = Median(extras) * 1e9;
+    }
     for (size_t i = 0; i < pairs.size(); ++i) {
-        state.counters[pairs[i].counter] =
+        state.counters[pairs[i].name + "_ns"] =
             benchmark::Counter(totals[i] * 1e9, benchmark::Counter::kAvgIterations);
+        state.counters[pairs[i].name + "_ratio"] = Median(ratios[i]);
     }
 }
 
 // The memcpy pair, and the library pair where there is one; the library's
 // name goes into the label.
 std::vector<Pair> FramePairs(benchmark::State &state, const Geometry &g, const Baseline &library) {
-    std::vector<Pair> pairs{{"memcpy_ns", MemcpyFrame(g), 1}};
+    std::vector<Pair> pairs{{"memcpy", MemcpyFrame(g), 1, false}};
     if (library.run) {
-        pairs.push_back({"library_ns", library.run, 1});
+        pairs.push_back({"library", library.run, 1, false});
         state.SetLabel(library.name);
     }
     return pairs;
@@ -144,7 +174,7 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
                 const Clock::time_point start = Clock::now();
                 run();
                 benchmark::ClobberMemory();
-                return Seconds(start, Clock::now());
+                return PathTimes{Seconds(start, Clock::now()), -1};
             },
             FramePairs(state, g, LineLibrary(g, view)));
         SetBytes(state, FrameBytes());
@@ -187,7 +217,7 @@ void ImageCopy(benchmark::State &state, const std::string &name, Geometry g, boo
                 const Clock::time_point start = Clock::now();
                 const int32_t result = AcqGetImage(id);
                 benchmark::ClobberMemory();
-                return result == id ? Seconds(start, Clock::now()) : -1.0;
+                return PathTimes{result == id ? Seconds(start, Clock::now()) : -1.0, -1};
             },
             FramePairs(state, g, LineLibrary(g, false)));
         SetBytes(state, FrameBytes());
@@ -264,20 +294,21 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
         return error;
     });
     if (!ok) return;
-    const std::vector<Pair> pairs{{"memcpy_ns", MemcpyFrame(g), 1},
-                                  {"library_ns", SumLibrary(g).run, 1},
-                                  {"acc_memcpy_ns", MemcpyAccumulators(g), 1},
-                                  {"acc_library_ns", DivideLibrary(g, options).run, 1}};
+    const std::vector<Pair> pairs{{"memcpy", MemcpyFrame(g), 1, false},
+                                  {"library", SumLibrary(g).run, 1, false},
+                                  {"acc_memcpy", MemcpyAccumulators(g), 1, true},
+                                  {"acc_library", DivideLibrary(g, options).run, 1, true}};
     double normalise = 0;
     PairedLoop(
         state, "AcqAdd",
         [&] {
             addClock.Reset(frames, height);
             const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
-            if (id < 0 || !addClock.Complete()) return -1.0;
+            if (id < 0 || !addClock.Complete()) return PathTimes{-1, -1};
             simhost_delete_image(id);
-            normalise += Seconds(addClock.framesDone, addClock.normalised);
-            return Seconds(addClock.start, addClock.framesDone) / frames;
+            const double normalised = Seconds(addClock.framesDone, addClock.normalised);
+            normalise += normalised;
+            return PathTimes{Seconds(addClock.start, addClock.framesDone) / frames, normalised};
         },
         pairs);
     state.counters["normalise_ns"] =
@@ -311,9 +342,9 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
                    const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
                    const double seconds = Seconds(start, Clock::now());
                    total += seconds;
-                   return result == 0 ? seconds / count : -1.0;
+                   return PathTimes{result == 0 ? seconds / count : -1.0, -1};
                },
-               {{"memcpy_ns", MemcpySequence(g, options), double(count)}});
+               {{"memcpy", MemcpySequence(g, options), double(count), false}});
     state.counters["fps"] = total > 0 ? double(state.iterations()) * count / total : 0;
     SetBytes(state, FrameBytes());
 }

@@ -94,32 +94,31 @@ def time_ns(run):
 
 
 class Figures:
-    """Times in ns by benchmark key; errors by key."""
+    """Times in ns and paired ratios by benchmark key; errors by key."""
 
     def __init__(self, results):
         self.times = {}
         self.errors = {}
-        # Baselines run between a path's own runs: (memcpy ns, library ns, library).
-        self.paired = {}
+        # Medians of path / baseline over the iterations of a path's own
+        # benchmark, the baselines run between its runs: (x memcpy, x library,
+        # library).
+        self.ratios = {}
         for key, run in results.items():
             if run.get("error_occurred"):
                 self.errors[key] = run.get("error_message", "error")
                 continue
-            self.times[key] = time_ns(run)
+            self.times[key] = float(run["median_ns"]) if "median_ns" in run else time_ns(run)
             path, _, rest = key.partition("/")
-            if "memcpy_ns" in run:
-                self.paired[key] = (run["memcpy_ns"], run.get("library_ns"), run.get("label"))
             if path == "add":
-                self.paired["add.frame/" + rest] = (
-                    run.get("memcpy_ns"), run.get("library_ns"), "cv_add")
-                self.paired["add.normalise/" + rest] = (
-                    run.get("acc_memcpy_ns"), run.get("acc_library_ns"), "libdivide")
-            if path == "add":
-                snap = results.get("snap/" + rest)
-                snap_ns = time_ns(snap) if snap and not snap.get("error_occurred") else 0.0
-                # One frame's line extraction and sums: the frame's time less its snap.
-                self.times["add.frame/" + rest] = time_ns(run) - snap_ns
-                self.times["add.normalise/" + rest] = float(run.get("normalise_ns", 0.0))
+                self.times["add.frame/" + rest] = self.times[key]
+                self.times["add.normalise/" + rest] = float(run.get("extra_median_ns", 0.0))
+                self.ratios["add.frame/" + rest] = (
+                    run.get("memcpy_ratio"), run.get("library_ratio"), "cv_add")
+                self.ratios["add.normalise/" + rest] = (
+                    run.get("acc_memcpy_ratio"), run.get("acc_library_ratio"), "libdivide")
+            elif "memcpy_ratio" in run:
+                self.ratios[key] = (run["memcpy_ratio"], run.get("library_ratio"),
+                                    run.get("label"))
             if path == "sequence":
                 self.times["sequence.fps/" + rest] = float(run.get("fps", 0.0))
 
@@ -160,16 +159,14 @@ def table(figures, size, in_cache):
                 lines.append("| %s | %d | not measured: %s | | | %s | |"
                              % (title, depth, error, target))
                 continue
-            paired = figures.paired.get(path + "/" + at)
+            paired = figures.ratios.get(path + "/" + at)
             if paired and paired[0]:
-                # Baselines timed between the path's own runs.
-                limit_ns, library_ns = paired[0], paired[1]
+                to_limit, to_library = paired[0], paired[1]
                 library = paired[2] or library
             else:
-                limit_ns = figures.get(limit, at)
-                library_ns = figures.get(library, at) if library else None
-            to_limit = ratio(measured, limit_ns)
-            to_library = ratio(measured, library_ns)
+                # Baselines timed on their own.
+                to_limit = ratio(measured, figures.get(limit, at))
+                to_library = ratio(measured, figures.get(library, at) if library else None)
             cell = fmt_time(measured)
             if path == "sequence":
                 cell += " (%.0f fps)" % figures.get("sequence.fps", at)
