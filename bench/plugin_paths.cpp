@@ -156,15 +156,19 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
     SetEightBitView(view);
     const size_t lineBytes = size_t{g.width} * OutputBytesPerPixel(g.depth, view);
     const size_t outBytes = lineBytes * g.height;
-    uint8_t *out = Scratch(kSlotOut, outBytes);
+    constexpr size_t kGuard = 64;  // bytes after the last line that must stay untouched
+    uint8_t *out = Scratch(kSlotOut, outBytes + kGuard);
     const int32_t width = static_cast<int32_t>(g.width);
     auto run = [&] {
         uint8_t *line = out;
         for (uint32_t y = 0; y < g.height; ++y, line += lineBytes) AcqGetLine(0, y, width, line);
     };
     const bool ok = Verified(state, name, [&] {
-        memset(out, 0xA5, outBytes);
+        memset(out, 0xA5, outBytes + kGuard);
         run();
+        for (size_t i = outBytes; i < outBytes + kGuard; ++i) {
+            if (out[i] != 0xA5) return "AcqGetLine wrote past the last line's end";
+        }
         return Compare("AcqGetLine", out, ReferenceFrame(g, view), outBytes);
     });
     if (ok) {

@@ -169,7 +169,10 @@ def table(figures, size, in_cache):
                 to_library = ratio(measured, figures.get(library, at) if library else None)
             cell = fmt_time(measured)
             if path == "sequence":
-                cell += " (%.0f fps)" % figures.get("sequence.fps", at)
+                cell += " (%.0f fps" % figures.get("sequence.fps", at)
+                if to_limit:
+                    cell += "; memcpy %.0f" % (1e9 * to_limit / measured)
+                cell += ")"
             library_cell = ("%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))
                             if to_library is not None else "-")
             if to_limit is None:
