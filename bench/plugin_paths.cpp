@@ -167,7 +167,7 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
         memset(out, 0xA5, outBytes + kGuard);
         run();
         for (size_t i = outBytes; i < outBytes + kGuard; ++i) {
-            if (out[i] != 0xA5) return "AcqGetLine wrote past the last line's end";
+            if (out[i] != 0xA5) return std::string("AcqGetLine wrote past the last line's end");
         }
         return Compare("AcqGetLine", out, ReferenceFrame(g, view), outBytes);
     });
