@@ -37,7 +37,7 @@ void RegisterPluginPaths(const Geometry &geometry, const Options &options);
 void RegisterBaselines(const Geometry &geometry, const Options &options);
 void RegisterPeakMemory(const Geometry &geometry, const Options &options);
 // The child side of the peak-memory benchmark: runs one integration in this
-// fresh process and prints its figures. `spec` is "WIDTHxHEIGHT/DEPTH/FRAMES".
-int RunPeakIntegration(const char *spec);
+// fresh process and prints its figures. `request` is "WIDTHxHEIGHT/DEPTH/FRAMES".
+int RunPeakIntegration(const char *request);
 
 }  // namespace bench

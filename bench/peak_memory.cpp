@@ -53,7 +53,7 @@ double ExpectedMiB(const Geometry &g) {
 }
 
 void PeakMemory(benchmark::State &state, Geometry g, Options options) {
-    const std::string spec = GeometryName(g) + "/" + std::to_string(options.peakFrames);
+    const std::string request = GeometryName(g) + "/" + std::to_string(options.peakFrames);
     for (auto _ : state) {
         int out[2];
         if (pipe(out) != 0) {
@@ -64,7 +64,7 @@ void PeakMemory(benchmark::State &state, Geometry g, Options options) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string flag = "--peak-integration=" + spec;
+        const std::string flag = "--peak-integration=" + request;
         char program[] = "/proc/self/exe";
         char *argv[] = {program, const_cast<char *>(flag.c_str()), nullptr};
         pid_t child = 0;
@@ -112,10 +112,10 @@ void RegisterPeakMemory(const Geometry &g, const Options &options) {
         ->Iterations(1);
 }
 
-int RunPeakIntegration(const char *spec) {
+int RunPeakIntegration(const char *request) {
     unsigned width = 0, height = 0, depth = 0, frames = 0;
-    if (sscanf(spec, "%ux%u/%u/%u", &width, &height, &depth, &frames) != 4) {
-        fprintf(stderr, "bad --peak-integration %s\n", spec);
+    if (sscanf(request, "%ux%u/%u/%u", &width, &height, &depth, &frames) != 4) {
+        fprintf(stderr, "bad --peak-integration %s\n", request);
         return 2;
     }
     const std::string error = UseBoard(Geometry{width, height, depth});
