@@ -76,16 +76,16 @@ def load(path):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     runs = data.get("benchmarks", [])
-    have_median = any(r.get("aggregate_name") == "median" for r in runs)
     results = {}
-    for r in runs:
-        if have_median:
-            if r.get("aggregate_name") != "median":
+    # With repetitions the medians stand for their benchmark; a benchmark
+    # that stopped with an error has no aggregates and keeps its run.
+    for wanted in ("iteration", "median"):
+        for r in runs:
+            kind = r.get("aggregate_name", "") if r.get("run_type") == "aggregate" else "iteration"
+            if kind != wanted:
                 continue
-        elif r.get("run_type", "iteration") != "iteration":
-            continue
-        key = "/".join(r.get("run_name", r["name"]).split("/")[:3])
-        results[key] = r
+            key = "/".join(r.get("run_name", r["name"]).split("/")[:3])
+            results[key] = r
     return data.get("context", {}), results
 
 
