@@ -26,22 +26,23 @@ size_t Pixels(const AccumulatorSet &set) {
 /// \brief The depth table; depths 9 to 16 without a row of their own sum
 /// like 16 bits and saturate at their own maximum.
 bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout) {
+    // kind, accumulator type and count, line bytes per pixel, output type, maximum
+    constexpr IntegrationLayout kBytes{
+        kIntegrateBytes, kHostTypeUnsigned16, 1, 1, kHostTypeByte, 255};
+    constexpr IntegrationLayout kTwelveBits{
+        kIntegrateWords, kHostTypeUnsigned32, 1, 2, kHostTypeUnsigned16, 4095};
+    constexpr IntegrationLayout kColour{
+        kIntegrateRgb, kHostTypeUnsigned16, 3, 3, kHostTypeRgb, 255};
+    constexpr IntegrationLayout kSixteenBits{
+        kIntegrateWords, kHostTypeUnsigned32, 1, 2, kHostTypeUnsigned16Alt, 65535};
     switch (depth) {
-        case 8:
-            *layout = IntegrationLayout{kIntegrateBytes, kHostTypeUnsigned16, 1, 1, kHostTypeByte,
-                                        255};
-            return true;
-        case 12:
-            *layout = IntegrationLayout{kIntegrateWords, kHostTypeUnsigned32, 1, 2,
-                                        kHostTypeUnsigned16, 4095};
-            return true;
-        case 24:
-            *layout = IntegrationLayout{kIntegrateRgb, kHostTypeUnsigned16, 3, 3, kHostTypeRgb, 255};
-            return true;
+        case 8: *layout = kBytes; return true;
+        case 12: *layout = kTwelveBits; return true;
+        case 24: *layout = kColour; return true;
         default:
             if (depth < 9 || depth > 16) return false;
-            *layout = IntegrationLayout{kIntegrateWords, kHostTypeUnsigned32, 1, 2,
-                                        kHostTypeUnsigned16Alt, (1u << depth) - 1u};
+            *layout = kSixteenBits;
+            layout->outputMaximum = (1u << depth) - 1u;
             return true;
     }
 }

@@ -16,11 +16,11 @@ enum IntegrationKind : uint32_t {
 
 struct IntegrationLayout {
     IntegrationKind kind;
-    int32_t accumulatorType;      // host image type of every accumulator
-    uint32_t accumulatorCount;    // 1, or 3 for colour
-    uint32_t lineBytesPerPixel;   // what AcqGetLine delivers per pixel
-    int32_t outputType;           // host image type of the result
-    uint32_t outputMaximum;       // quotients above it are written as it
+    int32_t accumulatorType;     // host image type of every accumulator
+    uint32_t accumulatorCount;   // 1, or 3 for colour
+    uint32_t lineBytesPerPixel;  // what AcqGetLine delivers per pixel
+    int32_t outputType;          // host image type of the result
+    uint32_t outputMaximum;      // quotients above it are written as it
 };
 
 constexpr uint32_t kMaxAccumulators = 3;
@@ -34,8 +34,8 @@ struct AccumulatorSet {
     IntegrationLayout layout;
     int32_t width;
     int32_t height;
-    int32_t image[kMaxAccumulators];        // ids; only the first `created` exist
-    HostAccess access[kMaxAccumulators];    // 0 where no access is open
+    int32_t image[kMaxAccumulators];      // ids; only the first `created` exist
+    HostAccess access[kMaxAccumulators];  // 0 where no access is open
     uint32_t created;
 };
 

@@ -70,6 +70,7 @@ void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *d
     if (uint64_t(pixels) > inBuffer) pixels = static_cast<int64_t>(inBuffer);
     if (pixels == 0) return;
 
-    ConvertRun(driverState.captureBuffer + static_cast<size_t>(offset), static_cast<uint8_t *>(destination),
-               static_cast<size_t>(pixels), driverState.bitDepth, driverState.eightBitView != 0);
+    ConvertRun(driverState.captureBuffer + static_cast<size_t>(offset),
+               static_cast<uint8_t *>(destination), static_cast<size_t>(pixels),
+               driverState.bitDepth, driverState.eightBitView != 0);
 }

@@ -11,8 +11,7 @@ void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
 }
 
 /// \brief One byte per 16-bit little-endian word: the word shifted right.
-void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count,
-                       unsigned shift) {
+void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift) {
     for (size_t i = 0; i < count; ++i) {
         const unsigned word = unsigned{source[2 * i]} | unsigned{source[2 * i + 1]} << 8;
         destination[i] = static_cast<uint8_t>(word >> shift);

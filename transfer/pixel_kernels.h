@@ -11,8 +11,7 @@ void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes);
 
 // count 16-bit little-endian words to one byte each: the word shifted right
 // by shift (logically), low 8 bits. Bits above the depth are dropped.
-void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count,
-                       unsigned shift);
+void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift);
 
 // count 16-bit words to their high byte (byte 1 of each pixel).
 void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count);

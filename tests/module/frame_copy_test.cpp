@@ -69,12 +69,12 @@ TEST_F(FrameCopyTest, NewImageMakesItsCallsInOrder) {
     const int32_t id = plugin.AcqGetImage(-1);
     ASSERT_EQ(0, id) << "the host's first id, 0, is a success";
     handedOut.push_back(id);
-    EXPECT_EQ((std::vector<std::string>{
-                  "FgInquire(256,65537,*)=0", "FgInquire(256,65538,*)=0",
-                  "FgInquire(256,65540,*)=0", "HostCreateImage(16,4,16385,0)=0",
-                  "HostOpenAccess(0,2,0)=1", "HostBufferPointer(1)=*", "HostCloseAccess(1)=0",
-                  "HostImageInfo(0,24,1,0,0)=0"}),
-              stand_ins::Journal());
+    EXPECT_EQ(
+        (std::vector<std::string>{"FgInquire(256,65537,*)=0", "FgInquire(256,65538,*)=0",
+                                  "FgInquire(256,65540,*)=0", "HostCreateImage(16,4,16385,0)=0",
+                                  "HostOpenAccess(0,2,0)=1", "HostBufferPointer(1)=*",
+                                  "HostCloseAccess(1)=0", "HostImageInfo(0,24,1,0,0)=0"}),
+        stand_ins::Journal());
     EXPECT_EQ(1u, simhost_attribute(id, 24));
     EXPECT_EQ(1u, simhost_attribute_sets(id, 24));
     EXPECT_EQ(0u, simhost_open_accesses_of(id));
@@ -140,8 +140,7 @@ TEST_F(FrameCopyTest, FourBytePixelArrivesReversedThroughEitherCopy) {
         const int32_t id = plugin.AcqGetImage(-1);
         ASSERT_GE(id, 0);
         handedOut.push_back(id);
-        EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11, 0x33, 0x22, 0x11}),
-                  ImageLine(id, 3, 6))
+        EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11, 0x33, 0x22, 0x11}), ImageLine(id, 3, 6))
             << "buffer offered " << offer;
     }
 }
@@ -186,8 +185,8 @@ TEST_F(FrameCopyTest, ExistingImageTakesTheCentreOrTheFrameInItsCorner) {
             for (int32_t x = 0; x < c.width; ++x) {
                 uint32_t expected = 0x7777;
                 if (uint32_t(y) < rows && uint32_t(x) < columns) {
-                    expected = ((uint32_t(y) + c.rowOffset) * 640 + uint32_t(x) + c.columnOffset) &
-                               0xFFFF;
+                    expected =
+                        ((uint32_t(y) + c.rowOffset) * 640 + uint32_t(x) + c.columnOffset) & 0xFFFF;
                 }
                 const uint32_t got = uint32_t{line[2 * x]} | uint32_t{line[2 * x + 1]} << 8;
                 if (got != expected && wrong++ == 0) {
@@ -210,7 +209,8 @@ TEST_F(FrameCopyTest, WholeBufferCopyOnlyWhereTheBoardsFrameFitsTheImage) {
     for (const Case &c : cases) {
         Restart();
         SimBoardDescription board = SmallBoard(c.depth);
-        board.frameBytes = uint32_t(int32_t(16 * 4 * simboard_bytes_per_pixel(c.depth)) + c.extraBytes);
+        board.frameBytes =
+            uint32_t(int32_t(16 * 4 * simboard_bytes_per_pixel(c.depth)) + c.extraBytes);
         OpenAndSnap(board);
         simtrace_clear_journal();
         const int32_t id = plugin.AcqGetImage(-1);

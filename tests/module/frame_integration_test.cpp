@@ -22,8 +22,8 @@ int32_t CAPTFG_CALL RecordProgress(int32_t code, int32_t a, int32_t b, int32_t c
         positionCalls += 1;
     }
     const std::string line = "Progress(" + std::to_string(code) + "," + std::to_string(a) + "," +
-                             std::to_string(b) + "," + std::to_string(c) + ")=" +
-                             std::to_string(answer);
+                             std::to_string(b) + "," + std::to_string(c) +
+                             ")=" + std::to_string(answer);
     simtrace_record("progress", line.c_str());
     return answer;
 }
@@ -111,7 +111,7 @@ const ArithmeticCase kArithmetic[] = {
     {8, 0, {200, 100}, 2, 2, 1, {150}},
     {12, 0, {4095}, 2, 1, 4, {0xFF, 0x0F}},
     {12, 0, {4095}, 256, 1, 4, {0xFF, 0x0F}},
-    {10, 0, {1023}, 2, 1, 4, {0xFE, 0x07}},  // reported as 12: 2046 is below 4095
+    {10, 0, {1023}, 2, 1, 4, {0xFE, 0x07}},   // reported as 12: 2046 is below 4095
     {16, 0, {40000}, 2, 1, 6, {0xFF, 0xFF}},  // 80000 saturates
     {16, 0, {40000, 20000}, 2, 2, 6, {0x30, 0x75}},
     {16, 0, {65535}, 256, 256, 6, {0xFF, 0xFF}},
@@ -131,10 +131,9 @@ TEST_F(FrameIntegrationTest, DividesTheSumsWithTruncationAndSaturation) {
     for (const ArithmeticCase &c : kArithmetic) {
         Restart();
         Open(c.depth, c.values, c.view);
-        const std::string what = "depth " + std::to_string(c.depth) + " view " +
-                                 std::to_string(c.view) + " frames " +
-                                 std::to_string(c.frameCount) + " divisor " +
-                                 std::to_string(c.divisor);
+        const std::string what =
+            "depth " + std::to_string(c.depth) + " view " + std::to_string(c.view) + " frames " +
+            std::to_string(c.frameCount) + " divisor " + std::to_string(c.divisor);
         const int32_t id = Add(c.frameCount, c.divisor, nullptr);
         ASSERT_GE(id, 0) << what;
         int32_t typeWord = 0;
@@ -162,20 +161,33 @@ TEST_F(FrameIntegrationTest, ReportsProgressAroundEveryFrameAndLine) {
     EXPECT_EQ(Repeated({6}, 15), Pixels(id));
 }
 
+TEST_F(FrameIntegrationTest, NoFrameStillDividesEveryLine) {
+    Open(8, {3});
+    ASSERT_GE(Add(0, 1, &hook), 0);
+    EXPECT_EQ(0u, Snaps());
+    EXPECT_EQ((std::vector<std::string>{"Progress(0,0,0,77)=0", "Progress(2,0,3,0)=0",
+                                        "Progress(4,0,0,0)=0", "Progress(4,1,0,0)=0",
+                                        "Progress(4,2,0,0)=0", "Progress(1,0,0,0)=0"}),
+              ProgressCalls())
+        << "the range is the height alone";
+}
+
 TEST_F(FrameIntegrationTest, ColourReleasesItsThreeAccumulatorsInOrder) {
     Open(24, {0x030201});
     const int32_t id = Add(1, 1, &hook);
     ASSERT_EQ(1, id);
-    EXPECT_EQ((std::vector<std::string>{
-                  "HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
-                  "HostCreateImage(5,3,3,0)=1", "HostCreateImage(5,3,4,0)=2",
-                  "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
-                  "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=4", "LocalAlloc(64,15)=*",
-                  "Progress(0,0,0,77)=0", "Progress(2,0,4,0)=0", "Progress(4,1,0,0)=0",
-                  "Progress(4,1,0,0)=0", "Progress(4,2,0,0)=0", "Progress(4,3,0,0)=0",
-                  "LocalFree(*)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
-                  "HostCloseAccess(4)=0", "HostCloseAccess(2)=0", "HostCloseAccess(3)=0",
-                  "HostDeleteImage(2)=0", "HostDeleteImage(3)=0", "Progress(1,0,0,0)=0"}),
+    EXPECT_EQ((std::vector<std::string>{"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
+                                        "HostCreateImage(5,3,3,0)=1", "HostCreateImage(5,3,4,0)=2",
+                                        "HostOpenAccess(2,2,0)=2",    "HostCreateImage(5,3,4,0)=3",
+                                        "HostOpenAccess(3,2,0)=3",    "HostOpenAccess(1,2,0)=4",
+                                        "LocalAlloc(64,15)=*",        "Progress(0,0,0,77)=0",
+                                        "Progress(2,0,4,0)=0",        "Progress(4,1,0,0)=0",
+                                        "Progress(4,1,0,0)=0",        "Progress(4,2,0,0)=0",
+                                        "Progress(4,3,0,0)=0",        "LocalFree(*)=0",
+                                        "HostCloseAccess(1)=0",       "HostDeleteImage(0)=0",
+                                        "HostCloseAccess(4)=0",       "HostCloseAccess(2)=0",
+                                        "HostCloseAccess(3)=0",       "HostDeleteImage(2)=0",
+                                        "HostDeleteImage(3)=0",       "Progress(1,0,0,0)=0"}),
               Resources());
     EXPECT_EQ(Repeated({1, 2, 3}, 15), Pixels(id));
 }
@@ -234,9 +246,9 @@ TEST_F(FrameIntegrationTest, RefusesBeforeMakingAnything) {
         int32_t divisor;
     };
     const Case cases[] = {
-        {8, 0, 257, 1},  {24, 0, 257, 1}, {16, 1, 257, 1},  // above the frame limit
-        {8, 0, 2, 0},    {8, 0, 2, -3},                     // no divisor to divide by
-        {20, 0, 2, 1},   {4, 0, 2, 1},                      // depths without a layout
+        {8, 0, 257, 1}, {24, 0, 257, 1}, {16, 1, 257, 1},  // above the frame limit
+        {8, 0, 2, 0},   {8, 0, 2, -3},                     // no divisor to divide by
+        {20, 0, 2, 1},  {4, 0, 2, 1},                      // depths without a layout
     };
     for (const Case &c : cases) {
         Restart();
@@ -261,48 +273,81 @@ struct FailureRow {
 
 const FailureRow kFailures[] = {
     {8, "HostCreateImage", 1, -999, {"HostCreateImage(5,3,4,0)=-1"}},
-    {8, "HostOpenAccess", 1, -998,
+    {8,
+     "HostOpenAccess",
+     1,
+     -998,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=0", "HostDeleteImage(0)=0"}},
-    {8, "HostCreateImage", 2, -999,
+    {8,
+     "HostCreateImage",
+     2,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=-1",
       "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
-    {8, "HostOpenAccess", 2, -998,
+    {8,
+     "HostOpenAccess",
+     2,
+     -998,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
       "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
       "HostDeleteImage(1)=0"}},
-    {8, "LocalAlloc", 1, -999,
+    {8,
+     "LocalAlloc",
+     1,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
       "HostOpenAccess(1,2,0)=2", "LocalAlloc(64,5)=0", "HostCloseAccess(1)=0",
       "HostDeleteImage(0)=0", "HostCloseAccess(2)=0", "HostDeleteImage(1)=0"}},
-    {24, "HostCreateImage", 2, -999,
+    {24,
+     "HostCreateImage",
+     2,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=-1",
       "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
-    {24, "HostCreateImage", 3, -999,
+    {24,
+     "HostCreateImage",
+     3,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=-1", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
       "HostDeleteImage(1)=0"}},
-    {24, "HostOpenAccess", 2, -998,
+    {24,
+     "HostOpenAccess",
+     2,
+     -998,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=0", "HostCloseAccess(1)=0",
       "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostDeleteImage(2)=0"}},
-    {24, "HostCreateImage", 4, -999,
+    {24,
+     "HostCreateImage",
+     4,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=-1",
       "HostCloseAccess(1)=0", "HostDeleteImage(0)=0", "HostDeleteImage(1)=0",
       "HostCloseAccess(2)=0", "HostDeleteImage(2)=0"}},
-    {24, "HostOpenAccess", 3, -998,
+    {24,
+     "HostOpenAccess",
+     3,
+     -998,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
       "HostOpenAccess(3,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
       "HostDeleteImage(1)=0", "HostCloseAccess(2)=0", "HostDeleteImage(2)=0",
       "HostDeleteImage(3)=0"}},
-    {24, "HostOpenAccess", 4, -998,
+    {24,
+     "HostOpenAccess",
+     4,
+     -998,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
       "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0",
       "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostCloseAccess(2)=0",
       "HostDeleteImage(2)=0", "HostCloseAccess(3)=0", "HostDeleteImage(3)=0"}},
-    {24, "LocalAlloc", 1, -999,
+    {24,
+     "LocalAlloc",
+     1,
+     -999,
      {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
       "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
       "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=4", "LocalAlloc(64,15)=0",
@@ -316,8 +361,8 @@ TEST_F(FrameIntegrationTest, EveryRefusalReleasesWhatWasMadeAndReportsNoProgress
         Restart();
         Open(row.depth);
         simtrace_fail(row.function, row.nth, 0);
-        const std::string what =
-            "depth " + std::to_string(row.depth) + " " + row.function + " #" + std::to_string(row.nth);
+        const std::string what = "depth " + std::to_string(row.depth) + " " + row.function + " #" +
+                                 std::to_string(row.nth);
         EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
         EXPECT_EQ(row.calls, Resources()) << what;
         EXPECT_EQ(0u, Snaps()) << what;

@@ -114,7 +114,7 @@ const ClipCase kClips[] = {
     {10, 0, -5, 0},
     {-1, 0, 10, 0},  // before the line
     {-600, 0, 700, 0},
-    {1, 0, 0x7FFFFFFF, 639},           // start + count passes 2^31
+    {1, 0, 0x7FFFFFFF, 639},  // start + count passes 2^31
     {0x7FFFFFFF, 0, 0x7FFFFFFF, 0},
 };
 

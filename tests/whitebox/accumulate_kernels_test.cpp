@@ -2,13 +2,14 @@
 // alignments that a vectorised version must also get right: exact sums and
 // quotients, saturation, nothing written past the run.
 
+#include "integration/accumulate_kernels.h"
+
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <vector>
 
-#include "integration/accumulate_kernels.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -110,7 +111,8 @@ TEST(AccumulateKernels, AddRgbToSums16) {
                            planes[2].data() + s, n);
             for (size_t k = 0; k < 3; ++k) {
                 for (size_t i = 0; i < n; ++i) {
-                    ASSERT_EQ(At(before[k], s, 2, i) + pixels[s + 3 * i + k], At(planes[k], s, 2, i))
+                    ASSERT_EQ(At(before[k], s, 2, i) + pixels[s + 3 * i + k],
+                              At(planes[k], s, 2, i))
                         << "count " << n << " plane " << k << " pixel " << i;
                 }
                 EXPECT_TRUE(GuardIntact(planes[k], s + 2 * n)) << "count " << n;

@@ -2,12 +2,13 @@
 // and alignments that a vectorised version must also get right: exact
 // output, nothing written past the run.
 
+#include "transfer/pixel_kernels.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
-#include "transfer/pixel_kernels.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -47,17 +48,19 @@ void Check(const char *name, size_t inBytes, size_t outBytes, Kernel kernel, Exp
 }
 
 TEST(PixelKernels, CopyPixelBytes) {
-    Check("copy", 1, 1, [](const uint8_t *s, uint8_t *d, size_t n) { CopyPixelBytes(s, d, n); },
-          [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
+    Check(
+        "copy", 1, 1, [](const uint8_t *s, uint8_t *d, size_t n) { CopyPixelBytes(s, d, n); },
+        [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
 }
 
 TEST(PixelKernels, ShiftWordsToBytes) {
     for (unsigned shift : {2u, 4u, 6u, 8u}) {
-        Check("shift", 2, 1,
-              [shift](const uint8_t *s, uint8_t *d, size_t n) { ShiftWordsToBytes(s, d, n, shift); },
-              [shift](const uint8_t *s, uint8_t *d) {
-                  d[0] = static_cast<uint8_t>((unsigned{s[0]} | unsigned{s[1]} << 8) >> shift);
-              });
+        Check(
+            "shift", 2, 1,
+            [shift](const uint8_t *s, uint8_t *d, size_t n) { ShiftWordsToBytes(s, d, n, shift); },
+            [shift](const uint8_t *s, uint8_t *d) {
+                d[0] = static_cast<uint8_t>((unsigned{s[0]} | unsigned{s[1]} << 8) >> shift);
+            });
     }
     const uint8_t words[] = {0xFF, 0x03, 0x00, 0x04, 0x00, 0x08};  // 0x3FF, 0x400, 0x800
     uint8_t out[3] = {};
@@ -69,29 +72,32 @@ TEST(PixelKernels, ShiftWordsToBytes) {
 }
 
 TEST(PixelKernels, HighBytesOfWords) {
-    Check("high byte", 2, 1,
-          [](const uint8_t *s, uint8_t *d, size_t n) { HighBytesOfWords(s, d, n); },
-          [](const uint8_t *s, uint8_t *d) { d[0] = s[1]; });
+    Check(
+        "high byte", 2, 1,
+        [](const uint8_t *s, uint8_t *d, size_t n) { HighBytesOfWords(s, d, n); },
+        [](const uint8_t *s, uint8_t *d) { d[0] = s[1]; });
 }
 
 TEST(PixelKernels, FirstBytesOfPixels) {
     for (size_t pixelBytes : {size_t{3}, size_t{4}}) {
-        Check("first byte", pixelBytes, 1,
-              [pixelBytes](const uint8_t *s, uint8_t *d, size_t n) {
-                  FirstBytesOfPixels(s, d, n, pixelBytes);
-              },
-              [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
+        Check(
+            "first byte", pixelBytes, 1,
+            [pixelBytes](const uint8_t *s, uint8_t *d, size_t n) {
+                FirstBytesOfPixels(s, d, n, pixelBytes);
+            },
+            [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
     }
 }
 
 TEST(PixelKernels, FourToThreeReversed) {
-    Check("four to three", 4, 3,
-          [](const uint8_t *s, uint8_t *d, size_t n) { FourToThreeReversed(s, d, n); },
-          [](const uint8_t *s, uint8_t *d) {
-              d[0] = s[2];
-              d[1] = s[1];
-              d[2] = s[0];
-          });
+    Check(
+        "four to three", 4, 3,
+        [](const uint8_t *s, uint8_t *d, size_t n) { FourToThreeReversed(s, d, n); },
+        [](const uint8_t *s, uint8_t *d) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        });
 }
 
 }  // namespace
