@@ -137,13 +137,14 @@ bool SetUp(Integration &run, int32_t *failure) {
 int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHook *progress) {
     const ProgressFunction callback = progress != nullptr ? progress->callback : nullptr;
     if (driverState.isOpen == 0) return kResultNotOpen;
+    const bool eightBitView = driverState.eightBitView != 0;
 
     Integration run{};
     run.output = kNoImage;
     run.sums.width = AcqControl(0, 0, nullptr);
     run.sums.height = AcqControl(1, 0, nullptr);
     uint32_t depth = static_cast<uint32_t>(AcqControl(14, 0, nullptr));
-    if (driverState.eightBitView != 0) depth = 8;
+    if (eightBitView) depth = 8;
 
     // A depth without a layout would overrun the line buffer, and a divisor
     // of 0 would fault; neither makes anything.
