@@ -11,6 +11,7 @@ namespace {
 using journal::CloseBoard;
 using journal::kFault;
 using journal::Lines;
+using journal::operator+;
 using journal::OpenDefaultBoard;
 using journal::OpenFoundBoard;
 
@@ -51,7 +52,6 @@ const Lines kSetupUpToMask = {"FgOpenBoard(*,*,1)=0",          "FgRequestTableMo
                               "_aligned_malloc(307200,1024)=*"};
 
 std::vector<OpenCase> OpenCases() {
-    using journal::operator+;
     const auto installDefault = [] { stand_ins::Install(stand_ins::DefaultBoard()); };
     const std::string noBoard = journal::kNoBoard;
     return {
@@ -262,7 +262,6 @@ TEST_F(BoardConnectionTest, CloseBeforeAnyOpenPassesHandleZero) {
 }
 
 TEST_F(BoardConnectionTest, OpenWhileOpenClosesTheOldConnectionFirst) {
-    using journal::operator+;
     InstallBoard(stand_ins::DefaultBoard());
     ASSERT_EQ(0, plugin.AcqOpen());
     simtrace_clear_journal();
