@@ -72,8 +72,7 @@ int32_t FailWithSignal(SignalRecord *signal) {
 /// `skipFirst` frames at the start and `skipBetween` before every kept one;
 /// 0 when all were captured, 1 on failure.
 int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
-                                   uint32_t skipFirst, uint32_t skipBetween,
-                                   uint32_t triggerFlag) {
+                                   uint32_t skipFirst, uint32_t skipBetween, uint32_t triggerFlag) {
     if (driverState.isOpen == 0) return 1;
     if (!HostBuffersPresent(frameBuffers, frameCount)) return 1;
 

@@ -171,7 +171,8 @@ std::vector<OpenCase> OpenCases() {
          },
          0,
          Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0", "FgSetupAcquisition(256,*,307200,0,3,0,1,0,1,1,0)=0"}},
+             Lines{"FgSetLutMask(256,8,*)=0",
+                   "FgSetupAcquisition(256,*,307200,0,3,0,1,0,1,1,0)=0"}},
         {"mask 0 sets up in mode 4",
          [] {
              SimBoardDescription board = stand_ins::DefaultBoard();
@@ -180,7 +181,8 @@ std::vector<OpenCase> OpenCases() {
          },
          0,
          Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0", "FgSetupAcquisition(256,*,307200,0,3,4,0,0,1,1,0)=0"}},
+             Lines{"FgSetLutMask(256,8,*)=0",
+                   "FgSetupAcquisition(256,*,307200,0,3,4,0,0,1,1,0)=0"}},
         {"the set-up fails: shown, closed, buffer released",
          [=] {
              installDefault();
@@ -188,7 +190,8 @@ std::vector<OpenCase> OpenCases() {
          },
          1,
          Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0", "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=99",
+             Lines{"FgSetLutMask(256,8,*)=0",
+                   "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=99",
                    "FgShowError(256)=0"} +
              CloseBoard()},
     };

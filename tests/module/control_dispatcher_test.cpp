@@ -54,7 +54,8 @@ const CodeCase kCodeCases[] = {
     {"0: a failed inquiry returns the value passed", 0, 1234, 0, 0, true, 1234,
      {"FgInquire(256,65537,*)=99", "FgShowError(256)=0"}},
     {"1: height", 1, 0, 0, 0, false, 480, {"FgInquire(256,65538,*)=0"}},
-    {"1 with high bits set asks afresh", 0xFFFF0001u, 0, 65538, 999, false, 999, {"FgInquire(256,65538,*)=0"}},
+    {"1 with high bits set asks afresh", 0xFFFF0001u, 0, 65538, 999, false, 999,
+     {"FgInquire(256,65538,*)=0"}},
     {"2: answer 1 gives 0", 2, 0, 65541, 1, false, 0, {"FgInquire(256,65541,*)=0"}},
     {"2: answer 0 gives 1", 2, 0, 65541, 0, false, 1, {"FgInquire(256,65541,*)=0"}},
     {"2: answer 2 gives 1", 2, 0, 65541, 2, false, 1, {"FgInquire(256,65541,*)=0"}},
@@ -309,7 +310,8 @@ TEST_F(ControlTest, ExternalTriggerAndChoiceCarryOverCloseAndOpen) {
     EXPECT_EQ(0, plugin.AcqControl(kQuery + 13, 0, nullptr)) << "every open resets the view";
     simtrace_clear_journal();
     plugin.AcqSnap();
-    EXPECT_EQ((Lines{"FgConnectExternalTrigger(256,1,19)=0", "FgConnectExternalTrigger(256,1,20)=0"}),
+    EXPECT_EQ(
+        (Lines{"FgConnectExternalTrigger(256,1,19)=0", "FgConnectExternalTrigger(256,1,20)=0"}),
               stand_ins::Calls({"FgConnectExternalTrigger"}))
         << "the snap still waits for the external trigger";
     plugin.AcqClose();

@@ -48,7 +48,8 @@ std::map<std::string, std::vector<Import>> Imports(const uint8_t *base) {
     if (dir.VirtualAddress == 0) return imports;
     for (auto *desc = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
          desc->Name != 0; ++desc) {
-        std::vector<Import> &list = imports[Lower(reinterpret_cast<const char *>(base + desc->Name))];
+        const std::string module = Lower(reinterpret_cast<const char *>(base + desc->Name));
+        std::vector<Import> &list = imports[module];
         auto *names = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + desc->OriginalFirstThunk);
         auto *slots = reinterpret_cast<const IMAGE_THUNK_DATA *>(base + desc->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
@@ -72,7 +73,8 @@ TEST_F(ModuleImageTest, ExportDirectoryNamesTheModuleAndEveryEntryPointAtItsOrdi
     const uint8_t *base = Base(plugin);
     const IMAGE_DATA_DIRECTORY &dir = Directory(base, IMAGE_DIRECTORY_ENTRY_EXPORT);
     ASSERT_NE(0u, dir.VirtualAddress);
-    const auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
+    const auto *exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
     EXPECT_STREQ("CAPTFGNT.dll", reinterpret_cast<const char *>(base + exports->Name));
     EXPECT_EQ(1u, exports->Base);
     EXPECT_EQ(26u, exports->NumberOfFunctions);

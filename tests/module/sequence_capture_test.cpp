@@ -135,8 +135,9 @@ TEST_F(SequenceTest, TriggerModeChangesFollowTheFlagAndTheModeRead) {
         Open(SmallBoard(row.mode));
         HostBuffers buffers(2);
         EXPECT_EQ(0, plugin.AcqGetSequence(buffers.Array(), 2, 0, 0, row.triggerFlag));
-        const Lines expected = Prologue() + row.beforeStart + Lines{Bank(1), Start(row.startOption)} +
-                               Loop(2) + StopUpToFreeze() + row.afterFreeze + Lines{kFree};
+        const Lines expected = Prologue() + row.beforeStart +
+                               Lines{Bank(1), Start(row.startOption)} + Loop(2) +
+                               StopUpToFreeze() + row.afterFreeze + Lines{kFree};
         const Lines got = stand_ins::Journal();
         EXPECT_EQ(expected, got) << journal::Text(got);
         EXPECT_EQ(row.modeAfter, BoardMode());
@@ -343,7 +344,8 @@ TEST_F(SequenceTest, TwoSignalBoardsWaitTwicePerFrameAndOnceAtTheStop) {
     Open(board);
     HostBuffers buffers(2);
     EXPECT_EQ(0, plugin.AcqGetSequence(buffers.Array(), 2, 1, 1, 0));
-    EXPECT_EQ((Prologue() + Lines{Bank(1), Start(1)} + Loop(5, 2) + StopUpToFreeze() + Lines{kFree}),
+    EXPECT_EQ((Prologue() + Lines{Bank(1), Start(1)} + Loop(5, 2) + StopUpToFreeze() +
+               Lines{kFree}),
               stand_ins::Journal());
     EXPECT_EQ(10u + 2, simboard_read_stamp(buffers.storage[0].data())) << "frame 3";
     EXPECT_EQ(10u + 4, simboard_read_stamp(buffers.storage[1].data())) << "frame 5";

@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     if (openBoards() != 0) status = Fail("the board is still open");
     dlclose(board);
     dlclose(plugin);
-    if (status == 0) printf("plug-in built against %s, %s, %s: loads and works\n", argv[2], argv[3],
-                            argv[4]);
+    if (status == 0)
+        printf("plug-in built against %s, %s, %s: loads and works\n", argv[2], argv[3], argv[4]);
     return status;
 }

@@ -15,7 +15,7 @@ TEST_F(SnapState, SoftwareTriggerFollowsTheModeReadUnlessTheSwitchFails) {
         bool switchFails;
         uint32_t softwareTrigger;
     } rows[] = {
-        {0, 2, false, 1}, {0, 1, false, 0}, {0, 6, false, 0}, {1, 2, false, 1},
+        {0, 2, false, 1}, {0, 1, false, 0}, {0, 6, false, 0},  {1, 2, false, 1},
         {1, 6, false, 0}, {1, 1, false, 0}, {1, 11, false, 0}, {1, 1, true, 7},
     };
     for (const auto &row : rows) {
