@@ -23,13 +23,6 @@ class BoardConnectionTest : public PluginTest {
         plugin.AcqSnap();
         return stand_ins::Journal().size() != before;
     }
-    // A fresh module over fresh stand-ins, as for a test of its own.
-    void Reload() {
-        plugin.Unload();
-        stand_ins::Reset();
-        std::string error;
-        ASSERT_TRUE(plugin.Load(&error)) << error;
-    }
 };
 
 SimBoardDescription Board(uint32_t family, uint32_t number = 0) {

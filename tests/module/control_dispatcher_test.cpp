@@ -23,12 +23,6 @@ class ControlTest : public PluginTest {
         ASSERT_EQ(0, plugin.AcqOpen());
         simtrace_clear_journal();
     }
-    void Reload() {
-        plugin.Unload();
-        stand_ins::Reset();
-        std::string error;
-        ASSERT_TRUE(plugin.Load(&error)) << error;
-    }
     bool PluginIsOpen() {
         const size_t before = stand_ins::Journal().size();
         plugin.AcqSnap();

@@ -20,12 +20,6 @@ class LiveAcquisitionTest : public PluginTest {
         plugin.AcqControl(12, externalTrigger ? 1 : 0, nullptr);
         simtrace_clear_journal();
     }
-    void Reload() {
-        plugin.Unload();
-        stand_ins::Reset();
-        std::string error;
-        ASSERT_TRUE(plugin.Load(&error)) << error;
-    }
 };
 
 SimBoardDescription BoardInMode(uint32_t mode, bool v96 = false) {

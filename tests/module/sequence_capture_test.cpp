@@ -89,12 +89,6 @@ class SequenceTest : public PluginTest {
         ASSERT_EQ(0, plugin.AcqOpen());
         simtrace_clear_journal();
     }
-    void Reload() {
-        plugin.Unload();
-        stand_ins::Reset();
-        std::string error;
-        ASSERT_TRUE(plugin.Load(&error)) << error;
-    }
     uint32_t BoardMode() {
         SimBoardDescription now{};
         simboard_description(0, &now);
@@ -239,8 +233,8 @@ TEST_F(SequenceTest, FailuresAreHandledAsTheirRowSays) {
         simtrace_clear_faults();
         plugin.AcqClose();
         EXPECT_EQ(row.leaks, stand_ins::Leaks());
+        stand_ins::Reset();  // forgets the signal the board refused to free
     }
-    Reload();  // forgets the signal the board refused to free
 }
 
 // The stamps in the host buffers tell which frames were kept: frame n (from
