@@ -463,7 +463,10 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     std::vector<SimBoardDescription> extra;
     std::vector<SimBoardDescription> planned;
     std::string error;
-    if (!BuildBoards(global.board, &planned, &error)) return Session::Fail(error), kExitFailed;
+    if (!BuildBoards(global.board, &planned, &error)) {
+        Session::Fail(error);
+        return kExitFailed;
+    }
     bool installed = false;
     for (const SimBoardDescription &d : planned) {
         installed = installed || (d.family == o.family && d.number == o.number);

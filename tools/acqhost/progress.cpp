@@ -41,15 +41,20 @@ extern "C" void OnInterrupt(int) { interrupted = 1; }
 void DrawBar(int32_t position) {
     const int32_t maximum = progress.maximum > 0 ? progress.maximum : 1;
     const int32_t percent = static_cast<int32_t>(int64_t{position} * 100 / maximum);
-    if (percent == progress.lastPercent) return;
+    if (percent == progress.lastPercent && progress.dividing) return;
     progress.lastPercent = percent;
     const int width = 40;
     const int filled = static_cast<int>(int64_t{position} * width / maximum);
     char bar[width + 1];
     for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[width] = 0;
-    fprintf(stderr, "\rintegrate [%s] %3d%%  %s", bar, static_cast<int>(percent),
-            progress.dividing ? "dividing" : "frames  ");
+    if (progress.dividing) {
+        fprintf(stderr, "\rintegrate [%s] %3d%%  dividing the sums      ", bar,
+                static_cast<int>(percent));
+    } else {
+        fprintf(stderr, "\rintegrate [%s] %3d%%  frame %d of %d", bar, static_cast<int>(percent),
+                static_cast<int>(progress.framesDone), static_cast<int>(progress.frameCount));
+    }
     fflush(stderr);
 }
 
@@ -89,7 +94,10 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
             return cancel ? 1 : 0;
         }
         case 1:
-            if (progress.terminal) fprintf(stderr, "\n");
+            if (progress.terminal) {
+                if (!progress.cancelled) DrawBar(progress.maximum);
+                fprintf(stderr, "\n");
+            }
             return 0;
         default: return 0;
     }
