@@ -121,6 +121,24 @@ TEST_F(AcqhostTest, SnapOnAV96BoardShowsTheTriggerMessageBox) {
     EXPECT_TRUE(Files().empty());
 }
 
+TEST_F(AcqhostTest, RefusalsOfTheHostImageLibraryAreSentences) {
+    ACQHOST_NEEDS(ImageCopyWorks() && IntegrationWorks(), "AcqGetImage or AcqAdd");
+    struct Case {
+        const char *arguments;
+        const char *sentence;
+    } cases[] = {
+        {"--fail HostCreateImage snap -o f.png", "AcqGetImage answered -999"},
+        {"--fail HostOpenAccess snap -o f.png", "AcqGetImage answered -998"},
+        {"--fail HostCreateImage:2 integrate --frames 2 -o f.png", "AcqAdd answered -999"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = Acqhost(std::string("--width 16 --height 8 ") + c.arguments);
+        EXPECT_EQ(1, run.exitCode) << c.arguments;
+        EXPECT_TRUE(Contains(run.err, c.sentence)) << c.arguments;
+        EXPECT_TRUE(Files().empty()) << c.arguments;
+    }
+}
+
 // --- integrate ---------------------------------------------------------------
 
 class IntegrateDepth : public AcqhostTest, public ::testing::WithParamInterface<uint32_t> {};

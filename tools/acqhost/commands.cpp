@@ -216,12 +216,14 @@ int SnapInto(Session &s, const SnapOptions &o) {
     const size_t shown = s.Shown();
     p.AcqSnap();
     if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    const size_t beforeCopy = s.Shown();
     const int32_t id = p.AcqGetImage(into);
     if (id < 0) {
         Session::Fail(ImageResultSentence(id));
         return kExitFailed;
     }
     if (id != into) s.Own(id);
+    if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
     const int index = s.OpenBoardIndex();
     printf("snap: frame %u of the board\n", index >= 0 ? simboard_last_stamp(index) : 0u);
     return WriteImage(s, id, o.output, "snap") ? kExitOk : kExitFailed;

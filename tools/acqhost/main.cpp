@@ -21,6 +21,8 @@ struct NumberFlag {
     const char *flag;
     const char *field;
     const char *help;
+    uint32_t low = 0;
+    uint32_t high = 0xFFFFFFFFu;
     uint32_t value = 0;
     CLI::Option *option = nullptr;
 };
@@ -47,20 +49,22 @@ int main(int argc, char **argv) {
     NumberFlag numbers[] = {
         {"--family", "family", "board family (16, 32 or 64 are searched)"},
         {"--number", "number", "board number within the family"},
-        {"--depth", "depth", "pixel depth in bits (8, 10, 12, 14, 16, 24, 32)"},
-        {"--width", "width", "pixels per line"},
-        {"--height", "height", "lines per frame"},
+        {"--depth", "depth", "pixel depth in bits (8, 10, 12, 14, 16, 24, 32)", 1, 32},
+        {"--width", "width", "pixels per line", 1, 65535},
+        {"--height", "height", "lines per frame", 1, 65535},
         {"--frame-bytes", "frameBytes", "frame size the board reports (0: width x height x bytes)"},
-        {"--signals-per-frame", "signalsPerFrame", "frame signals per frame (1 or 2)"},
+        {"--signals-per-frame", "signalsPerFrame", "frame signals per frame (1 or 2)", 1, 2},
         {"--trigger-mode", "triggerMode", "the board's trigger mode (1, 2, 6, 11, ...)"},
         {"--pattern-value", "patternValue", "the sample of the constant pattern"},
-        {"--noise", "noise", "noise amplitude added to every sample"},
-        {"--fps", "fps", "the board's frame rate (0: virtual time, frames at once)"},
+        {"--noise", "noise", "noise amplitude added to every sample", 0, 65535},
+        {"--fps", "fps", "the board's frame rate (0: virtual time, frames at once)", 0, 1000},
         {"--first-frame", "firstFrameNumber", "frame number of the first frame"},
-        {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives"},
+        {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives", 0,
+         600000},
     };
     for (NumberFlag &n : numbers) {
         n.option = app.add_option(n.flag, n.value, n.help);
+        if (n.low != 0 || n.high != 0xFFFFFFFFu) n.option->check(CLI::Range(n.low, n.high));
     }
     app.add_option("--pattern", global.board.pattern, "gradient, moving or constant")
         ->check(CLI::IsMember({"gradient", "moving", "constant"}));
