@@ -151,8 +151,8 @@ void AcqhostTest::SetUp() {
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = (fs::temp_directory_path() /
-            ("acqhost-" + std::to_string(getpid()) + "-" + name)).string();
+    dir_ =
+        (fs::temp_directory_path() / ("acqhost-" + std::to_string(getpid()) + "-" + name)).string();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 }
@@ -162,8 +162,8 @@ void AcqhostTest::TearDown() {
 }
 
 ToolRun AcqhostTest::Acqhost(const std::string &arguments) {
-    const std::string command = "cd '" + dir_ + "' && '" ACQHOST_PATH "' " + arguments +
-                                " >'" + dir_ + "/.out' 2>'" + dir_ + "/.err' </dev/null";
+    const std::string command = "cd '" + dir_ + "' && '" ACQHOST_PATH "' " + arguments + " >'" +
+                                dir_ + "/.out' 2>'" + dir_ + "/.err' </dev/null";
     ToolRun run;
     const int status = system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

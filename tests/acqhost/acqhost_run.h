@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <stdint.h>
 
 #include <string>
@@ -47,7 +46,7 @@ bool LineWorks();
 
 // A fresh folder per test, the tool run inside it.
 class AcqhostTest : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
     // Runs acqhost with the arguments (shell words) in the test's folder.
@@ -63,12 +62,13 @@ class AcqhostTest : public ::testing::Test {
 
 }  // namespace acqhost_test
 
-#define ACQHOST_NEEDS(works, exportName)                                                    \
-    do {                                                                                    \
-        if (!(works)) {                                                                     \
-            GTEST_SKIP() << exportName " still answers its placeholder value in this build; " \
-                            "this test runs once it is implemented";                       \
-        }                                                                                   \
+#define ACQHOST_NEEDS(works, exportName)                               \
+    do {                                                               \
+        if (!(works)) {                                                \
+            GTEST_SKIP() << exportName                                 \
+                " still answers its placeholder value in this build; " \
+                "this test runs once it is implemented";               \
+        }                                                              \
     } while (0)
 
 namespace acqhost_test {

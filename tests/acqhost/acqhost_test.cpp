@@ -20,7 +20,6 @@ extern char **environ;
 namespace acqhost_test {
 namespace {
 
-
 SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height = 48) {
     SimBoardDescription board = stand_ins::DefaultBoard();
     board.depth = depth;
@@ -31,8 +30,7 @@ SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height =
 
 std::string BoardFlags(const SimBoardDescription &board) {
     return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
-           " --height " + std::to_string(board.height) + " --noise " +
-           std::to_string(board.noise);
+           " --height " + std::to_string(board.height) + " --noise " + std::to_string(board.noise);
 }
 
 // --- snap ------------------------------------------------------------------
@@ -150,7 +148,8 @@ TEST_P(IntegrateDepth, NoisyBoardGivesTheMean) {
     const int frames = 6;
     const ToolRun run = Acqhost(BoardFlags(board) + " integrate --frames 6 -o mean.png");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "integrate: frame 6 of 6")) << "plain progress lines off a terminal";
+    EXPECT_TRUE(Contains(run.err, "integrate: frame 6 of 6"))
+        << "plain progress lines off a terminal";
     const Png png = ReadPng(Path("mean.png"));
     ASSERT_TRUE(png.ok);
     // The snaps are frames 0 to 5; the mean is rounded down.
@@ -191,10 +190,12 @@ TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string output = Path("mean.png");
-    const char *argv[] = {ACQHOST_PATH, "--fps",  "50",   "--width", "64", "--height", "48",
-                          "integrate",  "--frames", "200", "-o",     output.c_str(), nullptr};
+    const char *argv[] = {ACQHOST_PATH, "--fps",        "50",        "--width",  "64",
+                          "--height",   "48",           "integrate", "--frames", "200",
+                          "-o",         output.c_str(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(0, posix_spawn(&pid, ACQHOST_PATH, &files, nullptr, const_cast<char **>(argv), environ));
+    ASSERT_EQ(0,
+              posix_spawn(&pid, ACQHOST_PATH, &files, nullptr, const_cast<char **>(argv), environ));
     posix_spawn_file_actions_destroy(&files);
     std::string progress;
     for (int i = 0; i < 500 && progress.find("frame 2 of") == std::string::npos; ++i) {
@@ -229,12 +230,13 @@ TEST_F(AcqhostTest, TooManyFramesIsExplained) {
 TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
     ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
     const SimBoardDescription board = Board(8, 32, 16);
-    const ToolRun run = Acqhost(BoardFlags(board) +
-                            " sequence --frames 3 --skip-first 2 --skip-between 1 --output-dir seq");
+    const ToolRun run =
+        Acqhost(BoardFlags(board) +
+                " sequence --frames 3 --skip-first 2 --skip-between 1 --output-dir seq");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_EQ((std::vector<std::string>{"seq/frame-000.png", "seq/frame-001.png",
-                                        "seq/frame-002.png"}),
-              Files());
+    EXPECT_EQ(
+        (std::vector<std::string>{"seq/frame-000.png", "seq/frame-001.png", "seq/frame-002.png"}),
+        Files());
     // Frames 1 to 3 dropped, 4 kept, 5 dropped, 6 kept, 7 dropped, 8 kept:
     // stamps count from 0.
     const uint32_t stamps[] = {3, 5, 7};
@@ -251,8 +253,9 @@ TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
 
 TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
     ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
-    const ToolRun run = Acqhost("--width 32 --height 16 --fail FgWaitSignal:2 sequence --frames 3 "
-                            "--output-dir seq");
+    const ToolRun run = Acqhost(
+        "--width 32 --height 16 --fail FgWaitSignal:2 sequence --frames 3 "
+        "--output-dir seq");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.err, "AcqGetSequence failed (1)"));
     EXPECT_TRUE(Files().empty());
@@ -262,12 +265,14 @@ TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
 
 TEST_F(AcqhostTest, LinePrintsTheSamples) {
     ACQHOST_NEEDS(LineWorks(), "AcqGetLine");
-    const ToolRun hex = Acqhost("--depth 12 --pattern constant --pattern-value 0xabc --no-stamp "
-                            "line --line 3 --start 60 --count 8 --width 64");
+    const ToolRun hex = Acqhost(
+        "--depth 12 --pattern constant --pattern-value 0xabc --no-stamp "
+        "line --line 3 --start 60 --count 8 --width 64");
     ASSERT_EQ(0, hex.exitCode) << hex.err;
     EXPECT_TRUE(Contains(hex.out, "line 3, pixels 60 to 63, 16-bit words:\n0abc 0abc 0abc 0abc\n"));
-    const ToolRun decimal = Acqhost("--pattern constant --pattern-value 7 --no-stamp line --decimal "
-                                "--count 3");
+    const ToolRun decimal = Acqhost(
+        "--pattern constant --pattern-value 7 --no-stamp line --decimal "
+        "--count 3");
     ASSERT_EQ(0, decimal.exitCode) << decimal.err;
     EXPECT_TRUE(Contains(decimal.out, "7 7 7\n"));
 }
@@ -280,8 +285,9 @@ TEST_F(AcqhostTest, LineOutsideTheFrameIsRefused) {
 
 TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {
     ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
-    const ToolRun run = Acqhost("--width 32 --height 16 --pattern moving live --seconds 0.3 --fps 20 "
-                            "-o live.png");
+    const ToolRun run = Acqhost(
+        "--width 32 --height 16 --pattern moving live --seconds 0.3 --fps 20 "
+        "-o live.png");
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "copies per second"));
     EXPECT_EQ(std::vector<std::string>{"live.png"}, Files());
@@ -335,8 +341,9 @@ TEST_F(AcqhostTest, InfoReportsWhatThePluginAnswers) {
 TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
     const ToolRun run = Acqhost("--trace info");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "trace board   FgFindBoard(16,0,*)=0\n"
-                                   "trace board   FgOpenBoard(*,*,1)=0\n"));
+    EXPECT_TRUE(Contains(run.err,
+                         "trace board   FgFindBoard(16,0,*)=0\n"
+                         "trace board   FgOpenBoard(*,*,1)=0\n"));
     EXPECT_TRUE(Contains(run.err, "FgCloseBoard(256)=0"));
     EXPECT_FALSE(Contains(Acqhost("info").err, "trace"));
 }
@@ -366,10 +373,8 @@ TEST_F(AcqhostTest, BadFlagGetsTheUsageLine) {
         const char *arguments;
         const char *complaint;
     } cases[] = {
-        {"snap --depht 12", "--depht"},
-        {"", "A subcommand is required"},
-        {"--pattern plaid info", "plaid"},
-        {"integrate --divisor 0", "--divisor"},
+        {"snap --depht 12", "--depht"},     {"", "A subcommand is required"},
+        {"--pattern plaid info", "plaid"},  {"integrate --divisor 0", "--divisor"},
         {"--depth twelve info", "--depth"},
     };
     for (const Case &c : cases) {
@@ -404,7 +409,8 @@ TEST_F(AcqhostTest, BadBoardFileNamesTheFieldAndTheLine) {
     } cases[] = {
         {"{\n  \"width\": 64,\n  \"depth\": \"twelve\"\n}\n",
          "line 3: field \"depth\" must be a whole number from 1 to 32 (it is \"twelve\")"},
-        {"{\n  \"width\": 64,\n\n  \"dept\": 12\n}\n", "line 4: field \"dept\" is not a board field"},
+        {"{\n  \"width\": 64,\n\n  \"dept\": 12\n}\n",
+         "line 4: field \"dept\" is not a board field"},
         {"{\"boards\": [\n  {\"depth\": 8},\n  {\"pattern\": \"plaid\"}\n]}\n",
          "line 3: field \"boards[1].pattern\" must be \"gradient\", \"moving\" or \"constant\""},
         {"{\n  \"width\": 64\n  \"depth\": 12\n}\n", "parse error at line 3"},

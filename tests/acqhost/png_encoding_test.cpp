@@ -46,8 +46,9 @@ std::vector<uint32_t> Samples(const Picture &p) {
     return s;
 }
 
-class PngEncoding : public AcqhostTest,
-                    public ::testing::WithParamInterface<std::vector<uint8_t> (*)(const Picture &)> {};
+class PngEncoding
+    : public AcqhostTest,
+      public ::testing::WithParamInterface<std::vector<uint8_t> (*)(const Picture &)> {};
 
 TEST_P(PngEncoding, DecodesToTheSamePicture) {
     // 300 x 200 RGB is more than one stored block (65535 bytes).

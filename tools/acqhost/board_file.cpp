@@ -51,8 +51,8 @@ std::map<std::string, int> KeyLines(const std::string &text) {
                 s += text[i];
             }
             size_t j = i + 1;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' ||
-                                       text[j] == '\n')) {
+            while (j < text.size() &&
+                   (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) {
                 ++j;
             }
             if (j < text.size() && text[j] == ':' && !stack.empty() && stack.back().object) {
@@ -80,8 +80,8 @@ struct FieldReader {
 
     bool Number(const std::string &path, const Json &value, uint32_t low, uint32_t high,
                 uint32_t *out) const {
-        const bool whole = value.is_number_unsigned() ||
-                           (value.is_number_integer() && value.get<int64_t>() >= 0);
+        const bool whole =
+            value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
         if (!whole || value.get<uint64_t>() < low || value.get<uint64_t>() > high) {
             return Fail(path, "must be a whole number from " + std::to_string(low) + " to " +
                                   std::to_string(high) + " (it is " + value.dump() + ")");
@@ -91,7 +91,9 @@ struct FieldReader {
     }
 
     bool Flag(const std::string &path, const Json &value, uint32_t *out) const {
-        if (!value.is_boolean()) return Fail(path, "must be true or false (it is " + value.dump() + ")");
+        if (!value.is_boolean()) {
+            return Fail(path, "must be true or false (it is " + value.dump() + ")");
+        }
         *out = value.get<bool>() ? 1 : 0;
         return true;
     }
@@ -170,19 +172,33 @@ struct FieldReader {
 }  // namespace
 
 bool PatternByName(const std::string &name, uint32_t *pattern) {
-    if (name == "gradient") *pattern = kSimPatternGradient;
-    else if (name == "moving") *pattern = kSimPatternMoving;
-    else if (name == "constant") *pattern = kSimPatternConstant;
-    else return false;
-    return true;
+    static const std::pair<const char *, uint32_t> kNames[] = {
+        {"gradient", kSimPatternGradient},
+        {"moving", kSimPatternMoving},
+        {"constant", kSimPatternConstant},
+    };
+    for (const auto &[text, value] : kNames) {
+        if (name == text) {
+            *pattern = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ExternalTriggerByName(const std::string &name, uint32_t *behaviour) {
-    if (name == "at-once") *behaviour = kSimTriggerAtOnce;
-    else if (name == "after-delay") *behaviour = kSimTriggerAfterDelay;
-    else if (name == "never") *behaviour = kSimTriggerNever;
-    else return false;
-    return true;
+    static const std::pair<const char *, uint32_t> kNames[] = {
+        {"at-once", kSimTriggerAtOnce},
+        {"after-delay", kSimTriggerAfterDelay},
+        {"never", kSimTriggerNever},
+    };
+    for (const auto &[text, value] : kNames) {
+        if (name == text) {
+            *behaviour = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseBoardFile(const std::string &name, const std::string &text,
@@ -206,8 +222,9 @@ bool ParseBoardFile(const std::string &name, const std::string &text,
         if (root.size() != 1) {
             for (auto it = root.begin(); it != root.end(); ++it) {
                 if (it.key() != "boards") {
-                    return reader.Fail(it.key(), "cannot stand beside \"boards\"; put it into "
-                                                 "one of the boards");
+                    return reader.Fail(it.key(),
+                                       "cannot stand beside \"boards\"; put it into "
+                                       "one of the boards");
                 }
             }
         }

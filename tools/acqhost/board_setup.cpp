@@ -18,8 +18,8 @@ bool ParseNumber(const std::string &text, uint32_t *value) {
     const bool negative = text[0] == '-';
     const unsigned long long n = strtoull(text.c_str() + (negative ? 1 : 0), &end, 0);
     if (*end != 0 || n > 0xFFFFFFFFull) return false;
-    *value = negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(n))
-                      : static_cast<uint32_t>(n);
+    *value =
+        negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(n)) : static_cast<uint32_t>(n);
     return true;
 }
 
@@ -56,8 +56,8 @@ bool ParseFault(const std::string &text, Fault *fault, std::string *error) {
     }
     if (first == std::string::npos) return true;
     const size_t second = text.find(':', first + 1);
-    const std::string nth = text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                               : second - first - 1);
+    const std::string nth = text.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (!ParseNumber(nth, &fault->nth)) {
         *error = "--fail " + text + ": the call number \"" + nth +
                  "\" is not a number (1 for the first call, 0 for every call)";

@@ -47,7 +47,7 @@ void PrintTraceLine(const char *source, const char *line, void *) {
 // One run of the tool against the plug-in: the stand-ins set up, the
 // module loaded, and what the user has been shown counted.
 class Session {
-  public:
+   public:
     explicit Session(const GlobalOptions &global) : global_(global) {}
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -68,7 +68,9 @@ class Session {
             faults.push_back(fault);
         }
         if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
-        if (extraBoards != nullptr) boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+        if (extraBoards != nullptr) {
+            boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+        }
         InstallBoards(boards_);
         simboard_set_error_echo(1);
         EchoMessageBoxes();
@@ -150,7 +152,7 @@ class Session {
         return false;
     }
 
-  private:
+   private:
     const GlobalOptions &global_;
     Plugin plugin_;
     std::string path_;
@@ -202,7 +204,8 @@ int SnapInto(Session &s, const SnapOptions &o) {
     if (!o.into.empty()) {
         int32_t width = 0, height = 0;
         if (!ParseSize(o.into, &width, &height)) {
-            Session::Fail("--into " + o.into + ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
+            Session::Fail("--into " + o.into +
+                          ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
             return kExitUsage;
         }
         const int32_t depth = o.eightBit ? 8 : Control(s, kCodeDepth);
@@ -286,7 +289,8 @@ int RunInfo(const GlobalOptions &global) {
     printf("depth:            %d bits (as reported)\n", static_cast<int>(depth));
     printf("vendor:           %s (%d characters)\n", vendor, static_cast<int>(vendorLength));
     printf("code 2:           %d\n", static_cast<int>(yesNo));
-    printf("packed32:         %s\n", board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
+    printf("packed32:         %s\n",
+           board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
     printf("external trigger: %s\n", trigger != 0 ? "on" : "off");
     printf("8-bit view:       %s\n", view != 0 ? "on" : "off");
     s.Close();
@@ -325,7 +329,9 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     p.AcqGetLine(o.start, o.line, o.count, buffer.data());
     printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
            static_cast<int>(o.start + count - 1),
-           bytes == 1 ? "1 byte each" : bytes == 2 ? "16-bit words" : "3 bytes each (byte 0 first)");
+           bytes == 1   ? "1 byte each"
+           : bytes == 2 ? "16-bit words"
+                        : "3 bytes each (byte 0 first)");
     std::string text;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t *px = buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(bytes);
@@ -394,15 +400,18 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         if (board.noStamp != 0) {
             printf("sequence: %s\n", path.c_str());
         } else {
-            printf("sequence: %s (frame %u)\n", path.c_str(), simboard_read_stamp(buffers[k].get()));
+            printf("sequence: %s (frame %u)\n", path.c_str(),
+                   simboard_read_stamp(buffers[k].get()));
         }
     }
     const double acquired =
-        static_cast<double>(o.skipFirst) + static_cast<double>(o.frames) * (static_cast<double>(o.skipBetween) + 1);
-    printf("sequence: %u frames kept of %.0f acquired in %.3f s: %.1f frames per second acquired, "
-           "%.1f kept\n",
-           o.frames, acquired, seconds, seconds > 0 ? acquired / seconds : 0.0,
-           seconds > 0 ? o.frames / seconds : 0.0);
+        static_cast<double>(o.skipFirst) +
+        static_cast<double>(o.frames) * (static_cast<double>(o.skipBetween) + 1);
+    printf(
+        "sequence: %u frames kept of %.0f acquired in %.3f s: %.1f frames per second acquired, "
+        "%.1f kept\n",
+        o.frames, acquired, seconds, seconds > 0 ? acquired / seconds : 0.0,
+        seconds > 0 ? o.frames / seconds : 0.0);
     s.Close();
     return kExitOk;
 }
@@ -413,7 +422,8 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     Plugin &p = s.plugin();
     const int32_t width = Control(s, kCodeWidth);
     const int32_t height = Control(s, kCodeHeight);
-    const int32_t image = simhost_create_image(width, height, HostTypeForDepth(Control(s, kCodeDepth)));
+    const int32_t image =
+        simhost_create_image(width, height, HostTypeForDepth(Control(s, kCodeDepth)));
     if (image < 0) {
         Session::Fail("the host image library did not create the live image");
         return kExitFailed;
@@ -484,8 +494,9 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
     const int32_t result = Control(s, kCodeSelectBoard);
     if (o.cancel) {
-        printf("select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
-               static_cast<int>(result));
+        printf(
+            "select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
+            static_cast<int>(result));
         return kExitOk;
     }
     if (result != 1) {

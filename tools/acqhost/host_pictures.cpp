@@ -49,7 +49,8 @@ bool PictureFromHostImage(int32_t id, uint32_t significantBits, Picture *picture
         return true;
     }
     *error = "image " + std::to_string(id) + " has " + std::to_string(bytesPerPixel) +
-             " bytes per pixel (type " + std::to_string(typeWord) + "), which PNG output does not take";
+             " bytes per pixel (type " + std::to_string(typeWord) +
+             "), which PNG output does not take";
     return false;
 }
 

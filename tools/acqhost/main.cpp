@@ -30,8 +30,9 @@ struct NumberFlag {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
-                 "a simulated board through its exports."};
+    CLI::App app{
+        "acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
+        "a simulated board through its exports."};
     app.require_subcommand(1, 1);
     app.fallthrough();
     app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags.");
@@ -105,11 +106,13 @@ int main(int argc, char **argv) {
     integrateCommand->add_option("--frames", integrate.frames, "frames to add")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    integrateCommand->add_option("--divisor", integrate.divisor,
-                                 "every sum is divided by it (default: --frames, the mean)")
+    integrateCommand
+        ->add_option("--divisor", integrate.divisor,
+                     "every sum is divided by it (default: --frames, the mean)")
         ->check(CLI::PositiveNumber);
-    integrateCommand->add_option("--cancel-after", integrate.cancelAfter,
-                                 "cancel after that many frames, as Ctrl-C does")
+    integrateCommand
+        ->add_option("--cancel-after", integrate.cancelAfter,
+                     "cancel after that many frames, as Ctrl-C does")
         ->check(CLI::PositiveNumber);
     integrateCommand->add_flag("--eight-bit", integrate.eightBit, "8-bit view (control code 13)");
 

@@ -13,9 +13,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include "simulator/windows/simwin_control.h"
 #include <limits.h>
 #include <unistd.h>
+
+#include "simulator/windows/simwin_control.h"
 #endif
 
 namespace acqhost {
@@ -42,7 +43,8 @@ bool PatchImport(HMODULE module, const char *function, void *replacement) {
     auto *base = reinterpret_cast<uint8_t *>(module);
     auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
     auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (dir.VirtualAddress == 0) return false;
     for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
          imp->Name != 0; ++imp) {
@@ -109,12 +111,12 @@ bool Plugin::Load(const std::string &path, std::string *error) {
         return false;
     }
 #endif
-#define ACQHOST_RESOLVE(name)                                                           \
-    name = reinterpret_cast<decltype(name)>(Symbol(handle, #name));                     \
-    if (name == nullptr) {                                                              \
+#define ACQHOST_RESOLVE(name)                                                                \
+    name = reinterpret_cast<decltype(name)>(Symbol(handle, #name));                          \
+    if (name == nullptr) {                                                                   \
         *error = "the module " + path + " has no entry point " #name "; is it the plug-in?"; \
-        Unload();                                                                       \
-        return false;                                                                   \
+        Unload();                                                                            \
+        return false;                                                                        \
     }
     ACQHOST_RESOLVE(AcqOpen)
     ACQHOST_RESOLVE(AcqClose)

@@ -63,7 +63,8 @@ uint32_t Crc32(const uint8_t *data, size_t size, uint32_t crc = 0) {
 }
 
 void PutBigEndian(std::vector<uint8_t> &out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void PutChunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint8_t> &data) {
@@ -187,8 +188,10 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
 #if defined(_WIN32)
     const bool renamed =
         MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!renamed) *error = "cannot rename " + temporary + " to " + path + " (Windows error " +
-                           std::to_string(GetLastError()) + ")";
+    if (!renamed) {
+        *error = "cannot rename " + temporary + " to " + path + " (Windows error " +
+                 std::to_string(GetLastError()) + ")";
+    }
 #else
     const bool renamed = rename(temporary.c_str(), path.c_str()) == 0;
     if (!renamed) *error = "cannot rename " + temporary + " to " + path + ": " + strerror(errno);

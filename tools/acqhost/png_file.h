@@ -13,11 +13,11 @@ namespace acqhost {
 struct Picture {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t channels = 1;        // 1 grey, 3 RGB
-    uint32_t bitDepth = 8;        // 8 or 16 bits per sample
-    uint32_t significantBits = 0; // of a 16-bit sample (10, 12, 14); 0 when all count
-    std::vector<uint8_t> bytes8;  // bitDepth 8: width x height x channels
-    std::vector<uint16_t> words;  // bitDepth 16: width x height
+    uint32_t channels = 1;         // 1 grey, 3 RGB
+    uint32_t bitDepth = 8;         // 8 or 16 bits per sample
+    uint32_t significantBits = 0;  // of a 16-bit sample (10, 12, 14); 0 when all count
+    std::vector<uint8_t> bytes8;   // bitDepth 8: width x height x channels
+    std::vector<uint16_t> words;   // bitDepth 16: width x height
 };
 
 // The PNG file's bytes: through libpng where the build has it, otherwise

@@ -88,8 +88,8 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
                 fprintf(stderr, "integrate: frame %d of %d\n", static_cast<int>(a),
                         static_cast<int>(progress.frameCount));
             }
-            const bool cancel = interrupted != 0 ||
-                                (framePhase && progress.cancelAfter > 0 && a >= progress.cancelAfter);
+            const bool cancel = interrupted != 0 || (framePhase && progress.cancelAfter > 0 &&
+                                                     a >= progress.cancelAfter);
             if (cancel && framePhase) progress.cancelled = true;
             return cancel ? 1 : 0;
         }
