@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -259,6 +260,17 @@ TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.err, "AcqGetSequence failed (1)"));
     EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
+    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
+    // A folder where the third file should go: that rename fails.
+    std::filesystem::create_directories(Path("seq/frame-002.png"));
+    const ToolRun run = Acqhost("--width 32 --height 16 sequence --frames 4 --output-dir seq");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "no frame of the sequence was kept"));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_FALSE(Contains(run.out, "seq/frame-000.png"));
 }
 
 // --- line, live, select, demo ---------------------------------------------

@@ -386,6 +386,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     if (!s.CheckQuiet(shown, "the sequence")) return kExitFailed;
     std::error_code made;
     std::filesystem::create_directories(o.outputDir, made);
+    std::vector<std::string> written;
     for (uint32_t k = 0; k < o.frames; ++k) {
         char name[32];
         snprintf(name, sizeof name, "-%03u.png", k);
@@ -394,13 +395,18 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         const Picture picture =
             PictureFromFrame(buffers[k].get(), board.width, board.height, board.depth);
         if (!WritePng(path, picture, &error)) {
-            Session::Fail(error);
+            // The sequence is one result: none of it stays when part fails.
+            for (const std::string &done : written) remove(done.c_str());
+            Session::Fail(error + "; no frame of the sequence was kept");
             return kExitFailed;
         }
+        written.push_back(path);
+    }
+    for (uint32_t k = 0; k < o.frames; ++k) {
         if (board.noStamp != 0) {
-            printf("sequence: %s\n", path.c_str());
+            printf("sequence: %s\n", written[k].c_str());
         } else {
-            printf("sequence: %s (frame %u)\n", path.c_str(),
+            printf("sequence: %s (frame %u)\n", written[k].c_str(),
                    simboard_read_stamp(buffers[k].get()));
         }
     }
