@@ -288,7 +288,8 @@ int RunInfo(const GlobalOptions &global) {
     printf("height:           %d lines\n", static_cast<int>(height));
     printf("depth:            %d bits (as reported)\n", static_cast<int>(depth));
     printf("vendor:           %s (%d characters)\n", vendor, static_cast<int>(vendorLength));
-    printf("code 2:           %d\n", static_cast<int>(yesNo));
+    printf("code 2:           %d (%s)\n", static_cast<int>(yesNo),
+           yesNo == 0 ? "the board answers 1 to inquiry 65541" : "any other answer to 65541");
     printf("packed32:         %s\n",
            board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
     printf("external trigger: %s\n", trigger != 0 ? "on" : "off");
