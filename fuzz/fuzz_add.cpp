@@ -58,14 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    3);
     const uint32_t imagesBefore = simhost_live_images();
     const int32_t result = AcqAdd(frames, divisor, hookKind == 0 ? nullptr : &hook);
-    Require(result >= 0 || result == -1 || result == -6 || result == -999,
-            "the integration answers an id, -1, -6 or -999");
+    // -998: a refused access, answered as the frame copy answers it.
+    Require(result >= 0 || result == -1 || result == -6 || result == -998 || result == -999,
+            "the integration answers an id, -1, -6, -998 or -999");
     if (!open) Require(result == -1, "-1 without a board");
     Require(simhost_open_accesses() == 0, "no access is left open");
     Require(simwin_live_local_allocations() == 0, "the line buffer is freed");
     Require(simhost_live_images() == imagesBefore + (result >= 0 ? 1 : 0),
             "only the returned image is left");
-    if (result == -6 || result == -999 || !open) {
+    if (result == -6 || result == -998 || result == -999 || !open) {
         Require(progressCalls.empty(), "no progress call when nothing was made");
     }
     if (!progressCalls.empty()) {

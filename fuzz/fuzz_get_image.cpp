@@ -3,6 +3,9 @@
 // host offering its contiguous buffer or not, lines padded or not, the 8-bit
 // view on or off, and creations, accesses and size queries refused.
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "fuzz/fuzz_support.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
@@ -49,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         id = static_cast<int32_t>(in.Range(1000, 2000));
     }
     const uint32_t imagesBefore = simhost_live_images();
+    if (getenv("CAPTFG_FUZZ_VERBOSE") != nullptr) {
+        fprintf(stderr, "board %ux%u depth %u, open %d, view %u, kind %d, id %d\n", width, height,
+                depth, open, view, kind, id);
+    }
     // An existing image is sized by the depth the board reports, so the
     // depth inquiry is left alone there.
     if (kind == 1) {

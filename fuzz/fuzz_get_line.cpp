@@ -99,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<uint8_t> second(bytes, 0x5A);
         AcqGetLine(start, line, count, first.data());
         AcqGetLine(start, line, count, second.data());
-        if (start < 0 || !checkContent) continue;  // a negative start is left open
+        if (!checkContent) continue;
 
         std::vector<uint8_t> expected;
-        bool writes = open && line < height;
+        bool writes = open && line < height && start >= 0;  // a negative start writes nothing
         int64_t run = count;
         if (static_cast<int64_t>(start) + count >= static_cast<int64_t>(width)) {
             run = static_cast<int64_t>(width) - start;

@@ -50,17 +50,19 @@ bool Scheduled(const char *function) { return scheduled.count(function) != 0; }
 
 std::string HeldBeyondRefusals() {
     std::string held = stand_ins::Leaks();
-    auto tolerate = [&](const char *function, const char *token) {
+    // Any count of the kind: a refusal scheduled for every call can keep
+    // more than one.
+    auto tolerate = [&](const char *function, const char *kind) {
         if (!Scheduled(function)) return;
-        const size_t at = held.find(token);
-        if (at != std::string::npos) held.erase(at, strlen(token));
+        const size_t at = held.find(kind);
+        if (at != std::string::npos) held.erase(at, held.find(' ', at) + 1 - at);
     };
     // A board the library would not close keeps what it had: its set-up
     // (when the clean-up was refused as well) and its trigger input.
-    tolerate("FgCloseBoard", "openBoards=1 ");
-    tolerate("FgCloseBoard", "setUpAcquisitions=1 ");
-    tolerate("FgCloseBoard", "connectedTriggers=1 ");
-    tolerate("FgFreeSignal", "liveSignals=1 ");
+    tolerate("FgCloseBoard", "openBoards=");
+    tolerate("FgCloseBoard", "setUpAcquisitions=");
+    tolerate("FgCloseBoard", "connectedTriggers=");
+    tolerate("FgFreeSignal", "liveSignals=");
     return held;
 }
 

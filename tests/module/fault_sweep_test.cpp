@@ -140,7 +140,8 @@ void ExpectImageResult(SweepRun &run, std::initializer_list<int64_t> failures) {
     if (*run.result >= 0) {
         EXPECT_NE(0, simhost_image_exists(static_cast<int32_t>(*run.result)))
             << "result " << *run.result << " names no image";
-        run.handedOut.push_back(static_cast<int32_t>(*run.result));
+        const int32_t id = static_cast<int32_t>(*run.result);
+        if (id != run.existingImage) run.handedOut.push_back(id);
     } else {
         ExpectIn(run, failures);
     }
@@ -413,7 +414,8 @@ const std::vector<Scenario> &Scenarios() {
                                  run.result = run.plugin.AcqAdd(2, 2, &hook);
                              },
                              [](SweepRun &run) {
-                                 ExpectImageResult(run, {-1, -6, -999});
+                                 // -998: a refused access, as the frame copy answers it.
+                                 ExpectImageResult(run, {-1, -6, -998, -999});
                                  if (run.FaultedFunction("HostCreateImage")) {
                                      EXPECT_EQ(-999, *run.result);
                                  }
