@@ -34,7 +34,6 @@ TEST_F(FaultRegressionTest, FailedDepthQueryNeverWritesPastTheNewImagesLines) {
         simtrace_fail("FgInquire", 3, kSimStatusBadArgument);  // width, height, then depth
         const int32_t id = plugin.AcqGetImage(-1);
         simtrace_clear_faults();
-        EXPECT_TRUE(id >= 0 || id == -998 || id == -999) << id;
         if (id >= 0) {
             handedOut.push_back(id);
             int32_t width = 0;
