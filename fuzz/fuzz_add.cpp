@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_support.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "simulator/trace/simtrace.h"
 #include "simulator/host/simhost_control.h"
+#include "simulator/trace/simtrace.h"
 #include "simulator/windows/simwin_control.h"
 
 namespace {
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ResetEverything();
     progressCalls.clear();
     progressAnswers.clear();
-    const uint32_t depth = in.Byte() % 8 != 0 ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : in.Byte() % 41;
+    const uint32_t depth =
+        in.Byte() % 8 != 0 ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : in.Byte() % 41;
     SimBoardDescription board = SmallBoard(depth, static_cast<uint32_t>(in.Range(1, 12)),
                                            static_cast<uint32_t>(in.Range(1, 6)));
     board.pattern = in.Pick({kSimPatternGradient, kSimPatternConstant, kSimPatternMoving});
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int answers = static_cast<int>(in.Range(0, 8));
     for (int i = 0; i < answers; ++i) progressAnswers.push_back(in.Pick({0, 1, 2, 0xFFFFFFFFu}));
     const ProgressHook hook{hookKind == 2 ? Progress : nullptr, in.I32()};
-    ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "LocalAlloc", "FgWaitAcquisitionDone",
-                        "FgGetTriggerMode", "FgInquire"},
+    ScheduleFaults(in,
+                   {"HostCreateImage", "HostOpenAccess", "LocalAlloc", "FgWaitAcquisitionDone",
+                    "FgGetTriggerMode", "FgInquire"},
                    3);
     const uint32_t imagesBefore = simhost_live_images();
     const int32_t result = AcqAdd(frames, divisor, hookKind == 0 ? nullptr : &hook);

@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_support.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "simulator/trace/simtrace.h"
 #include "simulator/host/simhost_control.h"
+#include "simulator/trace/simtrace.h"
 
 namespace {
 

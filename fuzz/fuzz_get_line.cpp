@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const int32_t count = in.Edgy(-2, static_cast<int32_t>(width) + 4);
         // The destination holds count output pixels (the caller's part),
         // bounded where count asks for more than any line can give.
-        const int64_t most = static_cast<int64_t>(width) + (start < 0 ? -static_cast<int64_t>(start) : 0);
+        const int64_t most =
+            static_cast<int64_t>(width) + (start < 0 ? -static_cast<int64_t>(start) : 0);
         const int64_t pixels = count <= 0 ? 0 : (count < most ? count : most);
         const size_t bytes = static_cast<size_t>(pixels > (1 << 16) ? (1 << 16) : pixels) * 3 + 1;
         std::vector<uint8_t> first(bytes, 0xA5);
@@ -112,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const uint32_t b = BytesPerPixel(depth);
             const uint8_t *frame = driverState.captureBuffer;
             for (int64_t x = 0; x < run; ++x) {
-                const size_t offset = (static_cast<size_t>(line) * width + static_cast<size_t>(start) +
-                                       static_cast<size_t>(x)) * b;
+                const size_t offset = (static_cast<size_t>(line) * width +
+                                       static_cast<size_t>(start) + static_cast<size_t>(x)) *
+                                      b;
                 if (!Convert(frame + offset, depth, view != 0, &expected)) break;
             }
         }

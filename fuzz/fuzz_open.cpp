@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ResetEverything();
     const int boards = static_cast<int>(in.Range(0, 3));
     for (int i = 0; i < boards; ++i) {
-        SimBoardDescription board =
-            SmallBoard(in.Bool() ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : in.Byte() % 41,
-                       static_cast<uint32_t>(in.Range(1, 64)), static_cast<uint32_t>(in.Range(1, 32)));
+        SimBoardDescription board = SmallBoard(
+            in.Bool() ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : in.Byte() % 41,
+            static_cast<uint32_t>(in.Range(1, 64)), static_cast<uint32_t>(in.Range(1, 32)));
         board.family = in.Pick({16, 32, 64, 0, 7});
         board.number = static_cast<uint32_t>(in.Range(0, 2));
         board.lutMask = in.Pick({0xFF, 1, 0, in.U32()});
@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         simboard_script_dialog(in.Pick({0, 1, 2}), in.Pick({16, 32, 64, 0}),
                                static_cast<uint32_t>(in.Range(0, 2)));
     }
-    ScheduleFaults(in, {"FgFindBoard", "FgOpenBoard", "FgRequestTableMode", "FgInquire",
-                        "_aligned_malloc", "FgSetLutMask", "FgSetupAcquisition",
-                        "FgCleanUpAcquisition", "FgCloseBoard", "FgShowError", "FgBoardOpenDialog"},
+    ScheduleFaults(in,
+                   {"FgFindBoard", "FgOpenBoard", "FgRequestTableMode", "FgInquire",
+                    "_aligned_malloc", "FgSetLutMask", "FgSetupAcquisition", "FgCleanUpAcquisition",
+                    "FgCloseBoard", "FgShowError", "FgBoardOpenDialog"},
                    4);
     const int attempts = static_cast<int>(in.Range(1, 3));
     for (int attempt = 0; attempt < attempts; ++attempt) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 #include "simulator/trace/simtrace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -36,22 +36,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::vector<uint8_t>> frames(frameCount, std::vector<uint8_t>(bytes));
     std::vector<void *> buffers;
     for (auto &frame : frames) buffers.push_back(frame.data());
-    ScheduleFaults(in, {"FgInquire", "FgCreateSignal", "FgGetTriggerMode", "FgSetTriggerMode",
-                        "FgConnectExternalTrigger", "FgSetNextBank", "FgAcquisitionCommand",
-                        "FgWaitSignal", "FgFreeSignal", "FgCleanUpAcquisition", "SetThreadPriority",
-                        "FgShowError"},
-                   3);
+    ScheduleFaults(
+        in,
+        {"FgInquire", "FgCreateSignal", "FgGetTriggerMode", "FgSetTriggerMode",
+         "FgConnectExternalTrigger", "FgSetNextBank", "FgAcquisitionCommand", "FgWaitSignal",
+         "FgFreeSignal", "FgCleanUpAcquisition", "SetThreadPriority", "FgShowError"},
+        3);
     const uint32_t priorityCallsBefore = simtrace_calls("SetThreadPriority");
     const int32_t result = AcqGetSequence(buffers.empty() ? nullptr : buffers.data(), frameCount,
                                           skipFirst, skipBetween, triggerFlag);
     Require(result == 0 || result == 1, "the capture answers 0 or 1");
     // Every path of a capture that raised the priority ends at normal.
-    if (!Scheduled("SetThreadPriority") && simtrace_calls("SetThreadPriority") != priorityCallsBefore) {
+    if (!Scheduled("SetThreadPriority") &&
+        simtrace_calls("SetThreadPriority") != priorityCallsBefore) {
         Require(GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_NORMAL,
                 "the thread is back at normal priority");
     }
     if (!Scheduled("FgFreeSignal")) Require(simboard_live_signals() == 0, "the signal is freed");
-    if (result == 1 && simtrace_calls("FgCreateSignal") != 0 && !Scheduled("FgCleanUpAcquisition")) {
+    if (result == 1 && simtrace_calls("FgCreateSignal") != 0 &&
+        !Scheduled("FgCleanUpAcquisition")) {
         Require(simboard_setup_acquisitions() == 0, "a failure exit tears down the set-up");
     }
     simtrace_clear_faults();

@@ -36,8 +36,8 @@ void ScheduleFaults(FuzzInput &in, std::initializer_list<const char *> functions
     for (int i = 0; i < count; ++i) {
         const char *function = *(functions.begin() + in.Byte() % functions.size());
         const uint32_t nth = static_cast<uint32_t>(in.Range(0, 12));
-        const uint32_t status = in.Pick({0x10000006u, 0x10000004u, 0x10000002u, 2u, 0xFFFFFFFFu,
-                                         in.U32()});
+        const uint32_t status =
+            in.Pick({0x10000006u, 0x10000004u, 0x10000002u, 2u, 0xFFFFFFFFu, in.U32()});
         simtrace_fail(function, nth, status == 0 ? 1 : status);
         if (getenv("CAPTFG_FUZZ_VERBOSE") != nullptr) {
             fprintf(stderr, "fault: %s call %u from now, status 0x%x\n", function, nth, status);
@@ -68,6 +68,7 @@ std::string HeldBeyondRefusals() {
 
 void Require(bool condition, const char *what) {
     if (condition) return;
-    fprintf(stderr, "invariant broken: %s (stand-ins hold: %s)\n", what, stand_ins::Leaks().c_str());
+    fprintf(stderr, "invariant broken: %s (stand-ins hold: %s)\n", what,
+            stand_ins::Leaks().c_str());
     abort();
 }

@@ -44,8 +44,8 @@ TEST_F(FaultRegressionTest, FailedDepthQueryNeverWritesPastTheNewImagesLines) {
             for (int32_t y = 0; y < height; ++y) {
                 const uint8_t *line = simhost_image_line(id, y);
                 for (uint32_t b = static_cast<uint32_t>(width) * bytesPerPixel; b < stride; ++b) {
-                    ASSERT_EQ(0, line[b]) << "line " << y << " written past its pixels at byte " << b
-                                          << " (" << bytesPerPixel << " bytes per pixel)";
+                    ASSERT_EQ(0, line[b]) << "line " << y << " written past its pixels at byte "
+                                          << b << " (" << bytesPerPixel << " bytes per pixel)";
                 }
             }
             simhost_delete_image(id);

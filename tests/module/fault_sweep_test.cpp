@@ -39,8 +39,8 @@ struct Fault {
 // What one run of a scenario leaves for the checks.
 struct SweepRun {
     PluginModule plugin;
-    std::vector<int32_t> handedOut;  // images that belong to the host
-    std::optional<int64_t> result;   // the entry point's result, if it has one
+    std::vector<int32_t> handedOut;    // images that belong to the host
+    std::optional<int64_t> result;     // the entry point's result, if it has one
     std::vector<std::string> journal;  // of the action
     uint32_t errorsShownBefore = 0;
     size_t messageBoxesBefore = 0;
@@ -66,8 +66,8 @@ struct SweepRun {
         bool past = false;
         for (const std::string &line : journal) {
             if (past) after.push_back(line);
-            if (!past && fault != nullptr && line.compare(0, fault->function.size() + 1,
-                                                          fault->function + "(") == 0) {
+            if (!past && fault != nullptr &&
+                line.compare(0, fault->function.size() + 1, fault->function + "(") == 0) {
                 past = ++seen == fault->nth;
             }
         }
@@ -162,10 +162,10 @@ void CheckOpen(SweepRun &run) {
         uint32_t shown;
     };
     static const Row rows[] = {
-        {"FgFindBoard(", 0, 1, 0},         {"FgOpenBoard(", 0, 1, 1},
-        {"FgRequestTableMode(", 0, 0, 0},  {"FgInquire(", 0, 6, 1},
-        {"_aligned_malloc(", 0, 4, 0},     {"FgSetLutMask(", kFgLutMaskAcceptedStatus, 0, 0},
-        {"FgSetLutMask(", 0, 1, 0},        {"FgSetupAcquisition(", 0, 1, 1},
+        {"FgFindBoard(", 0, 1, 0},        {"FgOpenBoard(", 0, 1, 1},
+        {"FgRequestTableMode(", 0, 0, 0}, {"FgInquire(", 0, 6, 1},
+        {"_aligned_malloc(", 0, 4, 0},    {"FgSetLutMask(", kFgLutMaskAcceptedStatus, 0, 0},
+        {"FgSetLutMask(", 0, 1, 0},       {"FgSetupAcquisition(", 0, 1, 1},
     };
     for (const Row &row : rows) {
         if (!run.Faulted(row.call) || (row.status != 0 && row.status != run.fault->status)) {
@@ -180,7 +180,7 @@ void CheckOpen(SweepRun &run) {
     }
 }
 
-void CheckSnap(SweepRun &run, bool external, bool v96) {
+void CheckSnap(SweepRun &run, bool v96) {
     const std::vector<std::string> after = run.AfterFault();
     if (run.Faulted("FgSetTriggerMode(")) {
         // The one failure that ends a snap: user told, input disconnected,
@@ -190,7 +190,8 @@ void CheckSnap(SweepRun &run, bool external, bool v96) {
         EXPECT_EQ(v96 ? 1u : 0u, run.MessageBoxes());
         EXPECT_EQ(v96 ? 0u : 1u, run.ErrorsShown());
     } else if (run.fault != nullptr && run.fault->function != "FgWaitAcquisitionDone") {
-        EXPECT_TRUE(Contains(run.journal, "FgWaitAcquisitionDone(")) << "the snap goes on to its wait";
+        EXPECT_TRUE(Contains(run.journal, "FgWaitAcquisitionDone("))
+            << "the snap goes on to its wait";
     }
     if (run.fault != nullptr && run.fault->function != "FgShowError") {
         EXPECT_LE(1u, run.ErrorsShown() + run.MessageBoxes()) << "the failure is shown";
@@ -198,7 +199,6 @@ void CheckSnap(SweepRun &run, bool external, bool v96) {
     if (!run.Faulted("FgConnectExternalTrigger(256,1,20)")) {
         EXPECT_EQ(0u, simboard_connected_triggers()) << "a snap leaves the input disconnected";
     }
-    (void)external;
 }
 
 void CheckSequence(SweepRun &run) {
@@ -210,7 +210,8 @@ void CheckSequence(SweepRun &run) {
     if (!run.FaultedFunction("FgFreeSignal")) {
         EXPECT_EQ(0u, simboard_live_signals()) << "the signal is freed on every exit";
     }
-    const bool ends = run.FaultedFunction("FgCreateSignal") || run.FaultedFunction("FgWaitSignal") ||
+    const bool ends = run.FaultedFunction("FgCreateSignal") ||
+                      run.FaultedFunction("FgWaitSignal") ||
                       run.Faulted("FgAcquisitionCommand(256,3,");
     if (ends) {
         EXPECT_EQ(1, *run.result) << "after " << run.fault->line;
@@ -261,44 +262,55 @@ void AddSequenceScenario(std::vector<Scenario> &list, uint32_t mode, uint32_t fr
     char name[96];
     snprintf(name, sizeof name, "Sequence_mode%u_n%u_first%u_between%u_flag%u_signals%u", mode,
              frames, skipFirst, skipBetween, triggerFlag, signalsPerFrame);
-    list.push_back(Scenario{
-        name,
-        {board},
-        [frames](SweepRun &run) {
-            Open(run);
-            const size_t bytes = size_t{8} * 4;
-            run.sequenceBuffers.assign(frames, std::vector<uint8_t>(bytes, 0xEE));
-            for (auto &buffer : run.sequenceBuffers) run.sequencePointers.push_back(buffer.data());
-        },
-        [=](SweepRun &run) {
-            run.result = run.plugin.AcqGetSequence(
-                run.sequencePointers.empty() ? nullptr : run.sequencePointers.data(), frames,
-                skipFirst, skipBetween, triggerFlag);
-        },
-        CheckSequence});
+    list.push_back(
+        Scenario{name,
+                 {board},
+                 [frames](SweepRun &run) {
+                     Open(run);
+                     const size_t bytes = size_t{8} * 4;
+                     run.sequenceBuffers.assign(frames, std::vector<uint8_t>(bytes, 0xEE));
+                     for (auto &buffer : run.sequenceBuffers)
+                         run.sequencePointers.push_back(buffer.data());
+                 },
+                 [=](SweepRun &run) {
+                     run.result = run.plugin.AcqGetSequence(
+                         run.sequencePointers.empty() ? nullptr : run.sequencePointers.data(),
+                         frames, skipFirst, skipBetween, triggerFlag);
+                 },
+                 CheckSequence});
 }
 
 const std::vector<Scenario> &Scenarios() {
     static const std::vector<Scenario> list = [] {
         std::vector<Scenario> s;
-        s.push_back({"Open", {SmallBoard()}, nullptr,
-                     [](SweepRun &run) { run.result = run.plugin.AcqOpen(); }, CheckOpen});
+        s.push_back({"Open",
+                     {SmallBoard()},
+                     nullptr,
+                     [](SweepRun &run) { run.result = run.plugin.AcqOpen(); },
+                     CheckOpen});
         s.push_back({"OpenLutMaskOne",
                      {[] {
                          SimBoardDescription b = SmallBoard(16);
                          b.lutMask = 1;
                          return b;
                      }()},
-                     nullptr, [](SweepRun &run) { run.result = run.plugin.AcqOpen(); },
+                     nullptr,
+                     [](SweepRun &run) { run.result = run.plugin.AcqOpen(); },
                      CheckOpen});
-        s.push_back({"Close", {SmallBoard()}, Open, [](SweepRun &run) { run.plugin.AcqClose(); },
+        s.push_back({"Close",
+                     {SmallBoard()},
+                     Open,
+                     [](SweepRun &run) { run.plugin.AcqClose(); },
                      [](SweepRun &run) {
                          EXPECT_EQ("", LeaksBeyondRefusals(run)) << "closing releases everything";
                      }});
-        s.push_back({"Wep", {SmallBoard()}, Open,
+        s.push_back({"Wep",
+                     {SmallBoard()},
+                     Open,
                      [](SweepRun &run) { run.result = run.plugin.WEP(0); },
                      [](SweepRun &run) { ExpectIn(run, {1}); }});
-        s.push_back({"UnloadWhileLive", {SmallBoard()},
+        s.push_back({"UnloadWhileLive",
+                     {SmallBoard()},
                      [](SweepRun &run) {
                          Open(run);
                          run.plugin.AcqStart();
@@ -310,16 +322,17 @@ const std::vector<Scenario> &Scenarios() {
                      },
                      true});
         for (uint32_t code : {0u, 1u, 2u, 14u}) {
-            s.push_back({"Control" + std::to_string(code), {SmallBoard(code == 14 ? 32 : 8)}, Open,
-                         [code](SweepRun &run) {
-                             run.result = run.plugin.AcqControl(code, 0, nullptr);
-                         },
-                         [code](SweepRun &run) {
-                             if (code == 2) ExpectIn(run, {0, 1});
-                             if (run.fault != nullptr && run.fault->function == "FgInquire") {
-                                 EXPECT_EQ(1u, run.ErrorsShown()) << "a failed inquiry is shown";
-                             }
-                         }});
+            s.push_back(
+                {"Control" + std::to_string(code),
+                 {SmallBoard(code == 14 ? 32 : 8)},
+                 Open,
+                 [code](SweepRun &run) { run.result = run.plugin.AcqControl(code, 0, nullptr); },
+                 [code](SweepRun &run) {
+                     if (code == 2) ExpectIn(run, {0, 1});
+                     if (run.fault != nullptr && run.fault->function == "FgInquire") {
+                         EXPECT_EQ(1u, run.ErrorsShown()) << "a failed inquiry is shown";
+                     }
+                 }});
         }
         for (uint32_t dialog : {0u, 2u}) {
             s.push_back({dialog == 2 ? "SelectBoardCancelled" : "SelectBoardAccepted",
@@ -331,14 +344,16 @@ const std::vector<Scenario> &Scenarios() {
                          [](SweepRun &run) { run.result = run.plugin.AcqControl(21, 0, nullptr); },
                          CheckSelection});
         }
-        s.push_back({"Start", {SmallBoard()}, Open, [](SweepRun &run) { run.plugin.AcqStart(); },
-                     nullptr});
-        s.push_back({"Freeze", {SmallBoard()},
+        s.push_back(
+            {"Start", {SmallBoard()}, Open, [](SweepRun &run) { run.plugin.AcqStart(); }, nullptr});
+        s.push_back({"Freeze",
+                     {SmallBoard()},
                      [](SweepRun &run) {
                          Open(run);
                          run.plugin.AcqStart();
                      },
-                     [](SweepRun &run) { run.plugin.AcqFreeze(); }, nullptr});
+                     [](SweepRun &run) { run.plugin.AcqFreeze(); },
+                     nullptr});
         for (uint32_t external : {0u, 1u}) {
             for (uint32_t mode : {1u, 2u, 6u, 11u}) {
                 for (uint32_t v96 : {0u, 1u}) {
@@ -354,9 +369,7 @@ const std::vector<Scenario> &Scenarios() {
                                                            nullptr);
                                  },
                                  [](SweepRun &run) { run.plugin.AcqSnap(); },
-                                 [external, v96](SweepRun &run) {
-                                     CheckSnap(run, external != 0, v96 != 0);
-                                 }});
+                                 [v96](SweepRun &run) { CheckSnap(run, v96 != 0); }});
                 }
             }
         }
@@ -367,7 +380,8 @@ const std::vector<Scenario> &Scenarios() {
         AddSequenceScenario(s, 1, 2, 0, 0, 0, 2);
         AddSequenceScenario(s, 2, 3, 2, 0, 1, 2);
         for (uint32_t depth : {8u, 16u, 32u}) {
-            s.push_back({"GetImageNew_depth" + std::to_string(depth), {SmallBoard(depth)},
+            s.push_back({"GetImageNew_depth" + std::to_string(depth),
+                         {SmallBoard(depth)},
                          [](SweepRun &run) {
                              Open(run);
                              run.plugin.AcqSnap();
@@ -385,46 +399,46 @@ const std::vector<Scenario> &Scenarios() {
                          }});
         }
         for (int32_t size : {4, 8, 16}) {
-            s.push_back({"GetImageExisting_" + std::to_string(size), {SmallBoard()},
-                         [size](SweepRun &run) {
-                             Open(run);
-                             run.plugin.AcqSnap();
-                             run.existingImage = simhost_create_image(size, size, 1);
-                             run.handedOut.push_back(run.existingImage);
-                         },
-                         [](SweepRun &run) {
-                             run.result = run.plugin.AcqGetImage(run.existingImage);
-                         },
-                         [](SweepRun &run) {
-                             ExpectImageResult(run, {-1, -998, -999});
-                             EXPECT_NE(0, simhost_image_exists(run.existingImage))
-                                 << "the host's image is never deleted";
-                             if (*run.result >= 0) {
-                                 EXPECT_EQ(run.existingImage, *run.result);
-                             }
-                         }});
+            s.push_back(
+                {"GetImageExisting_" + std::to_string(size),
+                 {SmallBoard()},
+                 [size](SweepRun &run) {
+                     Open(run);
+                     run.plugin.AcqSnap();
+                     run.existingImage = simhost_create_image(size, size, 1);
+                     run.handedOut.push_back(run.existingImage);
+                 },
+                 [](SweepRun &run) { run.result = run.plugin.AcqGetImage(run.existingImage); },
+                 [](SweepRun &run) {
+                     ExpectImageResult(run, {-1, -998, -999});
+                     EXPECT_NE(0, simhost_image_exists(run.existingImage))
+                         << "the host's image is never deleted";
+                     if (*run.result >= 0) {
+                         EXPECT_EQ(run.existingImage, *run.result);
+                     }
+                 }});
         }
         for (uint32_t depth : {8u, 24u}) {
             for (bool cancel : {false, true}) {
-                s.push_back({"Add_depth" + std::to_string(depth) + (cancel ? "_cancelled" : ""),
-                             {SmallBoard(depth)}, Open,
-                             [cancel](SweepRun &run) {
-                                 const ProgressHook hook{cancel ? CancelAfterFirstFrame : Progress,
-                                                         7};
-                                 run.result = run.plugin.AcqAdd(2, 2, &hook);
-                             },
-                             [](SweepRun &run) {
-                                 // -998: a refused access, as the frame copy answers it.
-                                 ExpectImageResult(run, {-1, -6, -998, -999});
-                                 if (run.FaultedFunction("HostCreateImage")) {
-                                     EXPECT_EQ(-999, *run.result);
-                                 }
-                                 EXPECT_EQ(0u, windows_double::LiveLocalAllocations())
-                                     << "the line buffer is freed";
-                                 const uint32_t kept = *run.result >= 0 ? 1u : 0u;
-                                 EXPECT_EQ(kept, simhost_live_images())
-                                     << "only the output image is left";
-                             }});
+                s.push_back(
+                    {"Add_depth" + std::to_string(depth) + (cancel ? "_cancelled" : ""),
+                     {SmallBoard(depth)},
+                     Open,
+                     [cancel](SweepRun &run) {
+                         const ProgressHook hook{cancel ? CancelAfterFirstFrame : Progress, 7};
+                         run.result = run.plugin.AcqAdd(2, 2, &hook);
+                     },
+                     [](SweepRun &run) {
+                         // -998: a refused access, as the frame copy answers it.
+                         ExpectImageResult(run, {-1, -6, -998, -999});
+                         if (run.FaultedFunction("HostCreateImage")) {
+                             EXPECT_EQ(-999, *run.result);
+                         }
+                         EXPECT_EQ(0u, windows_double::LiveLocalAllocations())
+                             << "the line buffer is freed";
+                         const uint32_t kept = *run.result >= 0 ? 1u : 0u;
+                         EXPECT_EQ(kept, simhost_live_images()) << "only the output image is left";
+                     }});
             }
         }
         return s;
@@ -563,7 +577,8 @@ TEST_P(FaultSweep, RecoversAndLeavesNothing) {
     EXPECT_EQ(0, run.plugin.AcqOpen()) << "the next open works";
     run.plugin.AcqSnap();
     uint32_t framesAfter = 0;
-    for (int i = 0; i < simboard_installed_count(); ++i) framesAfter += simboard_frames_completed(i);
+    for (int i = 0; i < simboard_installed_count(); ++i)
+        framesAfter += simboard_frames_completed(i);
     EXPECT_EQ(frames + 1, framesAfter) << "the next snap acquires a frame";
     EXPECT_EQ(shown, simboard_errors_shown()) << "the next open and snap show nothing";
     run.plugin.AcqClose();

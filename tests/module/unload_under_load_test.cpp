@@ -38,9 +38,9 @@ TEST_F(UnloadUnderLoadTest, WithLiveAcquisitionAndARefusedCleanUpTheCloseStillTe
     simtrace_fail("FgCleanUpAcquisition", 1, kSimStatusBusy);
     simtrace_clear_journal();
     plugin.Unload();
-    EXPECT_EQ((std::vector<std::string>{"FgCleanUpAcquisition(256,0)=268435463",
-                                        "FgCloseBoard(256)=0"}),
-              stand_ins::Journal("board"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"FgCleanUpAcquisition(256,0)=268435463", "FgCloseBoard(256)=0"}),
+        stand_ins::Journal("board"));
     EXPECT_EQ(0u, simboard_running_acquisitions());
 }
 

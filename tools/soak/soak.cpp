@@ -22,8 +22,8 @@
 #include "tests/support/windows_double.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -175,8 +175,8 @@ int main(int argc, char **argv) {
         }
     }
     if (factor > 1) {
-        for (long *count : {&counts.openClose, &counts.snaps, &counts.sequences,
-                            &counts.integrations}) {
+        for (long *count :
+             {&counts.openClose, &counts.snaps, &counts.sequences, &counts.integrations}) {
             *count = *count / factor > 0 ? *count / factor : 1;
         }
     }
@@ -208,7 +208,8 @@ int main(int argc, char **argv) {
     Print("end", end);
     plugin.Unload();
     const std::string afterUnload = stand_ins::Leaks();
-    printf("after unload, stand-ins hold: %s\n", afterUnload.empty() ? "nothing" : afterUnload.c_str());
+    printf("after unload, stand-ins hold: %s\n",
+           afterUnload.empty() ? "nothing" : afterUnload.c_str());
 
     int status = ok ? 0 : 1;
     if (!ok) fprintf(stderr, "soak: an open failed\n");
