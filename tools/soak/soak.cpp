@@ -22,8 +22,9 @@
 #include "tests/support/windows_double.h"
 
 #if defined(_WIN32)
-#include <psapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 #else
 #include <unistd.h>
 #endif
