@@ -217,6 +217,38 @@ void CheckSequence(SweepRun &run) {
         EXPECT_EQ(1, *run.result) << "after " << run.fault->line;
         EXPECT_LE(1u, run.ErrorsShown()) << "the failure is shown";
         EXPECT_EQ(0u, simboard_setup_acquisitions()) << "a failure exit tears down the set-up";
+        // The failure exit: clean-up, no freeze, no mode 2 put back; the
+        // signal freed when there is one.
+        const std::vector<std::string> after = run.AfterFault();
+        EXPECT_TRUE(Contains(after, "FgCleanUpAcquisition(256,0)")) << "the exit cleans up";
+        EXPECT_FALSE(Contains(after, "FgAcquisitionCommand(256,0,1,0,0)")) << "no freeze on exit";
+        EXPECT_FALSE(Contains(after, "FgSetTriggerMode(256,3,2,13,13)")) << "no restore on exit";
+        EXPECT_EQ(!run.FaultedFunction("FgCreateSignal"), Contains(after, "FgFreeSignal("))
+            << "the signal is freed exactly when it exists";
+    }
+    // Failures the capture goes on after: shown or not, as the table says.
+    static const char *const kShownAndGoOn[] = {"FgGetTriggerMode(",
+                                                "FgConnectExternalTrigger(256,1,19)",
+                                                "FgSetTriggerMode(256,3,11,13,13)"};
+    static const char *const kNotShown[] = {
+        "FgSetTriggerMode(256,3,1,13,13)",
+        "FgConnectExternalTrigger(256,1,20)",
+        "FgSetNextBank(",
+        "FgAcquisitionCommand(256,0,1,0,0)",
+        "FgSetTriggerMode(256,3,2,13,13)",
+        "FgFreeSignal(",
+        "FgInquire(",
+        "SetThreadPriority(",
+    };
+    for (const char *call : kShownAndGoOn) {
+        if (run.Faulted(call)) {
+            EXPECT_LE(1u, run.ErrorsShown()) << "the failure is shown";
+        }
+    }
+    for (const char *call : kNotShown) {
+        if (run.Faulted(call) && *run.result == 0) {
+            EXPECT_EQ(0u, run.ErrorsShown()) << "this failure is not shown";
+        }
     }
     // Every failure exit comes after the signal was created.
     if (*run.result == 1 && Contains(run.journal, "FgCreateSignal(") &&
