@@ -7,7 +7,9 @@
 #include <stddef.h>
 
 #include "integration/accumulate_kernels.h"
+#include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
+#include "transfer/capture_layout.h"
 
 namespace {
 
@@ -50,8 +52,16 @@ bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout) {
 /// \brief Adds every line of the captured frame into the sums.
 void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
     const size_t pixels = Pixels(set);
+    // A line read writes the pixel size of the board's depth at open and of
+    // the 8-bit view as it is now (the host's progress callback may switch
+    // it); the line buffer was sized for the depth reported at the start.
+    // Read no more pixels than the buffer holds.
+    const uint32_t delivered =
+        LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
+    const size_t fitting = pixels * set.layout.lineBytesPerPixel / delivered;
+    const int32_t count = static_cast<int32_t>(fitting < pixels ? fitting : pixels);
     for (int32_t y = 0; y < set.height; ++y) {
-        AcqGetLine(0, static_cast<uint32_t>(y), set.width, lineBuffer);
+        AcqGetLine(0, static_cast<uint32_t>(y), count, lineBuffer);
         uint8_t *sums0 = Line(set.access[0], y);
         if (set.layout.kind == kIntegrateRgb) {
             uint8_t *sums1 = Line(set.access[1], y);

@@ -26,3 +26,15 @@ static_assert(CaptureBytesPerPixel(17) == 4 && CaptureBytesPerPixel(32) == 4,
 // Colour pixels leave the plug-in at full depth as three bytes, whether the
 // board stores three or four.
 constexpr uint32_t kColourOutputBytes = 3;
+
+// Bytes per pixel that a line read leaves as: one in the 8-bit view, three
+// for colour at full depth, the pixel's own size otherwise.
+constexpr uint32_t LineOutputBytesPerPixel(uint32_t bitDepth, bool eightBitView) {
+    if (eightBitView) return 1;
+    const uint32_t pixelBytes = CaptureBytesPerPixel(bitDepth);
+    return pixelBytes >= 3 ? kColourOutputBytes : pixelBytes;
+}
+
+static_assert(LineOutputBytesPerPixel(32, false) == 3 && LineOutputBytesPerPixel(24, false) == 3 &&
+                  LineOutputBytesPerPixel(16, true) == 1,
+              "colour leaves as three bytes, the 8-bit view as one");

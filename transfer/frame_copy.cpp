@@ -96,12 +96,14 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     int32_t id = imageId;
     CopyRectangle rectangle{};
     uint64_t imagePixels = 0;
+    uint32_t imageLineWidth = 0;
     if (imageId == kNewImage) {
         id = HostCreateImage(static_cast<int32_t>(frameWidth), static_cast<int32_t>(frameHeight),
                              ImageTypeForDepth(depth) | kHostTypeNewImageFlag, 0);
         if (id < 0) return kResultNotCreated;
         rectangle = CopyRectangle{frameHeight, frameWidth, 0, 0};
         imagePixels = uint64_t{frameWidth} * frameHeight;
+        imageLineWidth = frameWidth;
     } else {
         uint32_t size = 0;
         HostImageInfo(imageId, kHostAttributeSize, 0, 0, &size);
@@ -115,7 +117,16 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
             wholeBuffer = false;
         }
         imagePixels = uint64_t{imageWidth} * imageHeight;
+        imageLineWidth = imageWidth;
     }
+    // A line read writes the pixel size of the depth the board was opened
+    // with; where the depth reported now asks for smaller pixels (a failed
+    // depth query answers 0), only as many pixels as fit the image's line
+    // are copied, never past it.
+    const uint32_t lineBytes =
+        LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
+    const uint64_t fittingColumns = uint64_t{imageLineWidth} * ImageBytesForDepth(depth) / lineBytes;
+    if (rectangle.columns > fittingColumns) rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
     const HostAccess access = HostOpenAccess(id, kHostAccessReadWrite, 0);
     if (access == 0) {

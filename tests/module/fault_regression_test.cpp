@@ -57,3 +57,36 @@ TEST_F(FaultRegressionTest, FailedDepthQueryNeverWritesPastTheNewImagesLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's progress callback may switch the 8-bit view off while an
+// integration in the view runs; the line buffer was sized for one byte per
+// pixel and a 16-bit board's full-depth line is twice that.
+int32_t CAPTFG_CALL ViewOffAtFirstFrame(int32_t code, int32_t a, int32_t, int32_t);
+decltype(&AcqControl) controlOfThePlugin = nullptr;
+
+int32_t CAPTFG_CALL ViewOffAtFirstFrame(int32_t code, int32_t a, int32_t, int32_t) {
+    if (code == 4 && a == 1) controlOfThePlugin(13, 0, nullptr);
+    return 0;
+}
+
+TEST_F(FaultRegressionTest, ViewSwitchedOffByTheCallbackNeverOverrunsTheLineBuffer) {
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.depth = 16;
+    board.width = 64;
+    board.height = 4;
+    stand_ins::Install(board);
+    ASSERT_EQ(0, plugin.AcqOpen());
+    ASSERT_EQ(0, plugin.AcqControl(13, 1, nullptr));
+    controlOfThePlugin = plugin.AcqControl;
+    const ProgressHook hook{&ViewOffAtFirstFrame, 0};
+    const int32_t id = plugin.AcqAdd(3, 3, &hook);
+    ASSERT_GE(id, 0) << "got " << id;
+    handedOut.push_back(id);
+    uint32_t bytesPerPixel = 0;
+    ASSERT_NE(0, simhost_image_info(id, nullptr, nullptr, nullptr, &bytesPerPixel));
+    EXPECT_EQ(1u, bytesPerPixel) << "the output keeps the layout chosen at the start";
+}
+
+}  // namespace
