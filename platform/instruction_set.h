@@ -8,11 +8,11 @@
 
 // Ordered: every level includes the ones below it.
 enum InstructionSet : uint32_t {
-    kInstructionSetScalar,  // plain C++, any processor
-    kInstructionSetSse2,
-    kInstructionSetSsse3,
-    kInstructionSetAvx2,
-    kInstructionSetCount,
+  kInstructionSetScalar, // plain C++, any processor
+  kInstructionSetSse2,
+  kInstructionSetSsse3,
+  kInstructionSetAvx2,
+  kInstructionSetCount,
 };
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,6 +29,14 @@ enum InstructionSet : uint32_t {
 #define CAPTFG_TARGET_SSE2 __attribute__((target("sse2")))
 #define CAPTFG_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define CAPTFG_TARGET_AVX2 __attribute__((target("avx2")))
+// 32-bit Windows callers keep the stack aligned to 4 bytes only, while the
+// compiler may keep 16-byte vectors on the stack: every vector kernel that a
+// caller reaches realigns the stack on entry.
+#if defined(__i386__)
+#define CAPTFG_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define CAPTFG_ALIGN_STACK
+#endif
 
 // The best level that this processor and this build support.
 InstructionSet BestInstructionSet();
