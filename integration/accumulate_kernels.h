@@ -17,24 +17,22 @@ void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
 
 // count three-byte pixels: byte k of each into the unsigned 16-bit sums of
 // plane k.
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1,
-                    uint8_t *sums2, size_t count);
+void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
+                    size_t count);
 
 // count unsigned 16-bit sums divided by divisor (1 or more), at most 255,
 // into one byte each.
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor);
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
 
 // count unsigned 32-bit sums divided by divisor (1 or more), at most
 // maximum (65535 or less), into one unsigned 16-bit pixel each.
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor, uint32_t maximum);
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum);
 
 // count pixels of three 16-bit sum planes divided by divisor (1 or more),
 // each at most 255, into three bytes per pixel: byte k from plane k.
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1,
-                            const uint8_t *sums2, uint8_t *output, size_t count,
-                            uint32_t divisor);
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, uint32_t divisor);
 
 // The plain one-pixel-at-a-time versions, dividing with the divide
 // instruction: the reference that every fast version must match, and the
@@ -42,13 +40,11 @@ void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1,
 namespace scalar {
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
 void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1,
-                    uint8_t *sums2, size_t count);
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor);
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor, uint32_t maximum);
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1,
-                            const uint8_t *sums2, uint8_t *output, size_t count,
-                            uint32_t divisor);
-} // namespace scalar
+void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
+                    size_t count);
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum);
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, uint32_t divisor);
+}  // namespace scalar

@@ -13,31 +13,27 @@
 namespace sse2 {
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
 void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor);
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor, uint32_t maximum);
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1,
-                            const uint8_t *sums2, uint8_t *output, size_t count,
-                            uint32_t divisor);
-} // namespace sse2
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum);
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, uint32_t divisor);
+}  // namespace sse2
 
 namespace ssse3 {
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1,
-                    uint8_t *sums2, size_t count);
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1,
-                            const uint8_t *sums2, uint8_t *output, size_t count,
-                            uint32_t divisor);
-} // namespace ssse3
+void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
+                    size_t count);
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, uint32_t divisor);
+}  // namespace ssse3
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
 namespace avx2 {
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
 void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor);
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
-                         uint32_t divisor, uint32_t maximum);
-} // namespace avx2
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum);
+}  // namespace avx2
 #endif

@@ -9,16 +9,16 @@
 
 // For 32-bit dividends.
 struct ExactDivisor32 {
-  uint32_t multiplier;
-  uint32_t shift1; // 0 (divisor 1) or 1
-  uint32_t shift2;
+    uint32_t multiplier;
+    uint32_t shift1;  // 0 (divisor 1) or 1
+    uint32_t shift2;
 };
 
 // For 16-bit dividends, in the form the 16-bit vector multiply takes.
 struct ExactDivisor16 {
-  uint16_t multiplier;
-  uint16_t shift1;
-  uint16_t shift2;
+    uint16_t multiplier;
+    uint16_t shift1;
+    uint16_t shift2;
 };
 
 // divisor 1 or more.
@@ -26,13 +26,12 @@ ExactDivisor32 ExactDivisor32For(uint32_t divisor);
 ExactDivisor16 ExactDivisor16For(uint32_t divisor);
 
 inline uint32_t DivideExactly(uint32_t dividend, const ExactDivisor32 &by) {
-  const uint32_t t =
-      static_cast<uint32_t>((uint64_t{dividend} * by.multiplier) >> 32);
-  return (t + ((dividend - t) >> by.shift1)) >> by.shift2;
+    const uint32_t t = static_cast<uint32_t>((uint64_t{dividend} * by.multiplier) >> 32);
+    return (t + ((dividend - t) >> by.shift1)) >> by.shift2;
 }
 
 inline uint32_t DivideExactly(uint16_t dividend, const ExactDivisor16 &by) {
-  const uint32_t n = dividend;
-  const uint32_t t = (n * by.multiplier) >> 16;
-  return (t + ((n - t) >> by.shift1)) >> by.shift2;
+    const uint32_t n = dividend;
+    const uint32_t t = (n * by.multiplier) >> 16;
+    return (t + ((n - t) >> by.shift1)) >> by.shift2;
 }

@@ -8,11 +8,11 @@
 
 // Ordered: every level includes the ones below it.
 enum InstructionSet : uint32_t {
-  kInstructionSetScalar, // plain C++, any processor
-  kInstructionSetSse2,
-  kInstructionSetSsse3,
-  kInstructionSetAvx2,
-  kInstructionSetCount,
+    kInstructionSetScalar,  // plain C++, any processor
+    kInstructionSetSse2,
+    kInstructionSetSsse3,
+    kInstructionSetAvx2,
+    kInstructionSetCount,
 };
 
 #if defined(__x86_64__) || defined(__i386__)
