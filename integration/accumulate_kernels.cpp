@@ -29,19 +29,24 @@ constexpr AccumulateKernels kSse2{sse2::AddBytesToSums16,    sse2::AddWordsToSum
 constexpr AccumulateKernels kSsse3{sse2::AddBytesToSums16,    sse2::AddWordsToSums32,
                                    ssse3::AddRgbToSums16,     sse2::DivideSums16ToBytes,
                                    sse2::DivideSums32ToWords, ssse3::DivideRgbSums16ToBytes};
+constexpr AccumulateKernels kSse41{sse2::AddBytesToSums16,     sse2::AddWordsToSums32,
+                                   ssse3::AddRgbToSums16,      sse2::DivideSums16ToBytes,
+                                   sse41::DivideSums32ToWords, ssse3::DivideRgbSums16ToBytes};
 #else
 constexpr AccumulateKernels kSse2 = kScalar;
 constexpr AccumulateKernels kSsse3 = kScalar;
+constexpr AccumulateKernels kSse41 = kScalar;
 #endif
 #if defined(CAPTFG_AVX2_KERNELS)
 constexpr AccumulateKernels kAvx2{avx2::AddBytesToSums16,    avx2::AddWordsToSums32,
                                   ssse3::AddRgbToSums16,     avx2::DivideSums16ToBytes,
                                   avx2::DivideSums32ToWords, ssse3::DivideRgbSums16ToBytes};
 #else
-constexpr AccumulateKernels kAvx2 = kSsse3;
+constexpr AccumulateKernels kAvx2 = kSse41;
 #endif
 
-constexpr AccumulateKernels kByLevel[kInstructionSetCount] = {kScalar, kSse2, kSsse3, kAvx2};
+constexpr AccumulateKernels kByLevel[kInstructionSetCount] = {kScalar, kSse2, kSsse3, kSse41,
+                                                              kAvx2};
 
 const AccumulateKernels &Kernels() { return kByLevel[KernelInstructionSet()]; }
 

@@ -109,7 +109,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
         }
         Store(output + 2 * i, _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8));
     }
-    sse2::DivideSums32ToWords(sums + 4 * i, output + 2 * i, count - i, divisor, maximum);
+    sse41::DivideSums32ToWords(sums + 4 * i, output + 2 * i, count - i, divisor, maximum);
 }
 
 }  // namespace avx2

@@ -26,6 +26,11 @@ void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8
 void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
                             uint8_t *output, size_t count, uint32_t divisor);
 }  // namespace ssse3
+
+namespace sse41 {
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum);
+}  // namespace sse41
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)

@@ -19,6 +19,7 @@ InstructionSet BestInstructionSet() {
 #if defined(CAPTFG_AVX2_KERNELS)
     if (__builtin_cpu_supports("avx2")) return kInstructionSetAvx2;
 #endif
+    if (__builtin_cpu_supports("sse4.1")) return kInstructionSetSse41;
     if (__builtin_cpu_supports("ssse3")) return kInstructionSetSsse3;
     if (__builtin_cpu_supports("sse2")) return kInstructionSetSse2;
 #endif

@@ -11,6 +11,7 @@ enum InstructionSet : uint32_t {
     kInstructionSetScalar,  // plain C++, any processor
     kInstructionSetSse2,
     kInstructionSetSsse3,
+    kInstructionSetSse41,
     kInstructionSetAvx2,
     kInstructionSetCount,
 };
@@ -28,6 +29,7 @@ enum InstructionSet : uint32_t {
 // of the build (and every inline function it shares) stays at the baseline.
 #define CAPTFG_TARGET_SSE2 __attribute__((target("sse2")))
 #define CAPTFG_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define CAPTFG_TARGET_SSE41 __attribute__((target("sse4.1")))
 #define CAPTFG_TARGET_AVX2 __attribute__((target("avx2")))
 // 32-bit Windows callers keep the stack aligned to 4 bytes only, while the
 // compiler may keep 16-byte vectors on the stack: every vector kernel that a

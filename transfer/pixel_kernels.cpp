@@ -28,13 +28,15 @@ constexpr PixelKernels kSse2 = kScalar;
 constexpr PixelKernels kSsse3 = kScalar;
 #endif
 #if defined(CAPTFG_AVX2_KERNELS)
+// The four-to-three conversion gains nothing from 256 bits: the shuffles
+// across the halves cost what the width saves.
 constexpr PixelKernels kAvx2{avx2::ShiftWordsToBytes, avx2::HighBytesOfWords,
-                             avx2::FirstBytesOfPixels, avx2::FourToThreeReversed};
+                             avx2::FirstBytesOfPixels, ssse3::FourToThreeReversed};
 #else
 constexpr PixelKernels kAvx2 = kSsse3;
 #endif
 
-constexpr PixelKernels kByLevel[kInstructionSetCount] = {kScalar, kSse2, kSsse3, kAvx2};
+constexpr PixelKernels kByLevel[kInstructionSetCount] = {kScalar, kSse2, kSsse3, kSsse3, kAvx2};
 
 const PixelKernels &Kernels() { return kByLevel[KernelInstructionSet()]; }
 

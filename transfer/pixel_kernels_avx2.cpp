@@ -86,40 +86,6 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *sou
     sse2::FirstBytesOfPixels(source + 4 * i, destination + i, count - i, 4);
 }
 
-/// \brief Four-byte pixels to three reversed bytes, thirty-two pixels (96
-/// output bytes) a step: one shuffle per eight pixels, then the twelve-byte
-/// groups of each half gathered into three full stores.
-CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
-                                                               uint8_t *destination, size_t count) {
-    // Within each 128-bit half: four pixels to twelve bytes in 32-bit groups
-    // 0-2 of the half (groups 0, 1, 2, 4, 5, 6 of the vector).
-    const __m256i reverse =
-        _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
-                         10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const __m256i s0Out0 = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
-    const __m256i s1Out0 = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1);
-    const __m256i s1Out1 = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0);
-    const __m256i s2Out1 = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 4);
-    const __m256i s2Out2 = _mm256_setr_epi32(5, 6, 0, 0, 0, 0, 0, 0);
-    const __m256i s3Out2 = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const uint8_t *at = source + 4 * i;
-        const __m256i s0 = _mm256_shuffle_epi8(Load(at), reverse);
-        const __m256i s1 = _mm256_shuffle_epi8(Load(at + 32), reverse);
-        const __m256i s2 = _mm256_shuffle_epi8(Load(at + 64), reverse);
-        const __m256i s3 = _mm256_shuffle_epi8(Load(at + 96), reverse);
-        uint8_t *out = destination + 3 * i;
-        Store(out, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s0, s0Out0),
-                                      _mm256_permutevar8x32_epi32(s1, s1Out0), 0xC0));
-        Store(out + 32, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s1, s1Out1),
-                                           _mm256_permutevar8x32_epi32(s2, s2Out1), 0xF0));
-        Store(out + 64, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(s2, s2Out2),
-                                           _mm256_permutevar8x32_epi32(s3, s3Out2), 0xFC));
-    }
-    ssse3::FourToThreeReversed(source + 4 * i, destination + 3 * i, count - i);
-}
-
 }  // namespace avx2
 
 #endif

@@ -31,6 +31,5 @@ void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count
 void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count);
 void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
                         size_t pixelBytes);
-void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count);
 }  // namespace avx2
 #endif

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char *const kLevelNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
+const char *const kLevelNames[] = {"scalar", "SSE2", "SSSE3", "SSE4.1", "AVX2"};
 
 // Run lengths: every one up to a few vector steps, then odd sizes of lines.
 std::vector<size_t> Lengths() {
