@@ -100,6 +100,25 @@ class KernelExactness : public ::testing::Test {
     }
 };
 
+TEST_F(KernelExactness, TheChoiceOfInstructionSet) {
+    const InstructionSet best = BestInstructionSet();
+#if defined(__x86_64__) || defined(__i386__)
+    // Every processor the plug-in runs on in practice has SSE2.
+    EXPECT_GE(best, kInstructionSetSse2);
+#endif
+#if !defined(CAPTFG_AVX2_KERNELS)
+    EXPECT_LT(best, kInstructionSetAvx2) << "256-bit kernels in a build without them";
+#endif
+    EXPECT_EQ(best, KernelInstructionSet());
+    if (best + 1 < kInstructionSetCount) {
+        EXPECT_FALSE(ForceKernelInstructionSet(static_cast<InstructionSet>(best + 1)));
+        EXPECT_EQ(best, KernelInstructionSet()) << "a refused level changes nothing";
+    }
+    EXPECT_FALSE(ForceKernelInstructionSet(kInstructionSetCount));
+    EXPECT_TRUE(ForceKernelInstructionSet(kInstructionSetScalar));
+    EXPECT_EQ(kInstructionSetScalar, KernelInstructionSet());
+}
+
 using PixelKernel = void (*)(const uint8_t *, uint8_t *, size_t);
 
 // What line extraction and the frame copy run, by depth and view.
