@@ -24,7 +24,7 @@ constexpr AccumulateKernels kScalar{scalar::AddBytesToSums16,    scalar::AddWord
                                     scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes};
 #if defined(CAPTFG_X86_KERNELS)
 constexpr AccumulateKernels kSse2{sse2::AddBytesToSums16,    sse2::AddWordsToSums32,
-                                  scalar::AddRgbToSums16,    sse2::DivideSums16ToBytes,
+                                  sse2::AddRgbToSums16,      sse2::DivideSums16ToBytes,
                                   sse2::DivideSums32ToWords, sse2::DivideRgbSums16ToBytes};
 constexpr AccumulateKernels kSsse3{sse2::AddBytesToSums16,    sse2::AddWordsToSums32,
                                    ssse3::AddRgbToSums16,     sse2::DivideSums16ToBytes,

@@ -14,6 +14,7 @@
 #include "integration/accumulate_vectors_sse2.h"
 #include "integration/exact_division.h"
 #include "integration/sum_access.h"
+#include "transfer/deinterleave_sse2.h"
 
 namespace {
 
@@ -49,6 +50,27 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *sampl
         Store(at + 16, _mm_add_epi32(Load(at + 16), _mm_unpackhi_epi16(s, zero)));
     }
     scalar::AddWordsToSums32(samples + 2 * i, sums + 4 * i, count - i);
+}
+
+/// \brief Adds the three bytes of each pixel into three 16-bit sum planes,
+/// sixteen pixels (48 bytes) a step.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0,
+                                                          uint8_t *sums1, uint8_t *sums2,
+                                                          size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    uint8_t *planes[3] = {sums0, sums1, sums2};
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const uint8_t *at = pixels + 3 * i;
+        const ChannelPlanes split = SplitChannels(Load(at), Load(at + 16), Load(at + 32));
+        for (int k = 0; k < 3; ++k) {
+            uint8_t *sums = planes[k] + 2 * i;
+            Store(sums, _mm_add_epi16(Load(sums), _mm_unpacklo_epi8(split.plane[k], zero)));
+            Store(sums + 16,
+                  _mm_add_epi16(Load(sums + 16), _mm_unpackhi_epi8(split.plane[k], zero)));
+        }
+    }
+    scalar::AddRgbToSums16(pixels + 3 * i, sums0 + 2 * i, sums1 + 2 * i, sums2 + 2 * i, count - i);
 }
 
 /// \brief Divides 16-bit sums into bytes, saturating at 255, sixteen a step.

@@ -13,6 +13,8 @@
 namespace sse2 {
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
 void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
+void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
+                    size_t count);
 void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
 void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
                          uint32_t maximum);

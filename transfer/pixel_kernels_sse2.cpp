@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "transfer/deinterleave_sse2.h"
 #include "transfer/pixel_kernels.h"
 #include "transfer/pixel_kernels_x86.h"
 
@@ -71,8 +72,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *sourc
     scalar::HighBytesOfWords(source + 2 * i, destination + i, count - i);
 }
 
-/// \brief Byte 0 of each four-byte pixel, sixteen pixels a step; three-byte
-/// pixels need a byte shuffle, which SSE2 lacks.
+/// \brief Byte 0 of each pixel, sixteen pixels a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *source,
                                                               uint8_t *destination, size_t count,
                                                               size_t pixelBytes) {
@@ -87,6 +87,11 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *sou
             const __m128i c = _mm_and_si128(Load(at + 32), firstByte);
             const __m128i d = _mm_and_si128(Load(at + 48), firstByte);
             Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        }
+    } else if (pixelBytes == 3) {
+        for (; i + 16 <= count; i += 16) {
+            const uint8_t *at = source + 3 * i;
+            Store(destination + i, SplitChannels(Load(at), Load(at + 16), Load(at + 32)).plane[0]);
         }
     }
     scalar::FirstBytesOfPixels(source + pixelBytes * i, destination + i, count - i, pixelBytes);
