@@ -1,16 +1,146 @@
 /// \file
 /// \brief AcqGetSequence: frames from continuous acquisition into host buffers.
 
+#include <string.h>
+
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
+#include "platform/windows_services.h"
 
-int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
-                                   uint32_t skipFirst, uint32_t skipBetween,
-                                   uint32_t triggerFlag) {
-    (void)frameBuffers;
-    (void)frameCount;
-    (void)skipFirst;
-    (void)skipBetween;
-    (void)triggerFlag;
+namespace {
+
+constexpr uint32_t kSignalKindFrame = 4;
+constexpr uint32_t kWaitTimeoutMs = 600000;  // ten minutes between two signals at most
+constexpr uint32_t kTriggerModeSoftware = 2;
+constexpr uint32_t kTriggerModeFreeRunning = 1;
+constexpr uint32_t kTriggerModeExternal = 11;
+constexpr uint32_t kTwoSignalsPerFrame = 2;
+
+// The library fills this record; the plug-in only provides the storage.
+struct SignalRecord {
+    alignas(8) uint8_t bytes[kFgSignalBytes];
+};
+static_assert(sizeof(SignalRecord) == 16, "the library's signal record is 16 bytes");
+
+/// \brief Shows the board's pending error when a call failed.
+void ShowOnFailure(FgStatus status) {
+    if (status != 0) FgShowError(driverState.boardHandle);
+}
+
+/// \brief True when every one of the first `frameCount` host buffers exists;
+/// copying a frame to a null address would crash the host.
+bool HostBuffersPresent(void *const *frameBuffers, uint32_t frameCount) {
+    if (frameCount == 0) return true;
+    if (frameBuffers == nullptr) return false;
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        if (frameBuffers[k] == nullptr) return false;
+    }
+    return true;
+}
+
+/// \brief One wait for the frame signal, at most ten minutes.
+FgStatus WaitSignal(SignalRecord *signal, uint32_t *waitOutput) {
+    return FgWaitSignal(driverState.boardHandle, signal, kWaitTimeoutMs, waitOutput);
+}
+
+/// \brief Waits until one frame is complete: one signal, or two on boards
+/// that signal twice per frame.
+FgStatus WaitFrame(SignalRecord *signal, bool twoSignals, uint32_t *waitOutput) {
+    const FgStatus status = WaitSignal(signal, waitOutput);
+    if (status != 0 || !twoSignals) return status;
+    return WaitSignal(signal, waitOutput);
+}
+
+/// \brief Tears the acquisition down after a failure; the thread leaves at
+/// normal priority. Always 1.
+int32_t FailureExit(void) {
+    FgCleanUpAcquisition(driverState.boardHandle, 0);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     return 1;
+}
+
+/// \brief Shows the failure, frees the signal, and takes the failure exit.
+int32_t FailWithSignal(SignalRecord *signal) {
+    FgShowError(driverState.boardHandle);
+    FgFreeSignal(driverState.boardHandle, signal);
+    return FailureExit();
+}
+
+}  // namespace
+
+/// \brief Captures `frameCount` frames into the host's buffers, dropping
+/// `skipFirst` frames at the start and `skipBetween` before every kept one;
+/// 0 when all were captured, 1 on failure.
+int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
+                                   uint32_t skipFirst, uint32_t skipBetween, uint32_t triggerFlag) {
+    if (driverState.isOpen == 0) return 1;
+    if (!HostBuffersPresent(frameBuffers, frameCount)) return 1;
+
+    const FgBoard board = driverState.boardHandle;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+
+    uint32_t signalsPerFrame = 0;  // a board that writes nothing signals once
+    FgInquire(board, kFgInquireSignalsPerFrame, &signalsPerFrame);
+    const bool twoSignals = signalsPerFrame == kTwoSignalsPerFrame;
+
+    SignalRecord signal;
+    memset(&signal, 0, sizeof signal);
+    if (FgCreateSignal(board, kSignalKindFrame, &signal) != 0) {
+        FgShowError(board);
+        return FailureExit();
+    }
+
+    ShowOnFailure(FgGetTriggerMode(board, &driverState.triggerMode, &driverState.triggerParam1,
+                                   &driverState.triggerParam2, &driverState.triggerParam3));
+    // Nothing fires a software trigger during a capture, so a board waiting
+    // for one runs free for its duration.
+    bool restoreSoftwareMode = false;
+    if (triggerFlag < 2 && driverState.triggerMode == kTriggerModeSoftware) {
+        FgSetTriggerMode(board, 3, kTriggerModeFreeRunning, 13, 13);
+        restoreSoftwareMode = true;
+    }
+    if (triggerFlag != 0) {
+        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerConnect));
+        ShowOnFailure(FgSetTriggerMode(board, 3, kTriggerModeExternal, 13, 13));
+    }
+
+    FgSetNextBank(board, 1, 0);
+    if (FgAcquisitionCommand(board, 3, triggerFlag != 0 ? 2 : 1, 0, 0) != 0) {
+        return FailWithSignal(&signal);
+    }
+
+    uint32_t waitOutput = 0;  // filled by every wait, read by nothing
+    uint32_t bank = 0;
+    uint32_t dropped = 0;
+    uint32_t droppedBetween = 0;
+    uint32_t kept = 0;
+    while (kept < frameCount) {
+        if (WaitFrame(&signal, twoSignals, &waitOutput) != 0) {
+            return FailWithSignal(&signal);
+        }
+        FgSetNextBank(board, bank, 0);
+        if (dropped < skipFirst) {
+            dropped += 1;
+        } else if (droppedBetween < skipBetween) {
+            droppedBetween += 1;
+        } else {
+            memcpy(frameBuffers[kept], driverState.captureBuffer, driverState.bufferSize);
+            kept += 1;
+            droppedBetween = 0;
+        }
+        bank ^= 1;
+    }
+
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect);
+    FgSetNextBank(board, 0, 0);
+    if (WaitSignal(&signal, &waitOutput) != 0) {
+        return FailWithSignal(&signal);
+    }
+    FgAcquisitionCommand(board, 0, 1, 0, 0);
+    if (restoreSoftwareMode) {
+        FgSetTriggerMode(board, 3, kTriggerModeSoftware, 13, 13);
+    }
+    FgFreeSignal(board, &signal);
+    return 0;
 }

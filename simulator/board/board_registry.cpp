@@ -194,3 +194,9 @@ void simboard_deliver_frame(int index) {
     Board *board = Installed(index);
     if (board != nullptr && board->setUp) simboard::DeliverFrame(*board);
 }
+void simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count) {
+    Board *board = Installed(index);
+    if (board == nullptr) return;
+    board->valueSequence.assign(values, values + (values == nullptr ? 0 : count));
+    board->nextValue = 0;
+}

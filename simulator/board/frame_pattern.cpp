@@ -109,7 +109,12 @@ void DeliverFrame(Board &board) {
     board.framesCompleted += 1;
     board.lastStamp = stamp;
     if (board.buffer == nullptr || board.bufferBytes == 0) return;
-    if (IsStatic(board.description) && board.basePattern.size() == board.bufferBytes) {
+    if (!board.valueSequence.empty()) {
+        board.description.patternValue =
+            board.valueSequence[board.nextValue++ % board.valueSequence.size()];
+        RenderPixels(board.description, stamp, true, board.buffer, board.bufferBytes);
+        board.baseDelivered = false;
+    } else if (IsStatic(board.description) && board.basePattern.size() == board.bufferBytes) {
         if (board.description.stampOnly == 0 || !board.baseDelivered) {
             memcpy(board.buffer, board.basePattern.data(), board.bufferBytes);
         }

@@ -114,6 +114,10 @@ SIMBOARD_API uint32_t simboard_current_bank(int index);
 SIMBOARD_API void *simboard_acquisition_buffer(int index, uint32_t *bytes);
 // Delivers one frame into the set-up buffer now, as if the board acquired it.
 SIMBOARD_API void simboard_deliver_frame(int index);
+// Frames from the next one on take patternValue from values in turn, one
+// value per frame, repeating (integration tests vary frames this way); count
+// 0 ends the sequence.
+SIMBOARD_API void simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count);
 
 // The bytes of frame `stamp` of a board so described: what the board writes.
 SIMBOARD_API void simboard_render_frame(const SimBoardDescription *description, uint32_t stamp,

@@ -28,6 +28,16 @@ class PluginTest : public ::testing::Test {
         EXPECT_EQ("", stand_ins::Leaks(handedOut));
         EXPECT_FALSE(PluginModuleIsLoaded());
     }
+    // One row of a table as a test of its own: unloads, checks that nothing
+    // is held, and loads afresh over fresh stand-ins.
+    void Reload() {
+        plugin.Unload();
+        EXPECT_EQ("", stand_ins::Leaks(handedOut));
+        handedOut.clear();
+        stand_ins::Reset();
+        std::string error;
+        ASSERT_TRUE(plugin.Load(&error)) << error;
+    }
     // Installs a board and clears the journal so a test sees only its calls.
     int InstallBoard(const SimBoardDescription &board) { return stand_ins::Install(board); }
 

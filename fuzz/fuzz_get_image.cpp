@@ -1,0 +1,85 @@
+// AcqGetImage into a new image, an existing image of any size (of the pixel
+// type the frame's depth asks for), or an id that names no image; with the
+// host offering its contiguous buffer or not, lines padded or not, the 8-bit
+// view on or off, and creations, accesses and size queries refused.
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "fuzz/fuzz_support.h"
+#include "plugin/driver_state.h"
+#include "plugin/entry_points.h"
+#include "simulator/host/simhost_control.h"
+#include "simulator/trace/simtrace.h"
+
+namespace {
+
+// The host type whose pixels are as wide as the copy writes them.
+int32_t ExistingImageType(uint32_t depth, bool view) {
+    if (view || depth == 8) return 1;
+    if (depth == 24 || depth == 32) return 3;
+    return depth == 16 ? 6 : 4;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzInput in(data, size);
+    ResetEverything();
+    const uint32_t depth = in.Pick({8, 10, 12, 14, 16, 24, 32});
+    const uint32_t width = static_cast<uint32_t>(in.Range(1, 48));
+    const uint32_t height = static_cast<uint32_t>(in.Range(1, 24));
+    SimBoardDescription board = SmallBoard(depth, width, height);
+    simboard_install(&board);
+    const bool open = in.Byte() % 8 != 0;
+    if (open) {
+        Require(AcqOpen() == 0, "the board opens");
+        AcqSnap();
+    }
+    const uint16_t view = in.Bool() ? in.U16() : 0;
+    AcqControl(13, view, nullptr);
+    simhost_offer_buffer(in.Byte() % 4 != 0);
+    simhost_set_line_padding(in.Bool() ? static_cast<uint32_t>(in.Range(1, 8)) : 0);
+
+    const int kind = static_cast<int>(in.Range(0, 2));  // 0 new, 1 existing, 2 no such image
+    int32_t id = -1;
+    if (kind == 1) {
+        id = simhost_create_image(static_cast<int32_t>(in.Range(1, 96)),
+                                  static_cast<int32_t>(in.Range(1, 64)),
+                                  ExistingImageType(depth, view != 0));
+        Require(id >= 0, "the host creates its image");
+    } else if (kind == 2) {
+        id = static_cast<int32_t>(in.Range(1000, 2000));
+    }
+    const uint32_t imagesBefore = simhost_live_images();
+    if (getenv("CAPTFG_FUZZ_VERBOSE") != nullptr) {
+        fprintf(stderr, "board %ux%u depth %u, open %d, view %u, kind %d, id %d\n", width, height,
+                depth, open, view, kind, id);
+    }
+    // An existing image is sized by the depth the board reports, so the
+    // depth inquiry is left alone there.
+    if (kind == 1) {
+        ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "HostImageInfo"}, 2);
+    } else {
+        ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "HostImageInfo", "FgInquire"}, 3);
+    }
+    const int32_t result = AcqGetImage(id);
+    Require(result >= 0 || result == -1 || result == -998 || result == -999,
+            "the copy answers an id, -1, -998 or -999");
+    Require(simhost_open_accesses() == 0, "no access is left open");
+    if (!open) Require(result == -1, "-1 without a board");
+    if (kind == 0) {
+        Require(simhost_live_images() == imagesBefore + (result >= 0 ? 1 : 0),
+                "a new image exists exactly when its id is returned");
+        if (result >= 0) Require(simhost_image_exists(result) != 0, "the new image exists");
+    } else {
+        Require(simhost_live_images() == imagesBefore, "an existing image is never deleted");
+        if (result >= 0) Require(result == id, "the id passed in comes back");
+    }
+    simtrace_clear_faults();
+    AcqClose();
+    if (kind == 1) simhost_delete_image(id);
+    if (kind == 0 && result >= 0) simhost_delete_image(result);
+    Require(HeldBeyondRefusals().empty(), "the close releases everything");
+    return 0;
+}

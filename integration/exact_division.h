@@ -1,0 +1,37 @@
+// Division by a divisor known only at run time as a multiply and two shifts
+// (the round-up method): q = (t + ((n - t) >> shift1)) >> shift2 with
+// t = the high half of n x multiplier. Exact for every dividend of the width
+// and every divisor from 1 up; the magic numbers are worked out once per
+// call, the divisions then cost no divide instruction.
+#pragma once
+
+#include <stdint.h>
+
+// For 32-bit dividends.
+struct ExactDivisor32 {
+    uint32_t multiplier;
+    uint32_t shift1;  // 0 (divisor 1) or 1
+    uint32_t shift2;
+};
+
+// For 16-bit dividends, in the form the 16-bit vector multiply takes.
+struct ExactDivisor16 {
+    uint16_t multiplier;
+    uint16_t shift1;
+    uint16_t shift2;
+};
+
+// divisor 1 or more.
+ExactDivisor32 ExactDivisor32For(uint32_t divisor);
+ExactDivisor16 ExactDivisor16For(uint32_t divisor);
+
+inline uint32_t DivideExactly(uint32_t dividend, const ExactDivisor32 &by) {
+    const uint32_t t = static_cast<uint32_t>((uint64_t{dividend} * by.multiplier) >> 32);
+    return (t + ((dividend - t) >> by.shift1)) >> by.shift2;
+}
+
+inline uint32_t DivideExactly(uint16_t dividend, const ExactDivisor16 &by) {
+    const uint32_t n = dividend;
+    const uint32_t t = (n * by.multiplier) >> 16;
+    return (t + ((n - t) >> by.shift1)) >> by.shift2;
+}

@@ -1,0 +1,40 @@
+/// \file
+/// \brief Detection of the vector instruction sets the kernels may use.
+
+#include "platform/instruction_set.h"
+
+namespace {
+
+// kInstructionSetCount until the first kernel asks.
+InstructionSet kernelLevel = kInstructionSetCount;
+
+}  // namespace
+
+/// \brief The best level that this processor and this build support.
+InstructionSet BestInstructionSet() {
+#if defined(CAPTFG_X86_KERNELS)
+    // The processor's own answer, which for AVX2 includes the operating
+    // system's saving of the 256-bit registers.
+    __builtin_cpu_init();
+#if defined(CAPTFG_AVX2_KERNELS)
+    if (__builtin_cpu_supports("avx2")) return kInstructionSetAvx2;
+#endif
+    if (__builtin_cpu_supports("sse4.1")) return kInstructionSetSse41;
+    if (__builtin_cpu_supports("ssse3")) return kInstructionSetSsse3;
+    if (__builtin_cpu_supports("sse2")) return kInstructionSetSse2;
+#endif
+    return kInstructionSetScalar;
+}
+
+/// \brief The level the kernels use, resolved on first use.
+InstructionSet KernelInstructionSet() {
+    if (kernelLevel == kInstructionSetCount) kernelLevel = BestInstructionSet();
+    return kernelLevel;
+}
+
+/// \brief Makes the kernels use level, if this machine and build have it.
+bool ForceKernelInstructionSet(InstructionSet level) {
+    if (level >= kInstructionSetCount || level > BestInstructionSet()) return false;
+    kernelLevel = level;
+    return true;
+}

@@ -1,0 +1,51 @@
+// The vector instruction sets that the pixel and integration kernels can use,
+// and the one they use on this machine: detected once, on first use, as the
+// best that both the processor and this build offer. The plug-in is
+// single-threaded by contract, so the choice needs no lock.
+#pragma once
+
+#include <stdint.h>
+
+// Ordered: every level includes the ones below it.
+enum InstructionSet : uint32_t {
+    kInstructionSetScalar,  // plain C++, any processor
+    kInstructionSetSse2,
+    kInstructionSetSsse3,
+    kInstructionSetSse41,
+    kInstructionSetAvx2,
+    kInstructionSetCount,
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define CAPTFG_X86_KERNELS 1
+#endif
+// 256-bit kernels only in 64-bit builds: 32-bit Windows code cannot rely on
+// the stack alignment that spilled 256-bit registers need.
+#if defined(__x86_64__)
+#define CAPTFG_AVX2_KERNELS 1
+#endif
+
+// Each vector kernel is compiled for its own level alone, so that the rest
+// of the build (and every inline function it shares) stays at the baseline.
+#define CAPTFG_TARGET_SSE2 __attribute__((target("sse2")))
+#define CAPTFG_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define CAPTFG_TARGET_SSE41 __attribute__((target("sse4.1")))
+#define CAPTFG_TARGET_AVX2 __attribute__((target("avx2")))
+// 32-bit Windows callers keep the stack aligned to 4 bytes only, while the
+// compiler may keep 16-byte vectors on the stack: every vector kernel that a
+// caller reaches realigns the stack on entry.
+#if defined(__i386__)
+#define CAPTFG_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define CAPTFG_ALIGN_STACK
+#endif
+
+// The best level that this processor and this build support.
+InstructionSet BestInstructionSet();
+
+// The level the kernels use: BestInstructionSet() unless forced below.
+InstructionSet KernelInstructionSet();
+
+// Makes the kernels use level (for tests that compare every level); false,
+// changing nothing, when this machine or build lacks it.
+bool ForceKernelInstructionSet(InstructionSet level);

@@ -1,0 +1,192 @@
+#include "tests/acqhost/acqhost_run.h"
+
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/plugin_module.h"
+#include "tests/support/stand_ins.h"
+
+namespace fs = std::filesystem;
+
+namespace acqhost_test {
+namespace {
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Loads the module, opens a small board and runs probe; unloads again.
+template <typename Probe>
+bool WithOpenBoard(SimBoardDescription board, Probe probe) {
+    stand_ins::Reset();
+    stand_ins::Install(board);
+    PluginModule plugin;
+    std::string error;
+    if (!plugin.Load(&error)) return false;
+    bool works = false;
+    if (plugin.AcqOpen() == 0) works = probe(plugin);
+    plugin.AcqClose();
+    plugin.Unload();
+    stand_ins::Reset();
+    return works;
+}
+
+SimBoardDescription SmallBoard() {
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.width = 8;
+    board.height = 4;
+    board.pattern = kSimPatternConstant;
+    board.patternValue = 0x5A;
+    board.noStamp = 1;
+    return board;
+}
+
+}  // namespace
+
+Png ReadPng(const std::string &path) {
+    Png result;
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(file);
+        result.ok = false;
+        return result;
+    }
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    result.width = png_get_image_width(png, info);
+    result.height = png_get_image_height(png, info);
+    result.bitDepth = png_get_bit_depth(png, info);
+    result.colourType = png_get_color_type(png, info);
+    png_color_8p bits = nullptr;
+    if (png_get_sBIT(png, info, &bits) != 0 && bits != nullptr) result.significantBits = bits->gray;
+    const uint32_t channels = png_get_channels(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+    for (uint32_t y = 0; y < result.height; ++y) {
+        for (uint32_t i = 0; i < result.width * channels; ++i) {
+            result.samples.push_back(result.bitDepth == 16
+                                         ? uint32_t{rows[y][2 * i]} << 8 | rows[y][2 * i + 1]
+                                         : rows[y][i]);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    result.ok = true;
+    return result;
+}
+
+std::vector<uint8_t> RenderFrame(const SimBoardDescription &board, uint32_t stamp) {
+    std::vector<uint8_t> frame(size_t{board.width} * board.height *
+                               simboard_bytes_per_pixel(board.depth));
+    simboard_render_frame(&board, stamp, frame.data(), frame.size());
+    return frame;
+}
+
+std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
+                                      const std::vector<uint8_t> &frame) {
+    const uint32_t b = simboard_bytes_per_pixel(board.depth);
+    std::vector<uint32_t> samples;
+    for (size_t at = 0; at + b <= frame.size(); at += b) {
+        if (b == 1) samples.push_back(frame[at]);
+        if (b == 2) samples.push_back(uint32_t{frame[at]} | uint32_t{frame[at + 1]} << 8);
+        if (b == 3) samples.insert(samples.end(), {frame[at], frame[at + 1], frame[at + 2]});
+        if (b == 4) samples.insert(samples.end(), {frame[at + 2], frame[at + 1], frame[at]});
+    }
+    return samples;
+}
+
+bool ImageCopyWorks() {
+    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
+        p.AcqSnap();
+        const int32_t id = p.AcqGetImage(-1);
+        if (id >= 0) simhost_delete_image(id);
+        return id >= 0;
+    });
+    return works;
+}
+
+bool IntegrationWorks() {
+    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
+        const int32_t id = p.AcqAdd(1, 1, nullptr);
+        if (id >= 0) simhost_delete_image(id);
+        return id >= 0;
+    });
+    return works;
+}
+
+bool SequenceWorks() {
+    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
+        std::vector<uint8_t> frame(32, 0);
+        void *buffers[1] = {frame.data()};
+        return p.AcqGetSequence(buffers, 1, 0, 0, 0) == 0 && frame[0] == 0x5A;
+    });
+    return works;
+}
+
+bool LineWorks() {
+    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
+        p.AcqSnap();
+        uint8_t line[4] = {};
+        p.AcqGetLine(0, 0, 4, line);
+        return line[0] == 0x5A && line[3] == 0x5A;
+    });
+    return works;
+}
+
+void AcqhostTest::SetUp() {
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ =
+        (fs::temp_directory_path() / ("acqhost-" + std::to_string(getpid()) + "-" + name)).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+}
+
+void AcqhostTest::TearDown() {
+    if (!HasFailure()) fs::remove_all(dir_);
+}
+
+ToolRun AcqhostTest::Acqhost(const std::string &arguments) {
+    const std::string command = "cd '" + dir_ + "' && '" ACQHOST_PATH "' " + arguments + " >'" +
+                                dir_ + "/.out' 2>'" + dir_ + "/.err' </dev/null";
+    ToolRun run;
+    const int status = system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadText(dir_ + "/.out");
+    run.err = ReadText(dir_ + "/.err");
+    fs::remove(dir_ + "/.out");
+    fs::remove(dir_ + "/.err");
+    return run;
+}
+
+bool AcqhostTest::Exists(const std::string &name) const { return fs::exists(Path(name)); }
+
+std::vector<std::string> AcqhostTest::Files() const {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(dir_)) {
+        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dir_).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void AcqhostTest::WriteFile(const std::string &name, const std::string &text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+}
+
+}  // namespace acqhost_test

@@ -1,0 +1,82 @@
+// Runs the built acqhost as a user would and reads back what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "simulator/board/simboard_control.h"
+
+namespace acqhost_test {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// A PNG file as decoded by libpng: samples row after row (16-bit samples
+// as their values), and the header's format.
+struct Png {
+    bool ok = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int significantBits = 0;  // 0 when the file has no sBIT
+    std::vector<uint32_t> samples;
+};
+Png ReadPng(const std::string &path);
+
+// What acqhost should have written from a frame of the board: the samples
+// of a new image made from it (1 or 2 bytes per pixel as stored; RGB from
+// bytes 0, 1, 2, or from 2, 1, 0 of a four-byte pixel).
+std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
+                                      const std::vector<uint8_t> &frame);
+std::vector<uint8_t> RenderFrame(const SimBoardDescription &board, uint32_t stamp);
+
+// Whether the plug-in's exports do their job yet; the exports other
+// branches are filling in answer their placeholder value until then.
+bool ImageCopyWorks();
+bool IntegrationWorks();
+bool SequenceWorks();
+bool LineWorks();
+
+// A fresh folder per test, the tool run inside it.
+class AcqhostTest : public ::testing::Test {
+   protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs acqhost with the arguments (shell words) in the test's folder.
+    ToolRun Acqhost(const std::string &arguments);
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    bool Exists(const std::string &name) const;
+    // Files in the folder, sorted.
+    std::vector<std::string> Files() const;
+    void WriteFile(const std::string &name, const std::string &text) const;
+
+    std::string dir_;
+};
+
+}  // namespace acqhost_test
+
+#define ACQHOST_NEEDS(works, exportName)                               \
+    do {                                                               \
+        if (!(works)) {                                                \
+            GTEST_SKIP() << exportName                                 \
+                " still answers its placeholder value in this build; " \
+                "this test runs once it is implemented";               \
+        }                                                              \
+    } while (0)
+
+namespace acqhost_test {
+// Whether text holds part; the failure message shows both.
+inline ::testing::AssertionResult Contains(const std::string &text, const std::string &part) {
+    if (text.find(part) != std::string::npos) {
+        return ::testing::AssertionSuccess() << "\"" << text << "\" holds \"" << part << "\"";
+    }
+    return ::testing::AssertionFailure() << "\"" << text << "\" does not hold \"" << part << "\"";
+}
+}  // namespace acqhost_test

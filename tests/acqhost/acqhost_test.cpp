@@ -1,0 +1,442 @@
+// End-to-end runs of acqhost: the tool loads the built plug-in, drives the
+// simulated board and writes PNG files, which are decoded back here.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/acqhost/acqhost_run.h"
+#include "tests/support/stand_ins.h"
+
+extern char **environ;
+
+namespace acqhost_test {
+namespace {
+
+SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height = 48) {
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.depth = depth;
+    board.width = width;
+    board.height = height;
+    return board;
+}
+
+std::string BoardFlags(const SimBoardDescription &board) {
+    return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
+           " --height " + std::to_string(board.height) + " --noise " + std::to_string(board.noise);
+}
+
+// --- snap ------------------------------------------------------------------
+
+struct SnapCase {
+    uint32_t depth;
+    int bitDepth;    // of the PNG
+    int colourType;  // PNG_COLOR_TYPE_GRAY 0, RGB 2
+    int significantBits;
+};
+
+class SnapDepth : public AcqhostTest, public ::testing::WithParamInterface<SnapCase> {};
+
+TEST_P(SnapDepth, PngHoldsTheBoardsFrame) {
+    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
+    const SnapCase c = GetParam();
+    const SimBoardDescription board = Board(c.depth);
+    const ToolRun run = Acqhost(BoardFlags(board) + " snap -o frame.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "snap: frame.png (64 x 48"));
+    const Png png = ReadPng(Path("frame.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(64u, png.width);
+    EXPECT_EQ(48u, png.height);
+    EXPECT_EQ(c.bitDepth, png.bitDepth);
+    EXPECT_EQ(c.colourType, png.colourType);
+    EXPECT_EQ(c.significantBits, png.significantBits);
+    // The first frame of a fresh board is frame 0, stamp included.
+    const std::vector<uint32_t> expected = ExpectedSamples(board, RenderFrame(board, 0));
+    ASSERT_EQ(expected.size(), png.samples.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(expected[i], png.samples[i]) << "sample " << i << " at depth " << c.depth;
+    }
+    EXPECT_EQ(std::vector<std::string>{"frame.png"}, Files()) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SnapDepth,
+                         ::testing::Values(SnapCase{8, 8, 0, 0}, SnapCase{10, 16, 0, 10},
+                                           SnapCase{12, 16, 0, 12}, SnapCase{16, 16, 0, 0},
+                                           SnapCase{24, 8, 2, 0}, SnapCase{32, 8, 2, 0}),
+                         [](const auto &p) { return "Bits" + std::to_string(p.param.depth); });
+
+TEST_F(AcqhostTest, SnapInTheEightBitViewHoldsTheHighBytes) {
+    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
+    const SimBoardDescription board = Board(16);
+    const ToolRun run = Acqhost(BoardFlags(board) + " snap --eight-bit -o view.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const Png png = ReadPng(Path("view.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(8, png.bitDepth);
+    const std::vector<uint32_t> words = ExpectedSamples(board, RenderFrame(board, 0));
+    ASSERT_EQ(words.size(), png.samples.size());
+    for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(words[i] >> 8, png.samples[i]) << i;
+}
+
+TEST_F(AcqhostTest, SnapIntoASmallerImageGetsTheCentre) {
+    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
+    const SimBoardDescription board = Board(8);
+    const ToolRun run = Acqhost(BoardFlags(board) + " snap --into 32x24 -o centre.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const Png png = ReadPng(Path("centre.png"));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(32u, png.width);
+    ASSERT_EQ(24u, png.height);
+    const std::vector<uint8_t> frame = RenderFrame(board, 0);
+    for (uint32_t y = 0; y < 24; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            ASSERT_EQ(frame[(y + 12) * 64 + x + 16], png.samples[y * 32 + x]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(AcqhostTest, SnapWhoseTriggerNeverComesWritesNothing) {
+    const ToolRun run = Acqhost("--trigger-input never snap --external-trigger -o never.png");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "board error display"));
+    EXPECT_TRUE(Contains(run.err, "nothing was written"));
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(AcqhostTest, SnapOnAV96BoardShowsTheTriggerMessageBox) {
+    const ToolRun run =
+        Acqhost("--v96 --fail FgSetTriggerMode:1 snap --external-trigger -o v96.png");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "[Trigger Error] Trigger mode not supported by V96"));
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(AcqhostTest, RefusalsOfTheHostImageLibraryAreSentences) {
+    ACQHOST_NEEDS(ImageCopyWorks() && IntegrationWorks(), "AcqGetImage or AcqAdd");
+    struct Case {
+        const char *arguments;
+        const char *sentence;
+    } cases[] = {
+        {"--fail HostCreateImage snap -o f.png", "AcqGetImage answered -999"},
+        {"--fail HostOpenAccess snap -o f.png", "AcqGetImage answered -998"},
+        {"--fail HostCreateImage:2 integrate --frames 2 -o f.png", "AcqAdd answered -999"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = Acqhost(std::string("--width 16 --height 8 ") + c.arguments);
+        EXPECT_EQ(1, run.exitCode) << c.arguments;
+        EXPECT_TRUE(Contains(run.err, c.sentence)) << c.arguments;
+        EXPECT_TRUE(Files().empty()) << c.arguments;
+    }
+}
+
+// --- integrate ---------------------------------------------------------------
+
+class IntegrateDepth : public AcqhostTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(IntegrateDepth, NoisyBoardGivesTheMean) {
+    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
+    SimBoardDescription board = Board(GetParam(), 40, 30);
+    board.noise = GetParam() == 8 ? 30 : 500;
+    const int frames = 6;
+    const ToolRun run = Acqhost(BoardFlags(board) + " integrate --frames 6 -o mean.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "integrate: frame 6 of 6"))
+        << "plain progress lines off a terminal";
+    const Png png = ReadPng(Path("mean.png"));
+    ASSERT_TRUE(png.ok);
+    // The snaps are frames 0 to 5; the mean is rounded down.
+    std::vector<uint64_t> sums;
+    for (int stamp = 0; stamp < frames; ++stamp) {
+        const std::vector<uint32_t> s =
+            ExpectedSamples(board, RenderFrame(board, static_cast<uint32_t>(stamp)));
+        sums.resize(s.size());
+        for (size_t i = 0; i < s.size(); ++i) sums[i] += s[i];
+    }
+    ASSERT_EQ(sums.size(), png.samples.size());
+    size_t differsFromFrame0 = 0;
+    const std::vector<uint32_t> first = ExpectedSamples(board, RenderFrame(board, 0));
+    for (size_t i = 0; i < sums.size(); ++i) {
+        ASSERT_EQ(sums[i] / frames, png.samples[i]) << "sample " << i;
+        differsFromFrame0 += png.samples[i] != first[i] ? 1 : 0;
+    }
+    EXPECT_GT(differsFromFrame0, sums.size() / 2) << "the noise must be averaged, not copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, IntegrateDepth, ::testing::Values(8u, 12u, 24u),
+                         [](const auto &p) { return "Bits" + std::to_string(p.param); });
+
+TEST_F(AcqhostTest, CancelledIntegrationLeavesNoFile) {
+    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
+    const ToolRun run = Acqhost("--noise 10 integrate --frames 8 --cancel-after 3 -o mean.png");
+    EXPECT_EQ(130, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "cancelled after 3 of 8 frames; nothing written"));
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
+    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
+    // A paced board: 50 frames a second, so the integration lasts seconds.
+    const std::string err = Path("progress.txt");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string output = Path("mean.png");
+    const char *argv[] = {ACQHOST_PATH, "--fps",        "50",        "--width",  "64",
+                          "--height",   "48",           "integrate", "--frames", "200",
+                          "-o",         output.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0,
+              posix_spawn(&pid, ACQHOST_PATH, &files, nullptr, const_cast<char **>(argv), environ));
+    posix_spawn_file_actions_destroy(&files);
+    std::string progress;
+    for (int i = 0; i < 500 && progress.find("frame 2 of") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(err);
+        std::ostringstream text;
+        text << in.rdbuf();
+        progress = text.str();
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "acqhost must end through the callback, not the signal";
+    EXPECT_EQ(130, WEXITSTATUS(status));
+    std::ifstream in(err);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(Contains(text.str(), "integration cancelled after"));
+    EXPECT_FALSE(Exists("mean.png"));
+}
+
+TEST_F(AcqhostTest, TooManyFramesIsExplained) {
+    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
+    const ToolRun run = Acqhost("--width 16 --height 8 integrate --frames 257 -o mean.png");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "AcqAdd answered -6"));
+    EXPECT_TRUE(Files().empty());
+}
+
+// --- sequence ----------------------------------------------------------------
+
+TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
+    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
+    const SimBoardDescription board = Board(8, 32, 16);
+    const ToolRun run =
+        Acqhost(BoardFlags(board) +
+                " sequence --frames 3 --skip-first 2 --skip-between 1 --output-dir seq");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(
+        (std::vector<std::string>{"seq/frame-000.png", "seq/frame-001.png", "seq/frame-002.png"}),
+        Files());
+    // Frames 1 to 3 dropped, 4 kept, 5 dropped, 6 kept, 7 dropped, 8 kept:
+    // stamps count from 0.
+    const uint32_t stamps[] = {3, 5, 7};
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = "seq/frame-00" + std::to_string(k) + ".png";
+        const Png png = ReadPng(Path(name));
+        ASSERT_TRUE(png.ok) << name;
+        EXPECT_EQ(ExpectedSamples(board, RenderFrame(board, stamps[k])), png.samples) << name;
+        EXPECT_TRUE(Contains(run.out, name + " (frame " + std::to_string(stamps[k]) + ")"));
+    }
+    EXPECT_TRUE(Contains(run.out, "3 frames kept of 8 acquired"));
+    EXPECT_TRUE(Contains(run.out, "frames per second"));
+}
+
+TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
+    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
+    const ToolRun run = Acqhost(
+        "--width 32 --height 16 --fail FgWaitSignal:2 sequence --frames 3 "
+        "--output-dir seq");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "AcqGetSequence failed (1)"));
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
+    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
+    // A folder where the third file should go: that rename fails.
+    std::filesystem::create_directories(Path("seq/frame-002.png"));
+    const ToolRun run = Acqhost("--width 32 --height 16 sequence --frames 4 --output-dir seq");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "no frame of the sequence was kept"));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_FALSE(Contains(run.out, "seq/frame-000.png"));
+}
+
+// --- line, live, select, demo ---------------------------------------------
+
+TEST_F(AcqhostTest, LinePrintsTheSamples) {
+    ACQHOST_NEEDS(LineWorks(), "AcqGetLine");
+    const ToolRun hex = Acqhost(
+        "--depth 12 --pattern constant --pattern-value 0xabc --no-stamp "
+        "line --line 3 --start 60 --count 8 --width 64");
+    ASSERT_EQ(0, hex.exitCode) << hex.err;
+    EXPECT_TRUE(Contains(hex.out, "line 3, pixels 60 to 63, 16-bit words:\n0abc 0abc 0abc 0abc\n"));
+    const ToolRun decimal = Acqhost(
+        "--pattern constant --pattern-value 7 --no-stamp line --decimal "
+        "--count 3");
+    ASSERT_EQ(0, decimal.exitCode) << decimal.err;
+    EXPECT_TRUE(Contains(decimal.out, "7 7 7\n"));
+}
+
+TEST_F(AcqhostTest, LineOutsideTheFrameIsRefused) {
+    const ToolRun run = Acqhost("--height 10 line --line 10");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_TRUE(Contains(run.err, "outside the 640 x 10 frame"));
+}
+
+TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {
+    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
+    const ToolRun run = Acqhost(
+        "--width 32 --height 16 --pattern moving live --seconds 0.3 --fps 20 "
+        "-o live.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "copies per second"));
+    EXPECT_EQ(std::vector<std::string>{"live.png"}, Files());
+    const Png png = ReadPng(Path("live.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(32u, png.width);
+}
+
+TEST_F(AcqhostTest, SelectOpensThePickedBoard) {
+    const ToolRun picked = Acqhost("--depth 12 select --pick-family 64 --pick-number 2");
+    EXPECT_EQ(0, picked.exitCode) << picked.err;
+    EXPECT_TRUE(Contains(picked.out, "family 64, number 2 is open: 640 x 480, 12 bits"));
+
+    const ToolRun cancelled = Acqhost("select --cancel");
+    EXPECT_EQ(0, cancelled.exitCode) << cancelled.err;
+    EXPECT_TRUE(Contains(cancelled.out, "cancelled"));
+
+    const ToolRun missing = Acqhost("select --pick-family 32 --missing");
+    EXPECT_EQ(1, missing.exitCode);
+    EXPECT_TRUE(Contains(missing.err, "[Error] Error opening the board"));
+    EXPECT_TRUE(Contains(missing.err, "could not be opened"));
+}
+
+TEST_F(AcqhostTest, DemoWritesASnapAndAnIntegration) {
+    ACQHOST_NEEDS(ImageCopyWorks() && IntegrationWorks(), "AcqGetImage or AcqAdd");
+    const ToolRun run = Acqhost("--width 64 --height 48 demo --output-dir out --frames 4");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "out/snap.png"));
+    EXPECT_TRUE(Contains(run.out, "out/integrated.png"));
+    EXPECT_TRUE(ReadPng(Path("out/snap.png")).ok);
+    EXPECT_TRUE(ReadPng(Path("out/integrated.png")).ok);
+}
+
+// --- info, trace, errors ---------------------------------------------------
+
+TEST_F(AcqhostTest, InfoReportsWhatThePluginAnswers) {
+    const ToolRun run = Acqhost("--depth 10 --width 320 --height 200 info");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "width:            320 pixels"));
+    EXPECT_TRUE(Contains(run.out, "height:           200 lines"));
+    EXPECT_TRUE(Contains(run.out, "depth:            12 bits (as reported)"));
+    EXPECT_TRUE(Contains(run.out, "vendor:           Vantrel"));
+    EXPECT_TRUE(Contains(run.out, "code 2:           0"));
+    EXPECT_TRUE(Contains(run.out, "packed32:         no"));
+
+    const ToolRun packed = Acqhost("--depth 32 info");
+    EXPECT_TRUE(Contains(packed.out, "depth:            24 bits"));
+    EXPECT_TRUE(Contains(packed.out, "packed32:         yes"));
+}
+
+TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
+    const ToolRun run = Acqhost("--trace info");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "trace board   FgFindBoard(16,0,*)=0\n"
+                         "trace board   FgOpenBoard(*,*,1)=0\n"));
+    EXPECT_TRUE(Contains(run.err, "FgCloseBoard(256)=0"));
+    EXPECT_FALSE(Contains(Acqhost("info").err, "trace"));
+}
+
+TEST_F(AcqhostTest, EveryOpenFailureIsASentence) {
+    struct Case {
+        const char *flags;
+        const char *sentence;
+    } cases[] = {
+        {"--family 99", "AcqOpen failed (1): no board of family 16, 32 or 64 was found"},
+        {"--fail FgInquire:2:0x10000006", "AcqOpen failed (6)"},
+        {"--fail _aligned_malloc:1", "AcqOpen failed (4)"},
+        {"--plugin ./nowhere.so", "cannot load the plug-in"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = Acqhost(std::string(c.flags) + " info");
+        EXPECT_EQ(1, run.exitCode) << c.flags;
+        EXPECT_TRUE(Contains(run.err, c.sentence)) << c.flags;
+        EXPECT_TRUE(run.out.empty()) << c.flags << ": " << run.out;
+    }
+    EXPECT_TRUE(Contains(Acqhost("--fail FgInquire:2:0x10000006 info").err,
+                         "board error display: status 0x10000006"));
+}
+
+TEST_F(AcqhostTest, BadFlagGetsTheUsageLine) {
+    struct Case {
+        const char *arguments;
+        const char *complaint;
+    } cases[] = {
+        {"snap --depht 12", "--depht"},     {"", "A subcommand is required"},
+        {"--pattern plaid info", "plaid"},  {"integrate --divisor 0", "--divisor"},
+        {"--depth twelve info", "--depth"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun run = Acqhost(c.arguments);
+        EXPECT_EQ(2, run.exitCode) << c.arguments;
+        EXPECT_TRUE(Contains(run.err, c.complaint)) << c.arguments;
+        EXPECT_TRUE(Contains(run.err, "usage: acqhost")) << c.arguments;
+    }
+    const ToolRun fault = Acqhost("--fail FgInquire:x info");
+    EXPECT_EQ(1, fault.exitCode);
+    EXPECT_TRUE(Contains(fault.err, "the call number \"x\" is not a number"));
+}
+
+TEST_F(AcqhostTest, BoardFileDescribesTheBoard) {
+    WriteFile("board.json", "{\n  \"depth\": 12,\n  \"width\": 100,\n  \"height\": 50\n}\n");
+    const ToolRun run = Acqhost("--board board.json --height 60 info");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "width:            100 pixels"));
+    EXPECT_TRUE(Contains(run.out, "height:           60 lines")) << "flags override the file";
+    EXPECT_TRUE(Contains(run.out, "depth:            12 bits"));
+
+    WriteFile("two.json", "{\"boards\": [{\"family\": 16}, {\"family\": 32, \"depth\": 16}]}");
+    const ToolRun two = Acqhost("--board two.json select --pick-family 32");
+    EXPECT_EQ(0, two.exitCode) << two.err;
+    EXPECT_TRUE(Contains(two.out, "family 32, number 0 is open: 640 x 480, 16 bits"));
+}
+
+TEST_F(AcqhostTest, BadBoardFileNamesTheFieldAndTheLine) {
+    struct Case {
+        const char *text;
+        const char *complaint;
+    } cases[] = {
+        {"{\n  \"width\": 64,\n  \"depth\": \"twelve\"\n}\n",
+         "line 3: field \"depth\" must be a whole number from 1 to 32 (it is \"twelve\")"},
+        {"{\n  \"width\": 64,\n\n  \"dept\": 12\n}\n",
+         "line 4: field \"dept\" is not a board field"},
+        {"{\"boards\": [\n  {\"depth\": 8},\n  {\"pattern\": \"plaid\"}\n]}\n",
+         "line 3: field \"boards[1].pattern\" must be \"gradient\", \"moving\" or \"constant\""},
+        {"{\n  \"width\": 64\n  \"depth\": 12\n}\n", "parse error at line 3"},
+        {"{\"width\": 70000}", "line 1: field \"width\" must be a whole number from 1 to 65535"},
+        {"{\"v96\": 1}", "field \"v96\" must be true or false"},
+    };
+    for (const Case &c : cases) {
+        WriteFile("bad.json", c.text);
+        const ToolRun run = Acqhost("--board bad.json info");
+        EXPECT_EQ(1, run.exitCode) << c.text;
+        EXPECT_TRUE(Contains(run.err, "board file bad.json")) << c.text;
+        EXPECT_TRUE(Contains(run.err, c.complaint)) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace acqhost_test

@@ -1,0 +1,84 @@
+// The two PNG encodings acqhost has: libpng's (native) and the stored-deflate
+// one of the Windows build, both decoded back with libpng.
+
+#include <gtest/gtest.h>
+
+#include "tests/acqhost/acqhost_run.h"
+#include "tools/acqhost/png_file.h"
+
+namespace acqhost_test {
+namespace {
+
+using acqhost::Picture;
+
+Picture Grey8(uint32_t width, uint32_t height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    for (uint32_t i = 0; i < width * height; ++i) p.bytes8.push_back(static_cast<uint8_t>(i * 7));
+    return p;
+}
+
+Picture Grey16(uint32_t width, uint32_t height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bitDepth = 16;
+    p.significantBits = 12;
+    for (uint32_t i = 0; i < width * height; ++i) p.words.push_back(static_cast<uint16_t>(i * 977));
+    return p;
+}
+
+Picture Rgb(uint32_t width, uint32_t height) {
+    Picture p = Grey8(width * 3, height);
+    p.width = width;
+    p.channels = 3;
+    return p;
+}
+
+std::vector<uint32_t> Samples(const Picture &p) {
+    std::vector<uint32_t> s;
+    if (p.bitDepth == 16) {
+        s.assign(p.words.begin(), p.words.end());
+    } else {
+        s.assign(p.bytes8.begin(), p.bytes8.end());
+    }
+    return s;
+}
+
+class PngEncoding
+    : public AcqhostTest,
+      public ::testing::WithParamInterface<std::vector<uint8_t> (*)(const Picture &)> {};
+
+TEST_P(PngEncoding, DecodesToTheSamePicture) {
+    // 300 x 200 RGB is more than one stored block (65535 bytes).
+    const Picture pictures[] = {Grey8(300, 200), Grey16(61, 33), Rgb(300, 200), Grey8(1, 1)};
+    for (const Picture &p : pictures) {
+        std::string error;
+        ASSERT_TRUE(acqhost::WriteFileAtomically(Path("p.png"), GetParam()(p), &error)) << error;
+        const Png png = ReadPng(Path("p.png"));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(p.width, png.width);
+        EXPECT_EQ(p.height, png.height);
+        EXPECT_EQ(static_cast<int>(p.bitDepth), png.bitDepth);
+        EXPECT_EQ(p.channels == 3 ? 2 : 0, png.colourType);
+        EXPECT_EQ(static_cast<int>(p.significantBits), png.significantBits);
+        EXPECT_EQ(Samples(p), png.samples);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, PngEncoding,
+                         ::testing::Values(&acqhost::EncodePng, &acqhost::EncodePngStored));
+
+TEST_F(AcqhostTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+    std::string error;
+    ASSERT_TRUE(acqhost::WriteFileAtomically(Path("f"), {1, 2, 3}, &error)) << error;
+    ASSERT_TRUE(acqhost::WriteFileAtomically(Path("f"), {4, 5}, &error)) << error;
+    EXPECT_EQ(std::vector<std::string>{"f"}, Files());
+    EXPECT_FALSE(acqhost::WriteFileAtomically(Path("no/such/folder/f"), {1}, &error));
+    EXPECT_NE(std::string::npos, error.find("cannot create")) << error;
+    EXPECT_EQ(std::vector<std::string>{"f"}, Files());
+}
+
+}  // namespace
+}  // namespace acqhost_test

@@ -1,0 +1,254 @@
+// AcqGetImage: new images by depth, existing images centred or in the
+// corner, which of the two copies is taken, and the refusals.
+
+#include <string.h>
+
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr uint8_t kPrefill = 0x77;
+
+class FrameCopyTest : public PluginTest {
+  protected:
+    // A clean slate within one test: board closed, the host's images gone.
+    void Restart() {
+        plugin.AcqClose();
+        for (int32_t id : handedOut) simhost_delete_image(id);
+        handedOut.clear();
+        stand_ins::Reset();
+    }
+    void OpenAndSnap(const SimBoardDescription &board) {
+        InstallBoard(board);
+        ASSERT_EQ(0, plugin.AcqOpen());
+        plugin.AcqSnap();
+    }
+    static SimBoardDescription SmallBoard(uint32_t depth) {
+        SimBoardDescription board = stand_ins::DefaultBoard();
+        board.depth = depth;
+        board.width = 16;
+        board.height = 4;
+        return board;
+    }
+    // An image the host owns, every byte prefilled.
+    int32_t ExistingImage(int32_t width, int32_t height, int32_t type) {
+        const int32_t id = simhost_create_image(width, height, type);
+        handedOut.push_back(id);
+        for (int32_t y = 0; y < height; ++y) {
+            memset(simhost_image_line(id, y), kPrefill, simhost_image_stride(id));
+        }
+        return id;
+    }
+    // Line y of the frame as AcqGetLine delivers it, `count` pixels of `bytes`.
+    std::vector<uint8_t> FrameLine(uint32_t y, int32_t count, uint32_t bytes) {
+        std::vector<uint8_t> line(size_t(count) * bytes, 0);
+        plugin.AcqGetLine(0, y, count, line.data());
+        return line;
+    }
+    static std::vector<uint8_t> ImageLine(int32_t id, int32_t y, size_t bytes) {
+        const uint8_t *line = simhost_image_line(id, y);
+        return std::vector<uint8_t>(line, line + bytes);
+    }
+    static size_t LinePointerCalls() { return stand_ins::Calls({"HostLinePointer"}).size(); }
+    static uint8_t *CaptureBuffer() {
+        return static_cast<uint8_t *>(simboard_acquisition_buffer(0, nullptr));
+    }
+};
+
+TEST_F(FrameCopyTest, WithoutABoardReturnsMinusOneAndCallsNothing) {
+    EXPECT_EQ(-1, plugin.AcqGetImage(-1));
+    EXPECT_EQ(-1, plugin.AcqGetImage(0));
+    EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
+}
+
+TEST_F(FrameCopyTest, NewImageMakesItsCallsInOrder) {
+    OpenAndSnap(SmallBoard(8));
+    simtrace_clear_journal();
+    const int32_t id = plugin.AcqGetImage(-1);
+    ASSERT_EQ(0, id) << "the host's first id, 0, is a success";
+    handedOut.push_back(id);
+    EXPECT_EQ(
+        (std::vector<std::string>{"FgInquire(256,65537,*)=0", "FgInquire(256,65538,*)=0",
+                                  "FgInquire(256,65540,*)=0", "HostCreateImage(16,4,16385,0)=0",
+                                  "HostOpenAccess(0,2,0)=1", "HostBufferPointer(1)=*",
+                                  "HostCloseAccess(1)=0", "HostImageInfo(0,24,1,0,0)=0"}),
+        stand_ins::Journal());
+    EXPECT_EQ(1u, simhost_attribute(id, 24));
+    EXPECT_EQ(1u, simhost_attribute_sets(id, 24));
+    EXPECT_EQ(0u, simhost_open_accesses_of(id));
+    EXPECT_EQ(0, memcmp(CaptureBuffer(), simhost_image_line(id, 0), 16 * 4))
+        << "the image bytes are the capture buffer's";
+}
+
+struct NewImageCase {
+    uint32_t depth;  // the board's
+    int view;
+    int32_t typeWord;
+    uint32_t bytesPerPixel;
+    bool wholeBuffer;
+};
+
+const NewImageCase kNewImages[] = {
+    {8, 0, 0x4001, 1, true},   {8, 1, 0x4001, 1, false},  {10, 0, 0x4004, 2, true},
+    {10, 1, 0x4001, 1, false}, {12, 0, 0x4004, 2, true},  {14, 0, 0x4006, 2, true},
+    {16, 0, 0x4006, 2, true},  {16, 1, 0x4001, 1, false}, {9, 0, 0x4006, 2, true},
+    {4, 0, 0x4006, 2, true},   {24, 0, 0x4003, 3, true},  {24, 1, 0x4001, 1, false},
+    {32, 0, 0x4003, 3, true},  {32, 1, 0x4001, 1, false}, {20, 0, 0x4003, 3, false},
+};
+
+TEST_F(FrameCopyTest, NewImageTypeAndCopyFollowTheDepth) {
+    for (const NewImageCase &c : kNewImages) {
+        for (int offer = 1; offer >= 0; --offer) {
+            Restart();
+            simhost_offer_buffer(offer);
+            OpenAndSnap(SmallBoard(c.depth));
+            plugin.AcqControl(13, c.view, nullptr);
+            simtrace_clear_journal();
+
+            const int32_t id = plugin.AcqGetImage(-1);
+            const std::string what = "depth " + std::to_string(c.depth) + " view " +
+                                     std::to_string(c.view) + " buffer " + std::to_string(offer);
+            ASSERT_GE(id, 0) << what;
+            handedOut.push_back(id);
+            int32_t width = 0, height = 0, typeWord = 0;
+            uint32_t bytes = 0;
+            ASSERT_EQ(1, simhost_image_info(id, &width, &height, &typeWord, &bytes));
+            EXPECT_EQ(16, width) << what;
+            EXPECT_EQ(4, height) << what;
+            EXPECT_HEX_EQ(c.typeWord, typeWord) << what;
+            EXPECT_EQ(c.bytesPerPixel, bytes) << what;
+            EXPECT_EQ(c.wholeBuffer && offer == 1 ? 0u : 4u, LinePointerCalls()) << what;
+            for (uint32_t y = 0; y < 4; ++y) {
+                EXPECT_EQ(FrameLine(y, 16, c.bytesPerPixel), ImageLine(id, int32_t(y), 16 * bytes))
+                    << what << " line " << y;
+            }
+        }
+    }
+}
+
+TEST_F(FrameCopyTest, FourBytePixelArrivesReversedThroughEitherCopy) {
+    for (int offer = 1; offer >= 0; --offer) {
+        Restart();
+        simhost_offer_buffer(offer);
+        SimBoardDescription board = SmallBoard(32);
+        board.pattern = kSimPatternConstant;
+        board.patternValue = 0x44332211;
+        board.noStamp = 1;
+        OpenAndSnap(board);
+        const int32_t id = plugin.AcqGetImage(-1);
+        ASSERT_GE(id, 0);
+        handedOut.push_back(id);
+        EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11, 0x33, 0x22, 0x11}), ImageLine(id, 3, 6))
+            << "buffer offered " << offer;
+    }
+}
+
+struct PlacementCase {
+    int32_t width, height;  // of the existing image
+    uint32_t rowOffset, columnOffset;
+    bool wholeBuffer;
+};
+
+const PlacementCase kPlacements[] = {
+    {320, 240, 120, 160, false}, {321, 241, 119, 159, false}, {800, 600, 0, 0, false},
+    {640, 600, 0, 0, true},      {640, 480, 0, 0, true},      {641, 480, 0, 0, false},
+    {639, 480, 0, 0, false},     {640, 479, 0, 0, false},
+};
+
+TEST_F(FrameCopyTest, ExistingImageTakesTheCentreOrTheFrameInItsCorner) {
+    SimBoardDescription board = stand_ins::DefaultBoard();  // 640 x 480
+    board.depth = 16;
+    OpenAndSnap(board);
+    // Every pixel of the frame tells where it came from.
+    uint8_t *frame = CaptureBuffer();
+    for (uint32_t p = 0; p < 640 * 480; ++p) {
+        frame[2 * p] = static_cast<uint8_t>(p);
+        frame[2 * p + 1] = static_cast<uint8_t>(p >> 8);
+    }
+    for (const PlacementCase &c : kPlacements) {
+        const int32_t id = ExistingImage(c.width, c.height, 6);
+        simtrace_clear_journal();
+        ASSERT_EQ(id, plugin.AcqGetImage(id));
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const uint32_t rows = std::min<uint32_t>(480, uint32_t(c.height));
+        const uint32_t columns = std::min<uint32_t>(640, uint32_t(c.width));
+        EXPECT_EQ(c.wholeBuffer ? 0u : rows, LinePointerCalls()) << what;
+        EXPECT_EQ(1u, stand_ins::Calls({"HostBufferPointer"}).size()) << what;
+        EXPECT_EQ(1u, simhost_attribute_sets(id, 24)) << what;
+        EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what;
+        size_t wrong = 0;
+        std::string first;
+        for (int32_t y = 0; y < c.height; ++y) {
+            const uint8_t *line = simhost_image_line(id, y);
+            for (int32_t x = 0; x < c.width; ++x) {
+                uint32_t expected = 0x7777;
+                if (uint32_t(y) < rows && uint32_t(x) < columns) {
+                    expected =
+                        ((uint32_t(y) + c.rowOffset) * 640 + uint32_t(x) + c.columnOffset) & 0xFFFF;
+                }
+                const uint32_t got = uint32_t{line[2 * x]} | uint32_t{line[2 * x + 1]} << 8;
+                if (got != expected && wrong++ == 0) {
+                    first = "(" + std::to_string(x) + "," + std::to_string(y) + ") got " +
+                            std::to_string(got) + " expected " + std::to_string(expected);
+                }
+            }
+        }
+        EXPECT_EQ(0u, wrong) << what << ": first wrong pixel " << first;
+    }
+}
+
+TEST_F(FrameCopyTest, WholeBufferCopyOnlyWhereTheBoardsFrameFitsTheImage) {
+    struct Case {
+        uint32_t depth;
+        int32_t extraBytes;  // frame size the board reports beyond its geometry
+        size_t linePointers;
+    };
+    const Case cases[] = {{8, 64, 4}, {32, 64, 4}, {24, 3, 4}, {8, -8, 0}, {32, -8, 0}};
+    for (const Case &c : cases) {
+        Restart();
+        SimBoardDescription board = SmallBoard(c.depth);
+        board.frameBytes =
+            uint32_t(int32_t(16 * 4 * simboard_bytes_per_pixel(c.depth)) + c.extraBytes);
+        OpenAndSnap(board);
+        simtrace_clear_journal();
+        const int32_t id = plugin.AcqGetImage(-1);
+        ASSERT_GE(id, 0);
+        handedOut.push_back(id);
+        EXPECT_EQ(c.linePointers, LinePointerCalls())
+            << "depth " << c.depth << " extra " << c.extraBytes;
+    }
+}
+
+TEST_F(FrameCopyTest, RefusedCreationReturnsMinus999) {
+    OpenAndSnap(SmallBoard(8));
+    simtrace_clear_journal();
+    simtrace_fail("HostCreateImage", 1, 0);
+    EXPECT_EQ(-999, plugin.AcqGetImage(-1));
+    EXPECT_EQ(std::vector<std::string>{"HostCreateImage(16,4,16385,0)=-1"},
+              stand_ins::Journal("host"));
+}
+
+TEST_F(FrameCopyTest, RefusedAccessDeletesOnlyTheImageItMade) {
+    OpenAndSnap(SmallBoard(8));
+    simtrace_clear_journal();
+    simtrace_fail("HostOpenAccess", 1, 0);
+    EXPECT_EQ(-998, plugin.AcqGetImage(-1));
+    EXPECT_EQ((std::vector<std::string>{"HostCreateImage(16,4,16385,0)=0",
+                                        "HostOpenAccess(0,2,0)=0", "HostDeleteImage(0)=0"}),
+              stand_ins::Journal("host"));
+    EXPECT_EQ(0u, simhost_live_images());
+
+    const int32_t id = ExistingImage(16, 4, 1);
+    simtrace_clear_journal();
+    simtrace_fail("HostOpenAccess", 1, 0);
+    EXPECT_EQ(-998, plugin.AcqGetImage(id));
+    EXPECT_EQ((std::vector<std::string>{"HostImageInfo(1,17,0,0,*)=0", "HostOpenAccess(1,2,0)=0"}),
+              stand_ins::Journal("host"));
+    ASSERT_EQ(1, simhost_image_exists(id)) << "the host's image is left alone";
+    EXPECT_EQ(std::vector<uint8_t>(16, kPrefill), ImageLine(id, 0, 16));
+    EXPECT_EQ(0u, simhost_attribute_sets(id, 24));
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// AcqAdd: the arithmetic over every depth, the progress protocol with
+// cancel, and the release of everything made on every failure row.
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// What the host's progress function was asked, journaled beside the
+// stand-ins' calls so that the order of both shows.
+std::vector<int32_t> positionAnswers;  // answer to the n-th position call; 0 past the end
+size_t positionCalls = 0;
+
+int32_t CAPTFG_CALL RecordProgress(int32_t code, int32_t a, int32_t b, int32_t c) {
+    int32_t answer = 0;
+    if (code == 4) {
+        if (positionCalls < positionAnswers.size()) answer = positionAnswers[positionCalls];
+        positionCalls += 1;
+    }
+    const std::string line = "Progress(" + std::to_string(code) + "," + std::to_string(a) + "," +
+                             std::to_string(b) + "," + std::to_string(c) +
+                             ")=" + std::to_string(answer);
+    simtrace_record("progress", line.c_str());
+    return answer;
+}
+
+class FrameIntegrationTest : public PluginTest {
+  protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        positionAnswers.clear();
+        positionCalls = 0;
+        hook = ProgressHook{&RecordProgress, 77};
+    }
+    void Restart() {
+        plugin.AcqClose();
+        for (int32_t id : handedOut) simhost_delete_image(id);
+        handedOut.clear();
+        stand_ins::Reset();
+        positionAnswers.clear();
+        positionCalls = 0;
+    }
+    // A 5 x 3 board whose frames hold the given sample values in turn.
+    void Open(uint32_t depth, std::vector<uint32_t> values = {0}, int view = 0) {
+        SimBoardDescription board = stand_ins::DefaultBoard();
+        board.depth = depth;
+        board.width = 5;
+        board.height = 3;
+        board.pattern = kSimPatternConstant;
+        board.patternValue = values.front();
+        board.noStamp = 1;
+        InstallBoard(board);
+        ASSERT_EQ(0, plugin.AcqOpen());
+        simboard_set_value_sequence(0, values.data(), uint32_t(values.size()));
+        plugin.AcqControl(13, view, nullptr);
+        simtrace_clear_journal();
+    }
+    int32_t Add(int32_t frameCount, int32_t divisor, const ProgressHook *progress) {
+        const int32_t id = plugin.AcqAdd(frameCount, divisor, progress);
+        if (id >= 0) handedOut.push_back(id);
+        return id;
+    }
+    // Every byte of an image, line after line.
+    static std::vector<uint8_t> Pixels(int32_t id) {
+        int32_t width = 0, height = 0;
+        uint32_t bytes = 0;
+        if (simhost_image_info(id, &width, &height, nullptr, &bytes) == 0) return {};
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t *line = simhost_image_line(id, y);
+            pixels.insert(pixels.end(), line, line + size_t(width) * bytes);
+        }
+        return pixels;
+    }
+    static std::vector<uint8_t> Repeated(const std::vector<uint8_t> &pixel, size_t count) {
+        std::vector<uint8_t> all;
+        for (size_t i = 0; i < count; ++i) all.insert(all.end(), pixel.begin(), pixel.end());
+        return all;
+    }
+    static size_t Snaps() { return stand_ins::Calls({"FgWaitAcquisitionDone"}).size(); }
+    static std::vector<std::string> ProgressCalls() { return stand_ins::Journal("progress"); }
+    // The calls that make and release what AcqAdd holds, with the progress
+    // calls among them.
+    static std::vector<std::string> Resources() {
+        return stand_ins::Calls({"HostCreateImage", "HostOpenAccess", "HostCloseAccess",
+                                 "HostDeleteImage", "LocalAlloc", "LocalFree", "Progress"});
+    }
+
+    ProgressHook hook{};
+};
+
+struct ArithmeticCase {
+    uint32_t depth;  // the board's
+    int view;
+    std::vector<uint32_t> values;  // of the frames in turn
+    int32_t frameCount;
+    int32_t divisor;
+    int32_t outputType;
+    std::vector<uint8_t> pixel;  // every output pixel
+};
+
+const ArithmeticCase kArithmetic[] = {
+    {8, 0, {255}, 256, 256, 1, {255}},
+    {8, 0, {255}, 256, 1, 1, {255}},  // 65280 saturates
+    {8, 0, {1, 1, 2}, 3, 3, 1, {1}},  // the remainder is dropped
+    {8, 0, {7}, 0, 1, 1, {0}},        // no frame: all zeros
+    {8, 0, {200, 100}, 2, 2, 1, {150}},
+    {12, 0, {4095}, 2, 1, 4, {0xFF, 0x0F}},
+    {12, 0, {4095}, 256, 1, 4, {0xFF, 0x0F}},
+    {10, 0, {1023}, 2, 1, 4, {0xFE, 0x07}},   // reported as 12: 2046 is below 4095
+    {16, 0, {40000}, 2, 1, 6, {0xFF, 0xFF}},  // 80000 saturates
+    {16, 0, {40000, 20000}, 2, 2, 6, {0x30, 0x75}},
+    {16, 0, {65535}, 256, 256, 6, {0xFF, 0xFF}},
+    {14, 0, {10000}, 2, 1, 6, {0xFF, 0x3F}},  // saturates at 2^14 - 1
+    {14, 0, {10000}, 2, 2, 6, {0x10, 0x27}},
+    {9, 0, {300}, 3, 1, 6, {0xFF, 0x01}},
+    {24, 0, {0x1E140A}, 4, 4, 3, {10, 20, 30}},
+    {24, 0, {0x1E140A}, 4, 1, 3, {40, 80, 120}},
+    {24, 0, {0xFF80FF}, 2, 1, 3, {255, 255, 255}},  // each byte saturates alone
+    {32, 0, {0x44332211}, 2, 2, 3, {0x33, 0x22, 0x11}},
+    {16, 1, {0xAB00, 0xAD00}, 2, 2, 1, {0xAC}},  // the 8-bit view: one byte per pixel
+    {24, 1, {0x332211}, 2, 1, 1, {0x22}},
+    {9, 1, {0x1FF}, 2, 1, 1, {0}},  // no 8-bit form: the cleared line buffer sums zeros
+};
+
+TEST_F(FrameIntegrationTest, DividesTheSumsWithTruncationAndSaturation) {
+    for (const ArithmeticCase &c : kArithmetic) {
+        Restart();
+        Open(c.depth, c.values, c.view);
+        const std::string what =
+            "depth " + std::to_string(c.depth) + " view " + std::to_string(c.view) + " frames " +
+            std::to_string(c.frameCount) + " divisor " + std::to_string(c.divisor);
+        const int32_t id = Add(c.frameCount, c.divisor, nullptr);
+        ASSERT_GE(id, 0) << what;
+        int32_t typeWord = 0;
+        ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr));
+        EXPECT_EQ(c.outputType, typeWord) << what;
+        EXPECT_EQ(Repeated(c.pixel, 15), Pixels(id)) << what;
+        EXPECT_EQ(size_t(c.frameCount), Snaps()) << what;
+        EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what << ": handed over without access";
+    }
+}
+
+TEST_F(FrameIntegrationTest, ReportsProgressAroundEveryFrameAndLine) {
+    Open(8, {3});
+    const int32_t id = Add(2, 1, &hook);
+    ASSERT_EQ(1, id);
+    EXPECT_EQ((std::vector<std::string>{
+                  "HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
+                  "HostCreateImage(5,3,1,0)=1", "HostOpenAccess(1,2,0)=2", "LocalAlloc(64,5)=*",
+                  "Progress(0,0,0,77)=0", "Progress(2,0,5,0)=0", "Progress(4,1,0,0)=0",
+                  "Progress(4,2,0,0)=0", "Progress(4,2,0,0)=0", "Progress(4,3,0,0)=0",
+                  "Progress(4,4,0,0)=0", "LocalFree(*)=0", "HostCloseAccess(1)=0",
+                  "HostDeleteImage(0)=0", "HostCloseAccess(2)=0", "Progress(1,0,0,0)=0"}),
+              Resources());
+    EXPECT_EQ(2u, Snaps());
+    EXPECT_EQ(Repeated({6}, 15), Pixels(id));
+}
+
+TEST_F(FrameIntegrationTest, NoFrameStillDividesEveryLine) {
+    Open(8, {3});
+    ASSERT_GE(Add(0, 1, &hook), 0);
+    EXPECT_EQ(0u, Snaps());
+    EXPECT_EQ((std::vector<std::string>{"Progress(0,0,0,77)=0", "Progress(2,0,3,0)=0",
+                                        "Progress(4,0,0,0)=0", "Progress(4,1,0,0)=0",
+                                        "Progress(4,2,0,0)=0", "Progress(1,0,0,0)=0"}),
+              ProgressCalls())
+        << "the range is the height alone";
+}
+
+TEST_F(FrameIntegrationTest, ColourReleasesItsThreeAccumulatorsInOrder) {
+    Open(24, {0x030201});
+    const int32_t id = Add(1, 1, &hook);
+    ASSERT_EQ(1, id);
+    EXPECT_EQ((std::vector<std::string>{"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
+                                        "HostCreateImage(5,3,3,0)=1", "HostCreateImage(5,3,4,0)=2",
+                                        "HostOpenAccess(2,2,0)=2",    "HostCreateImage(5,3,4,0)=3",
+                                        "HostOpenAccess(3,2,0)=3",    "HostOpenAccess(1,2,0)=4",
+                                        "LocalAlloc(64,15)=*",        "Progress(0,0,0,77)=0",
+                                        "Progress(2,0,4,0)=0",        "Progress(4,1,0,0)=0",
+                                        "Progress(4,1,0,0)=0",        "Progress(4,2,0,0)=0",
+                                        "Progress(4,3,0,0)=0",        "LocalFree(*)=0",
+                                        "HostCloseAccess(1)=0",       "HostDeleteImage(0)=0",
+                                        "HostCloseAccess(4)=0",       "HostCloseAccess(2)=0",
+                                        "HostCloseAccess(3)=0",       "HostDeleteImage(2)=0",
+                                        "HostDeleteImage(3)=0",       "Progress(1,0,0,0)=0"}),
+              Resources());
+    EXPECT_EQ(Repeated({1, 2, 3}, 15), Pixels(id));
+}
+
+TEST_F(FrameIntegrationTest, CancelAtTheThirdFrameSkipsTheRestAndDeletesTheOutput) {
+    Open(8, {3});
+    positionAnswers = {0, 0, 1};
+    EXPECT_EQ(-1, Add(5, 1, &hook));
+    EXPECT_EQ(3u, Snaps()) << "no fourth snap";
+    EXPECT_EQ(9u, stand_ins::Calls({"HostLinePointer"}).size())
+        << "three frames of three lines, and no line divided";
+    EXPECT_EQ((std::vector<std::string>{"Progress(0,0,0,77)=0", "Progress(2,0,8,0)=0",
+                                        "Progress(4,1,0,0)=0", "Progress(4,2,0,0)=0",
+                                        "Progress(4,3,0,0)=1", "Progress(1,0,0,0)=0"}),
+              ProgressCalls());
+    const std::vector<std::string> resources = Resources();
+    ASSERT_GE(resources.size(), 2u);
+    EXPECT_EQ("Progress(1,0,0,0)=0", resources[resources.size() - 2]);
+    EXPECT_EQ("HostDeleteImage(1)=0", resources.back()) << "the output goes after the end call";
+    EXPECT_EQ(0u, simhost_live_images());
+}
+
+TEST_F(FrameIntegrationTest, OnlyExactlyOneAtAFramePositionCancels) {
+    Open(8, {3});
+    const int32_t plain = Add(2, 1, nullptr);
+    ASSERT_GE(plain, 0);
+    // 2, -1 and 0 at the frames, then 1 at every line: nothing cancels.
+    positionAnswers = {2, -1, 1, 1, 1};
+    const int32_t id = Add(2, 1, &hook);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(5u, positionCalls);
+    EXPECT_EQ(Pixels(plain), Pixels(id));
+}
+
+TEST_F(FrameIntegrationTest, WithoutACallbackMakesTheSameImageAndNoProgressCall) {
+    Open(8, {3, 5});
+    const int32_t withCallback = Add(2, 1, &hook);
+    ASSERT_GE(withCallback, 0);
+    simtrace_clear_journal();
+    const int32_t withoutHook = Add(2, 1, nullptr);
+    ProgressHook empty{nullptr, 77};
+    const int32_t emptyHook = Add(2, 1, &empty);
+    ASSERT_GE(withoutHook, 0);
+    ASSERT_GE(emptyHook, 0);
+    EXPECT_EQ(std::vector<std::string>{}, ProgressCalls());
+    EXPECT_EQ(Repeated({8}, 15), Pixels(withCallback));
+    EXPECT_EQ(Pixels(withCallback), Pixels(withoutHook));
+    EXPECT_EQ(Pixels(withCallback), Pixels(emptyHook));
+}
+
+TEST_F(FrameIntegrationTest, RefusesBeforeMakingAnything) {
+    struct Case {
+        uint32_t depth;
+        int view;
+        int32_t frameCount;
+        int32_t divisor;
+    };
+    const Case cases[] = {
+        {8, 0, 257, 1}, {24, 0, 257, 1}, {16, 1, 257, 1},  // above the frame limit
+        {8, 0, 2, 0},   {8, 0, 2, -3},                     // no divisor to divide by
+        {20, 0, 2, 1},  {4, 0, 2, 1},                      // depths without a layout
+    };
+    for (const Case &c : cases) {
+        Restart();
+        Open(c.depth, {1}, c.view);
+        EXPECT_EQ(-6, Add(c.frameCount, c.divisor, &hook))
+            << "depth " << c.depth << " frames " << c.frameCount << " divisor " << c.divisor;
+        EXPECT_EQ(std::vector<std::string>{}, Resources()) << "depth " << c.depth;
+        EXPECT_EQ(0u, Snaps());
+    }
+    Restart();
+    EXPECT_EQ(-1, Add(2, 1, &hook)) << "no board open";
+    EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
+}
+
+struct FailureRow {
+    uint32_t depth;
+    const char *function;
+    uint32_t nth;
+    int32_t result;
+    std::vector<std::string> calls;
+};
+
+const FailureRow kFailures[] = {
+    {8, "HostCreateImage", 1, -999, {"HostCreateImage(5,3,4,0)=-1"}},
+    {8,
+     "HostOpenAccess",
+     1,
+     -998,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=0", "HostDeleteImage(0)=0"}},
+    {8,
+     "HostCreateImage",
+     2,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=-1",
+      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
+    {8,
+     "HostOpenAccess",
+     2,
+     -998,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
+      "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
+      "HostDeleteImage(1)=0"}},
+    {8,
+     "LocalAlloc",
+     1,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
+      "HostOpenAccess(1,2,0)=2", "LocalAlloc(64,5)=0", "HostCloseAccess(1)=0",
+      "HostDeleteImage(0)=0", "HostCloseAccess(2)=0", "HostDeleteImage(1)=0"}},
+    {24,
+     "HostCreateImage",
+     2,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=-1",
+      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
+    {24,
+     "HostCreateImage",
+     3,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=-1", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
+      "HostDeleteImage(1)=0"}},
+    {24,
+     "HostOpenAccess",
+     2,
+     -998,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=0", "HostCloseAccess(1)=0",
+      "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostDeleteImage(2)=0"}},
+    {24,
+     "HostCreateImage",
+     4,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=-1",
+      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0", "HostDeleteImage(1)=0",
+      "HostCloseAccess(2)=0", "HostDeleteImage(2)=0"}},
+    {24,
+     "HostOpenAccess",
+     3,
+     -998,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
+      "HostOpenAccess(3,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
+      "HostDeleteImage(1)=0", "HostCloseAccess(2)=0", "HostDeleteImage(2)=0",
+      "HostDeleteImage(3)=0"}},
+    {24,
+     "HostOpenAccess",
+     4,
+     -998,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
+      "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0",
+      "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostCloseAccess(2)=0",
+      "HostDeleteImage(2)=0", "HostCloseAccess(3)=0", "HostDeleteImage(3)=0"}},
+    {24,
+     "LocalAlloc",
+     1,
+     -999,
+     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
+      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
+      "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=4", "LocalAlloc(64,15)=0",
+      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0", "HostCloseAccess(4)=0",
+      "HostCloseAccess(2)=0", "HostCloseAccess(3)=0", "HostDeleteImage(2)=0",
+      "HostDeleteImage(3)=0", "HostDeleteImage(1)=0"}},
+};
+
+TEST_F(FrameIntegrationTest, EveryRefusalReleasesWhatWasMadeAndReportsNoProgress) {
+    for (const FailureRow &row : kFailures) {
+        Restart();
+        Open(row.depth);
+        simtrace_fail(row.function, row.nth, 0);
+        const std::string what = "depth " + std::to_string(row.depth) + " " + row.function + " #" +
+                                 std::to_string(row.nth);
+        EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
+        EXPECT_EQ(row.calls, Resources()) << what;
+        EXPECT_EQ(0u, Snaps()) << what;
+        EXPECT_EQ(0u, simhost_live_images()) << what;
+        EXPECT_EQ(0u, simhost_open_accesses()) << what;
+        EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The board-description file: one board as a JSON object of fields, or
+// several as {"boards": [...]}; every field left out keeps the default
+// simulated board's value.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "simulator/board/simboard_control.h"
+
+namespace acqhost {
+
+// Parses the text of a board file (name is for messages); false with a
+// sentence that names the field and its line.
+bool ParseBoardFile(const std::string &name, const std::string &text,
+                    std::vector<SimBoardDescription> *boards, std::string *error);
+// Reads and parses the file at path.
+bool LoadBoardFile(const std::string &path, std::vector<SimBoardDescription> *boards,
+                   std::string *error);
+
+// Names of the patterns and external-trigger behaviours, as flags and files
+// spell them; false for a name that is none of them.
+bool PatternByName(const std::string &name, uint32_t *pattern);
+bool ExternalTriggerByName(const std::string &name, uint32_t *behaviour);
+
+}  // namespace acqhost

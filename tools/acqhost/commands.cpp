@@ -1,0 +1,553 @@
+/// \file
+/// \brief acqhost's commands: each opens the board through the plug-in,
+/// calls the exports a host would, writes what it got and closes again.
+
+#include "tools/acqhost/commands.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "simulator/board/simboard_control.h"
+#include "simulator/host/simhost_control.h"
+#include "simulator/trace/simtrace.h"
+#include "tools/acqhost/host_pictures.h"
+#include "tools/acqhost/plugin_loader.h"
+#include "tools/acqhost/progress.h"
+#include "tools/acqhost/result_messages.h"
+
+namespace acqhost {
+namespace {
+
+// Control codes and the query flag.
+constexpr uint32_t kCodeWidth = 0;
+constexpr uint32_t kCodeHeight = 1;
+constexpr uint32_t kCodeYesNo = 2;
+constexpr uint32_t kCodeVendor = 5;
+constexpr uint32_t kCodeExternalTrigger = 12;
+constexpr uint32_t kCodeEightBitView = 13;
+constexpr uint32_t kCodeDepth = 14;
+constexpr uint32_t kCodeSelectBoard = 21;
+constexpr uint32_t kQueryOnly = 0x8000;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PrintTraceLine(const char *source, const char *line, void *) {
+    fprintf(stderr, "trace %-7s %s\n", source, line);
+}
+
+// One run of the tool against the plug-in: the stand-ins set up, the
+// module loaded, and what the user has been shown counted.
+class Session {
+   public:
+    explicit Session(const GlobalOptions &global) : global_(global) {}
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session() {
+        if (open_) plugin_.AcqClose();
+        plugin_.Unload();
+        simtrace_set_listener(nullptr, nullptr);
+        for (int32_t id : images_) simhost_delete_image(id);
+    }
+
+    // Installs the boards, loads the plug-in, injects the faults.
+    bool Start(const std::vector<SimBoardDescription> *extraBoards = nullptr) {
+        std::string error;
+        std::vector<Fault> faults;
+        for (const std::string &text : global_.faults) {
+            Fault fault;
+            if (!ParseFault(text, &fault, &error)) return Fail(error);
+            faults.push_back(fault);
+        }
+        if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
+        if (extraBoards != nullptr) {
+            boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+        }
+        InstallBoards(boards_);
+        simboard_set_error_echo(1);
+        EchoMessageBoxes();
+        if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
+        path_ = global_.plugin.empty() ? DefaultPluginPath() : global_.plugin;
+        if (!plugin_.Load(path_, &error)) return Fail(error);
+        InjectFaults(faults);
+        return true;
+    }
+
+    // AcqOpen; false (said why) unless it succeeded.
+    bool Open() {
+        const int32_t result = plugin_.AcqOpen();
+        if (result != kOpenSucceeded) return Fail(OpenResultSentence(result));
+        open_ = true;
+        return true;
+    }
+
+    void Close() {
+        if (open_) plugin_.AcqClose();
+        open_ = false;
+    }
+    // What the plug-in did to the connection itself (control code 21).
+    void SetOpen(bool open) { open_ = open; }
+
+    Plugin &plugin() { return plugin_; }
+    const std::string &path() const { return path_; }
+    const std::vector<SimBoardDescription> &boards() const { return boards_; }
+
+    // The installed board the plug-in opens: the chosen one, or the first of
+    // families 16, 32 and 64 with number 0, as AcqOpen searches.
+    int OpenBoardIndex() const {
+        const int count = simboard_installed_count();
+        if (chosen_) {
+            for (int i = 0; i < count; ++i) {
+                SimBoardDescription d;
+                simboard_description(i, &d);
+                if (d.family == chosenFamily_ && d.number == chosenNumber_) return i;
+            }
+            return -1;
+        }
+        for (uint32_t family : {16u, 32u, 64u}) {
+            for (int i = 0; i < count; ++i) {
+                SimBoardDescription d;
+                simboard_description(i, &d);
+                if (d.family == family && d.number == 0) return i;
+            }
+        }
+        return -1;
+    }
+    SimBoardDescription OpenBoard() const {
+        SimBoardDescription d;
+        simboard_default_description(&d);
+        const int index = OpenBoardIndex();
+        if (index >= 0) simboard_description(index, &d);
+        return d;
+    }
+    void Choose(uint32_t family, uint32_t number) {
+        chosen_ = true;
+        chosenFamily_ = family;
+        chosenNumber_ = number;
+    }
+
+    // Everything the user has been shown so far: error displays and boxes.
+    size_t Shown() const { return simboard_errors_shown() + MessageBoxesShown(); }
+    // After an acquisition step: false (said so) when it showed a failure.
+    bool CheckQuiet(size_t before, const char *step) {
+        if (Shown() == before) return true;
+        return Fail(std::string(step) +
+                    " failed: the board reported an error (shown above), so the frame cannot be "
+                    "trusted and nothing was written");
+    }
+
+    // The host owns every image an export returns; the session deletes them.
+    void Own(int32_t id) { images_.push_back(id); }
+
+    static bool Fail(const std::string &sentence) {
+        fprintf(stderr, "acqhost: %s\n", sentence.c_str());
+        return false;
+    }
+
+   private:
+    const GlobalOptions &global_;
+    Plugin plugin_;
+    std::string path_;
+    std::vector<SimBoardDescription> boards_;
+    std::vector<int32_t> images_;
+    bool open_ = false;
+    bool chosen_ = false;
+    uint32_t chosenFamily_ = 0;
+    uint32_t chosenNumber_ = 0;
+};
+
+int32_t Control(Session &s, uint32_t command, int32_t value = 0, void *data = nullptr) {
+    return s.plugin().AcqControl(command, value, data);
+}
+
+bool ParseSize(const std::string &text, int32_t *width, int32_t *height) {
+    unsigned w = 0, h = 0;
+    char tail = 0;
+    if (sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w == 0 || h == 0 || w > 65535 ||
+        h > 65535) {
+        return false;
+    }
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return true;
+}
+
+const char *Describe(const Picture &p) {
+    if (p.channels == 3) return "8-bit RGB";
+    return p.bitDepth == 16 ? "16-bit grey" : "8-bit grey";
+}
+
+// Writes the image an export handed out; says what went where.
+bool WriteImage(Session &s, int32_t id, const std::string &path, const char *what) {
+    std::string error;
+    Picture picture;
+    const SimBoardDescription board = s.OpenBoard();
+    if (!PictureFromHostImage(id, board.depth, &picture, &error)) return Session::Fail(error);
+    if (!WritePng(path, picture, &error)) return Session::Fail(error);
+    printf("%s: %s (%u x %u, %s)\n", what, path.c_str(), picture.width, picture.height,
+           Describe(picture));
+    return true;
+}
+
+// The snap and its copy into a host image, shared by snap and demo.
+int SnapInto(Session &s, const SnapOptions &o) {
+    Plugin &p = s.plugin();
+    int32_t into = -1;
+    if (!o.into.empty()) {
+        int32_t width = 0, height = 0;
+        if (!ParseSize(o.into, &width, &height)) {
+            Session::Fail("--into " + o.into +
+                          ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
+            return kExitUsage;
+        }
+        const int32_t depth = o.eightBit ? 8 : Control(s, kCodeDepth);
+        into = simhost_create_image(width, height, HostTypeForDepth(depth));
+        if (into < 0) {
+            Session::Fail("the host image library did not create a " + o.into + " image");
+            return kExitFailed;
+        }
+        s.Own(into);
+    }
+    const size_t shown = s.Shown();
+    p.AcqSnap();
+    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    const size_t beforeCopy = s.Shown();
+    const int32_t id = p.AcqGetImage(into);
+    if (id < 0) {
+        Session::Fail(ImageResultSentence(id));
+        return kExitFailed;
+    }
+    if (id != into) s.Own(id);
+    if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
+    const int index = s.OpenBoardIndex();
+    printf("snap: frame %u of the board\n", index >= 0 ? simboard_last_stamp(index) : 0u);
+    return WriteImage(s, id, o.output, "snap") ? kExitOk : kExitFailed;
+}
+
+// Switches the view and trigger the way the host's menu would.
+void ApplySwitches(Session &s, bool eightBit, bool externalTrigger) {
+    if (eightBit) Control(s, kCodeEightBitView, 1);
+    if (externalTrigger) Control(s, kCodeExternalTrigger, 1);
+}
+
+int IntegrateInto(Session &s, const IntegrateOptions &o) {
+    const int32_t divisor = o.divisor > 0 ? o.divisor : (o.frames > 0 ? o.frames : 1);
+    ProgressHook hook{&ProgressCallback, 0};
+    BeginProgress(o.frames, o.cancelAfter);
+    InstallInterruptHandler();
+    const size_t shown = s.Shown();
+    const int32_t id = s.plugin().AcqAdd(o.frames, divisor, &hook);
+    RemoveInterruptHandler();
+    if (id >= 0) s.Own(id);
+    if (ProgressCancelled() || (id >= 0 && Interrupted())) {
+        fprintf(stderr, "acqhost: integration cancelled after %d of %d frames; nothing written\n",
+                static_cast<int>(ProgressFramesDone()), static_cast<int>(o.frames));
+        return kExitCancelled;
+    }
+    if (id < 0) {
+        Session::Fail(IntegrationResultSentence(id));
+        return kExitFailed;
+    }
+    if (!s.CheckQuiet(shown, "the integration")) return kExitFailed;
+    printf("integrate: %d frames divided by %d\n", static_cast<int>(o.frames),
+           static_cast<int>(divisor));
+    return WriteImage(s, id, o.output, "integrate") ? kExitOk : kExitFailed;
+}
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    snprintf(text, sizeof text, "%0*x", digits, value);
+    return text;
+}
+
+}  // namespace
+
+int RunInfo(const GlobalOptions &global) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int32_t width = Control(s, kCodeWidth);
+    const int32_t height = Control(s, kCodeHeight);
+    const int32_t depth = Control(s, kCodeDepth);
+    char vendor[64] = {};
+    const int32_t vendorLength = Control(s, kCodeVendor, 0, vendor);
+    const int32_t yesNo = Control(s, kCodeYesNo);
+    const int32_t trigger = Control(s, kQueryOnly | kCodeExternalTrigger);
+    const int32_t view = Control(s, kQueryOnly | kCodeEightBitView);
+    const SimBoardDescription board = s.OpenBoard();
+    printf("plug-in:          %s\n", s.path().c_str());
+    printf("board:            family %u, number %u (simulated)\n", board.family, board.number);
+    printf("width:            %d pixels\n", static_cast<int>(width));
+    printf("height:           %d lines\n", static_cast<int>(height));
+    printf("depth:            %d bits (as reported)\n", static_cast<int>(depth));
+    printf("vendor:           %s (%d characters)\n", vendor, static_cast<int>(vendorLength));
+    printf("code 2:           %d (%s)\n", static_cast<int>(yesNo),
+           yesNo == 0 ? "the board answers 1 to inquiry 65541" : "any other answer to 65541");
+    printf("packed32:         %s\n",
+           board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
+    printf("external trigger: %s\n", trigger != 0 ? "on" : "off");
+    printf("8-bit view:       %s\n", view != 0 ? "on" : "off");
+    s.Close();
+    return kExitOk;
+}
+
+int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    ApplySwitches(s, options.eightBit, options.externalTrigger);
+    const int result = SnapInto(s, options);
+    s.Close();
+    return result;
+}
+
+int RunLine(const GlobalOptions &global, const LineOptions &o) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    Plugin &p = s.plugin();
+    ApplySwitches(s, o.eightBit, false);
+    const size_t shown = s.Shown();
+    p.AcqSnap();
+    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    const int32_t width = Control(s, kCodeWidth);
+    const int32_t height = Control(s, kCodeHeight);
+    const int32_t depth = o.eightBit ? 8 : Control(s, kCodeDepth);
+    if (o.line >= static_cast<uint32_t>(height) || o.start >= width || o.count <= 0) {
+        Session::Fail("line " + std::to_string(o.line) + " from pixel " + std::to_string(o.start) +
+                      " lies outside the " + std::to_string(width) + " x " +
+                      std::to_string(height) + " frame; AcqGetLine would write nothing");
+        return kExitFailed;
+    }
+    const int bytes = depth == 8 ? 1 : depth <= 16 ? 2 : 3;
+    const int32_t count = std::min(o.count, width - o.start);
+    std::vector<uint8_t> buffer(static_cast<size_t>(o.count) * static_cast<size_t>(bytes), 0);
+    p.AcqGetLine(o.start, o.line, o.count, buffer.data());
+    printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
+           static_cast<int>(o.start + count - 1),
+           bytes == 1   ? "1 byte each"
+           : bytes == 2 ? "16-bit words"
+                        : "3 bytes each (byte 0 first)");
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t *px = buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(bytes);
+        std::string value;
+        if (bytes == 3) {
+            value = o.decimal ? std::to_string(px[0]) + "," + std::to_string(px[1]) + "," +
+                                    std::to_string(px[2])
+                              : Hex(px[0], 2) + Hex(px[1], 2) + Hex(px[2], 2);
+        } else {
+            const uint32_t v = bytes == 1 ? px[0] : static_cast<uint32_t>(px[0] | px[1] << 8);
+            value = o.decimal ? std::to_string(v) : Hex(v, bytes * 2);
+        }
+        text += value;
+        text += (i + 1) % 16 == 0 || i + 1 == count ? "\n" : " ";
+    }
+    fputs(text.c_str(), stdout);
+    s.Close();
+    return kExitOk;
+}
+
+int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    ApplySwitches(s, options.eightBit, false);
+    const int result = IntegrateInto(s, options);
+    s.Close();
+    return result;
+}
+
+int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    const SimBoardDescription board = s.OpenBoard();
+    const size_t pixels = size_t{board.width} * board.height;
+    const size_t frameBytes =
+        std::max(size_t{board.frameBytes}, pixels * simboard_bytes_per_pixel(board.depth));
+    std::vector<std::unique_ptr<uint8_t[]>> buffers;
+    std::vector<void *> addresses;
+    for (uint32_t k = 0; k < o.frames; ++k) {
+        buffers.emplace_back(new uint8_t[frameBytes]());
+        addresses.push_back(buffers.back().get());
+    }
+    const size_t shown = s.Shown();
+    const Clock::time_point start = Clock::now();
+    const int32_t result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst,
+                                                     o.skipBetween, o.trigger);
+    const double seconds = SecondsSince(start);
+    if (result != 0) {
+        Session::Fail(SequenceResultSentence(result) + "; nothing was written");
+        return kExitFailed;
+    }
+    if (!s.CheckQuiet(shown, "the sequence")) return kExitFailed;
+    std::error_code made;
+    std::filesystem::create_directories(o.outputDir, made);
+    std::vector<std::string> written;
+    for (uint32_t k = 0; k < o.frames; ++k) {
+        char name[32];
+        snprintf(name, sizeof name, "-%03u.png", k);
+        const std::string path = (std::filesystem::path(o.outputDir) / (o.prefix + name)).string();
+        std::string error;
+        const Picture picture =
+            PictureFromFrame(buffers[k].get(), board.width, board.height, board.depth);
+        if (!WritePng(path, picture, &error)) {
+            // The sequence is one result: none of it stays when part fails.
+            for (const std::string &done : written) remove(done.c_str());
+            Session::Fail(error + "; no frame of the sequence was kept");
+            return kExitFailed;
+        }
+        written.push_back(path);
+    }
+    for (uint32_t k = 0; k < o.frames; ++k) {
+        if (board.noStamp != 0) {
+            printf("sequence: %s\n", written[k].c_str());
+        } else {
+            printf("sequence: %s (frame %u)\n", written[k].c_str(),
+                   simboard_read_stamp(buffers[k].get()));
+        }
+    }
+    const double acquired =
+        static_cast<double>(o.skipFirst) +
+        static_cast<double>(o.frames) * (static_cast<double>(o.skipBetween) + 1);
+    printf(
+        "sequence: %u frames kept of %.0f acquired in %.3f s: %.1f frames per second acquired, "
+        "%.1f kept\n",
+        o.frames, acquired, seconds, seconds > 0 ? acquired / seconds : 0.0,
+        seconds > 0 ? o.frames / seconds : 0.0);
+    s.Close();
+    return kExitOk;
+}
+
+int RunLive(const GlobalOptions &global, const LiveOptions &o) {
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
+    Plugin &p = s.plugin();
+    const int32_t width = Control(s, kCodeWidth);
+    const int32_t height = Control(s, kCodeHeight);
+    const int32_t image =
+        simhost_create_image(width, height, HostTypeForDepth(Control(s, kCodeDepth)));
+    if (image < 0) {
+        Session::Fail("the host image library did not create the live image");
+        return kExitFailed;
+    }
+    s.Own(image);
+    const size_t shown = s.Shown();
+    InstallInterruptHandler();
+    p.AcqStart();
+    const auto period = std::chrono::duration<double>(1.0 / (o.fps > 0 ? o.fps : 10));
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    uint32_t copies = 0;
+    int result = kExitOk;
+    while (SecondsSince(start) < o.seconds && !Interrupted()) {
+        const int32_t id = p.AcqGetImage(image);
+        if (id < 0) {
+            Session::Fail(ImageResultSentence(id));
+            result = kExitFailed;
+            break;
+        }
+        std::string error;
+        Picture picture;
+        if (!PictureFromHostImage(image, s.OpenBoard().depth, &picture, &error) ||
+            !WritePng(o.output, picture, &error)) {
+            Session::Fail(error);
+            result = kExitFailed;
+            break;
+        }
+        copies += 1;
+        next += std::chrono::duration_cast<Clock::duration>(period);
+        std::this_thread::sleep_until(next);
+    }
+    p.AcqFreeze();
+    RemoveInterruptHandler();
+    const double seconds = SecondsSince(start);
+    if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
+    if (result == kExitOk) {
+        const int index = s.OpenBoardIndex();
+        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second; last frame %u\n",
+               o.output.c_str(), copies, seconds, seconds > 0 ? copies / seconds : 0.0,
+               index >= 0 ? simboard_last_stamp(index) : 0u);
+    }
+    s.Close();
+    return result;
+}
+
+int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
+    Session s(global);
+    std::vector<SimBoardDescription> extra;
+    std::vector<SimBoardDescription> planned;
+    std::string error;
+    if (!BuildBoards(global.board, &planned, &error)) {
+        Session::Fail(error);
+        return kExitFailed;
+    }
+    bool installed = false;
+    for (const SimBoardDescription &d : planned) {
+        installed = installed || (d.family == o.family && d.number == o.number);
+    }
+    if (!installed && !o.missing) {
+        SimBoardDescription picked = planned.front();
+        picked.family = o.family;
+        picked.number = o.number;
+        extra.push_back(picked);
+    }
+    if (!s.Start(&extra)) return kExitFailed;
+    simboard_script_dialog(o.cancel ? 2 : 1, o.family, o.number);
+    if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
+    const int32_t result = Control(s, kCodeSelectBoard);
+    if (o.cancel) {
+        printf(
+            "select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
+            static_cast<int>(result));
+        return kExitOk;
+    }
+    if (result != 1) {
+        s.SetOpen(false);
+        Session::Fail("the board picked in the dialog (family " + std::to_string(o.family) +
+                      ", number " + std::to_string(o.number) +
+                      ") could not be opened (code 21 answered " + std::to_string(result) +
+                      "); no board is open now");
+        return kExitFailed;
+    }
+    s.SetOpen(true);
+    s.Choose(o.family, o.number);
+    printf("select: family %u, number %u is open: %d x %d, %d bits\n", o.family, o.number,
+           static_cast<int>(Control(s, kCodeWidth)), static_cast<int>(Control(s, kCodeHeight)),
+           static_cast<int>(Control(s, kCodeDepth)));
+    s.Close();
+    return kExitOk;
+}
+
+int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
+    std::error_code made;
+    std::filesystem::create_directories(o.outputDir, made);
+    if (made) {
+        Session::Fail("cannot create " + o.outputDir + ": " + made.message());
+        return kExitFailed;
+    }
+    GlobalOptions demo = global;
+    // Unless told otherwise, a noisy board: the integration then shows what
+    // it is for.
+    bool noiseGiven = false;
+    for (const auto &field : demo.board.numbers) noiseGiven = noiseGiven || field.first == "noise";
+    if (!noiseGiven && demo.board.file.empty()) demo.board.numbers.emplace_back("noise", 40);
+    SnapOptions snap;
+    snap.output = (std::filesystem::path(o.outputDir) / "snap.png").string();
+    IntegrateOptions integrate;
+    integrate.output = (std::filesystem::path(o.outputDir) / "integrated.png").string();
+    integrate.frames = o.frames;
+    int result = RunSnap(demo, snap);
+    if (result == kExitOk) result = RunIntegrate(demo, integrate);
+    if (result == kExitOk) {
+        printf("demo: one snapped frame in %s, the mean of %d frames in %s\n", snap.output.c_str(),
+               static_cast<int>(o.frames), integrate.output.c_str());
+    }
+    return result;
+}
+
+}  // namespace acqhost

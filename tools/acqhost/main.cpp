@@ -1,0 +1,201 @@
+/// \file
+/// \brief acqhost's command line: the board and trace flags every command
+/// takes, one subcommand per job, usage on a bad flag.
+
+#include <stdio.h>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/acqhost/commands.h"
+
+using namespace acqhost;
+
+namespace {
+
+const char kUsage[] =
+    "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
+    "{info|snap|line|integrate|sequence|live|select|demo} [COMMAND FLAGS]";
+
+// A numeric board flag: where CLI11 puts the value, and the board field.
+struct NumberFlag {
+    const char *flag;
+    const char *field;
+    const char *help;
+    uint32_t low = 0;
+    uint32_t high = 0xFFFFFFFFu;
+    uint32_t value = 0;
+    CLI::Option *option = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{
+        "acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
+        "a simulated board through its exports."};
+    app.require_subcommand(1, 1);
+    app.fallthrough();
+    app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags.");
+
+    GlobalOptions global;
+    app.add_option("--plugin", global.plugin, "the plug-in module (default: beside acqhost)");
+    app.add_option("--board", global.board.file,
+                   "board-description file (JSON); flags given as well override its first board")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--trace", global.trace,
+                 "print every call into the board, host image and Windows libraries as it happens");
+    app.add_option("--fail", global.faults,
+                   "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
+                   "none: every call)");
+    NumberFlag numbers[] = {
+        {"--family", "family", "board family (16, 32 or 64 are searched)"},
+        {"--number", "number", "board number within the family"},
+        {"--depth", "depth", "pixel depth in bits (8, 10, 12, 14, 16, 24, 32)", 1, 32},
+        {"--width", "width", "pixels per line", 1, 65535},
+        {"--height", "height", "lines per frame", 1, 65535},
+        {"--frame-bytes", "frameBytes", "frame size the board reports (0: width x height x bytes)"},
+        {"--signals-per-frame", "signalsPerFrame", "frame signals per frame (1 or 2)", 1, 2},
+        {"--trigger-mode", "triggerMode", "the board's trigger mode (1, 2, 6, 11, ...)"},
+        {"--pattern-value", "patternValue", "the sample of the constant pattern"},
+        {"--noise", "noise", "noise amplitude added to every sample", 0, 65535},
+        {"--fps", "fps", "the board's frame rate (0: virtual time, frames at once)", 0, 1000},
+        {"--first-frame", "firstFrameNumber", "frame number of the first frame"},
+        {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives", 0,
+         600000},
+    };
+    for (NumberFlag &n : numbers) {
+        n.option = app.add_option(n.flag, n.value, n.help);
+        if (n.low != 0 || n.high != 0xFFFFFFFFu) n.option->check(CLI::Range(n.low, n.high));
+    }
+    app.add_option("--pattern", global.board.pattern, "gradient, moving or constant")
+        ->check(CLI::IsMember({"gradient", "moving", "constant"}));
+    app.add_option("--trigger-input", global.board.externalTrigger,
+                   "when external triggers come: at-once, after-delay or never")
+        ->check(CLI::IsMember({"at-once", "after-delay", "never"}));
+    app.add_flag("--v96", global.board.v96, "the board is a V96");
+    app.add_flag("--no-stamp", global.board.noStamp, "frames carry no frame number");
+
+    auto *info = app.add_subcommand("info", "open the board and print what the plug-in reports");
+
+    SnapOptions snap;
+    auto *snapCommand = app.add_subcommand("snap", "snap one frame and write it as PNG");
+    snapCommand->add_option("-o,--output", snap.output, "PNG file to write")->capture_default_str();
+    snapCommand->add_flag("--external-trigger", snap.externalTrigger,
+                          "wait for the board's external trigger (control code 12)");
+    snapCommand->add_flag("--eight-bit", snap.eightBit, "8-bit view (control code 13)");
+    snapCommand->add_option("--into", snap.into,
+                            "copy into an existing WIDTHxHEIGHT image (centred when smaller)");
+
+    LineOptions line;
+    auto *lineCommand = app.add_subcommand("line", "snap, then print a run of one line");
+    lineCommand->add_option("--line", line.line, "line number")->capture_default_str();
+    lineCommand->add_option("--start", line.start, "first pixel")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    lineCommand->add_option("--count", line.count, "number of pixels")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    lineCommand->add_flag("--decimal", line.decimal, "decimal instead of hex");
+    lineCommand->add_flag("--eight-bit", line.eightBit, "8-bit view (control code 13)");
+
+    IntegrateOptions integrate;
+    auto *integrateCommand =
+        app.add_subcommand("integrate", "snap and integrate frames into one PNG (Ctrl-C cancels)");
+    integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
+        ->capture_default_str();
+    integrateCommand->add_option("--frames", integrate.frames, "frames to add")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    integrateCommand
+        ->add_option("--divisor", integrate.divisor,
+                     "every sum is divided by it (default: --frames, the mean)")
+        ->check(CLI::PositiveNumber);
+    integrateCommand
+        ->add_option("--cancel-after", integrate.cancelAfter,
+                     "cancel after that many frames, as Ctrl-C does")
+        ->check(CLI::PositiveNumber);
+    integrateCommand->add_flag("--eight-bit", integrate.eightBit, "8-bit view (control code 13)");
+
+    SequenceOptions sequence;
+    auto *sequenceCommand =
+        app.add_subcommand("sequence", "capture a sequence into numbered PNG files");
+    sequenceCommand->add_option("--output-dir", sequence.outputDir, "folder for the files")
+        ->capture_default_str();
+    sequenceCommand->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png, ...")
+        ->capture_default_str();
+    sequenceCommand->add_option("--frames", sequence.frames, "frames to keep")
+        ->capture_default_str();
+    sequenceCommand->add_option("--skip-first", sequence.skipFirst, "frames dropped at the start");
+    sequenceCommand->add_option("--skip-between", sequence.skipBetween,
+                                "frames dropped before every kept frame");
+    sequenceCommand->add_option("--trigger", sequence.trigger,
+                                "0: none; 1: external trigger; 2 or more: external trigger, "
+                                "the board's mode 2 not switched");
+
+    LiveOptions live;
+    auto *liveCommand = app.add_subcommand(
+        "live", "live acquisition, the frame copied into one image and its PNG rewritten");
+    liveCommand->add_option("-o,--output", live.output, "PNG file rewritten in place")
+        ->capture_default_str();
+    liveCommand->add_option("--seconds", live.seconds, "how long")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    // Given after "live", --fps is the copy rate; before it, the board's.
+    liveCommand->add_option("--fps", live.fps, "copies per second")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+
+    SelectOptions select;
+    auto *selectCommand = app.add_subcommand(
+        "select", "the board-selection dialog (control code 21), answered by these flags");
+    selectCommand->add_option("--pick-family", select.family, "family the dialog picks")
+        ->capture_default_str();
+    selectCommand->add_option("--pick-number", select.number, "number the dialog picks")
+        ->capture_default_str();
+    selectCommand->add_flag("--cancel", select.cancel, "the dialog is cancelled");
+    selectCommand->add_flag("--missing", select.missing, "the picked board is not installed");
+
+    DemoOptions demo;
+    auto *demoCommand = app.add_subcommand(
+        "demo", "the main job: a snap and an integration of a noisy board written as PNG files");
+    demoCommand->add_option("--output-dir", demo.outputDir, "folder for the files")
+        ->capture_default_str();
+    demoCommand->add_option("--frames", demo.frames, "frames to integrate")
+        ->check(CLI::Range(0, 256))
+        ->capture_default_str();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForAllHelp &) {
+        fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError &e) {
+        // A subcommand's own --help arrives here too.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        fprintf(stderr, "acqhost: %s\n%s\nRun 'acqhost --help' for the commands and flags.\n",
+                e.what(), kUsage);
+        return kExitUsage;
+    }
+    for (NumberFlag &n : numbers) {
+        if (n.option->count() > 0) global.board.numbers.emplace_back(n.field, n.value);
+    }
+
+    try {
+        if (info->parsed()) return RunInfo(global);
+        if (snapCommand->parsed()) return RunSnap(global, snap);
+        if (lineCommand->parsed()) return RunLine(global, line);
+        if (integrateCommand->parsed()) return RunIntegrate(global, integrate);
+        if (sequenceCommand->parsed()) return RunSequence(global, sequence);
+        if (liveCommand->parsed()) return RunLive(global, live);
+        if (selectCommand->parsed()) return RunSelect(global, select);
+        if (demoCommand->parsed()) return RunDemo(global, demo);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "acqhost: %s\n", e.what());
+        return kExitFailed;
+    }
+    fprintf(stderr, "%s\n", kUsage);
+    return kExitUsage;
+}

@@ -1,0 +1,18 @@
+// Every result code of the exports as a sentence a person can act on.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+namespace acqhost {
+
+std::string OpenResultSentence(int32_t result);
+// AcqGetImage's negative results.
+std::string ImageResultSentence(int32_t result);
+// AcqAdd's negative results.
+std::string IntegrationResultSentence(int32_t result);
+// AcqGetSequence's nonzero result.
+std::string SequenceResultSentence(int32_t result);
+
+}  // namespace acqhost

@@ -1,0 +1,121 @@
+/// \file
+/// \brief SSE2 versions of the pixel kernels (the baseline of every x86
+/// processor the plug-in supports; the rest of the build does not assume it).
+
+#include "platform/instruction_set.h"
+
+#if defined(CAPTFG_X86_KERNELS)
+
+#include <emmintrin.h>
+
+#include "transfer/deinterleave_sse2.h"
+#include "transfer/pixel_kernels.h"
+#include "transfer/pixel_kernels_x86.h"
+
+namespace {
+
+CAPTFG_TARGET_SSE2 inline __m128i Load(const uint8_t *at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+CAPTFG_TARGET_SSE2 inline void Store(uint8_t *at, __m128i value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
+}
+
+/// \brief Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0
+/// to 11 of the result; bytes 12 to 15 are 0.
+CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
+    // Within each pixel: b1 stays, b2 comes down to byte 0, b0 goes up to 2.
+    const __m128i middle = _mm_and_si128(pixels, _mm_set1_epi32(0x0000FF00));
+    const __m128i down = _mm_and_si128(_mm_srli_epi32(pixels, 16), _mm_set1_epi32(0x000000FF));
+    const __m128i up = _mm_and_si128(_mm_slli_epi32(pixels, 16), _mm_set1_epi32(0x00FF0000));
+    const __m128i reversed = _mm_or_si128(middle, _mm_or_si128(down, up));
+    // Two pixels per 64 bits: the second moves down by a byte onto the first.
+    const __m128i low24 = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i next24 = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                         static_cast<int>(0xFF000000u));
+    const __m128i sixes = _mm_or_si128(_mm_and_si128(reversed, low24),
+                                       _mm_and_si128(_mm_srli_epi64(reversed, 8), next24));
+    // The upper six bytes move down by two onto the lower six.
+    const __m128i upperHalf = _mm_set_epi32(-1, -1, 0, 0);
+    return _mm_or_si128(_mm_move_epi64(sixes), _mm_srli_si128(_mm_and_si128(sixes, upperHalf), 2));
+}
+
+}  // namespace
+
+namespace sse2 {
+
+/// \brief One byte per 16-bit word, sixteen words a step.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
+                                                             uint8_t *destination, size_t count,
+                                                             unsigned shift) {
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_and_si128(_mm_srl_epi16(Load(source + 2 * i), by), lowByte);
+        const __m128i b = _mm_and_si128(_mm_srl_epi16(Load(source + 2 * i + 16), by), lowByte);
+        Store(destination + i, _mm_packus_epi16(a, b));
+    }
+    scalar::ShiftWordsToBytes(source + 2 * i, destination + i, count - i, shift);
+}
+
+/// \brief The high byte of each 16-bit word, sixteen words a step.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_srli_epi16(Load(source + 2 * i), 8);
+        const __m128i b = _mm_srli_epi16(Load(source + 2 * i + 16), 8);
+        Store(destination + i, _mm_packus_epi16(a, b));
+    }
+    scalar::HighBytesOfWords(source + 2 * i, destination + i, count - i);
+}
+
+/// \brief Byte 0 of each pixel, sixteen pixels a step.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *source,
+                                                              uint8_t *destination, size_t count,
+                                                              size_t pixelBytes) {
+    size_t i = 0;
+    if (pixelBytes == 4) {
+        const __m128i firstByte = _mm_set1_epi32(0xFF);
+        for (; i + 16 <= count; i += 16) {
+            const uint8_t *at = source + 4 * i;
+            // Values below 256 survive the signed packs unchanged.
+            const __m128i a = _mm_and_si128(Load(at), firstByte);
+            const __m128i b = _mm_and_si128(Load(at + 16), firstByte);
+            const __m128i c = _mm_and_si128(Load(at + 32), firstByte);
+            const __m128i d = _mm_and_si128(Load(at + 48), firstByte);
+            Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        }
+    } else if (pixelBytes == 3) {
+        for (; i + 16 <= count; i += 16) {
+            const uint8_t *at = source + 3 * i;
+            Store(destination + i, SplitChannels(Load(at), Load(at + 16), Load(at + 32)).plane[0]);
+        }
+    }
+    scalar::FirstBytesOfPixels(source + pixelBytes * i, destination + i, count - i, pixelBytes);
+}
+
+/// \brief Four-byte pixels to three reversed bytes, sixteen pixels (48
+/// output bytes) a step, with shifts and masks only.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                               uint8_t *destination, size_t count) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const uint8_t *at = source + 4 * i;
+        const __m128i t0 = FourPixelsToTwelveBytes(Load(at));
+        const __m128i t1 = FourPixelsToTwelveBytes(Load(at + 16));
+        const __m128i t2 = FourPixelsToTwelveBytes(Load(at + 32));
+        const __m128i t3 = FourPixelsToTwelveBytes(Load(at + 48));
+        uint8_t *out = destination + 3 * i;
+        Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
+        Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
+        Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
+    }
+    scalar::FourToThreeReversed(source + 4 * i, destination + 3 * i, count - i);
+}
+
+}  // namespace sse2
+
+#endif
