@@ -1,6 +1,7 @@
 /// \file
 /// \brief AcqStart, AcqFreeze and AcqSnap with its trigger routing.
 
+#include "acquisition/board_errors.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "platform/windows_services.h"
@@ -10,11 +11,6 @@ namespace {
 constexpr uint32_t kTriggerModeSoftware = 2;
 constexpr uint32_t kTriggerModeExternalKept = 6;
 constexpr uint32_t kTriggerModeExternal = 11;
-
-/// \brief Shows the board's pending error when a call failed.
-void ShowOnFailure(FgStatus status) {
-    if (status != 0) FgShowError(driverState.boardHandle);
-}
 
 /// \brief Connects the external input and puts the board into a mode that
 /// waits for it; false when the board refuses, after telling the user.

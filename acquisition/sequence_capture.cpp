@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "acquisition/board_errors.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "platform/windows_services.h"
@@ -21,11 +22,6 @@ struct SignalRecord {
     alignas(8) uint8_t bytes[kFgSignalBytes];
 };
 static_assert(sizeof(SignalRecord) == 16, "the library's signal record is 16 bytes");
-
-/// \brief Shows the board's pending error when a call failed.
-void ShowOnFailure(FgStatus status) {
-    if (status != 0) FgShowError(driverState.boardHandle);
-}
 
 /// \brief True when every one of the first `frameCount` host buffers exists;
 /// copying a frame to a null address would crash the host.

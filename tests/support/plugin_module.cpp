@@ -1,6 +1,7 @@
 #include "tests/support/plugin_module.h"
 
 #include "tests/support/windows_double.h"
+#include "tools/host_side/module_loading.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -28,37 +29,16 @@ bool PluginModuleIsLoaded() {
 }
 
 void *PluginModule::ByName(const char *name) const {
-#if defined(_WIN32)
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-    return dlsym(handle, name);
-#endif
+    return host_side::ModuleExport(handle, name);
 }
 
 void *PluginModule::ByOrdinal(int ordinal) const {
-#if defined(_WIN32)
-    return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle),
-                                                   MAKEINTRESOURCEA(ordinal)));
-#else
-    (void)ordinal;
-    return nullptr;
-#endif
+    return host_side::ModuleExportByOrdinal(handle, ordinal);
 }
 
 bool PluginModule::Load(std::string *error) {
-#if defined(_WIN32)
-    handle = LoadLibraryA(PluginModulePath().c_str());
-    if (handle == nullptr) {
-        *error = "LoadLibrary failed with " + std::to_string(GetLastError());
-        return false;
-    }
-#else
-    handle = dlopen(PluginModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        *error = dlerror();
-        return false;
-    }
-#endif
+    handle = host_side::LoadModule(PluginModulePath(), error);
+    if (handle == nullptr) return false;
     windows_double::Attach(handle);
 #define CAPTFG_RESOLVE(name, ordinal)                                   \
     name = reinterpret_cast<decltype(name)>(ByName(#name));             \
@@ -72,11 +52,6 @@ bool PluginModule::Load(std::string *error) {
 }
 
 void PluginModule::Unload() {
-    if (handle == nullptr) return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle));
-#else
-    dlclose(handle);
-#endif
+    host_side::UnloadModule(handle);
     handle = nullptr;
 }

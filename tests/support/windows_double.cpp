@@ -1,6 +1,7 @@
 #include "tests/support/windows_double.h"
 
 #include "simulator/trace/simtrace.h"
+#include "tools/host_side/module_loading.h"
 
 #if defined(_WIN32)
 
@@ -100,43 +101,16 @@ void __cdecl RecordAlignedFree(void *memory) {
     call.NoResult("windows");
 }
 
-// Replaces one imported function in the module's import address table.
-bool PatchImport(HMODULE module, const char *function, void *replacement, void **original) {
-    auto *base = reinterpret_cast<uint8_t *>(module);
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return false;
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<const char *>(byName->Name), function) != 0) continue;
-            DWORD protection = 0;
-            VirtualProtect(&slots->u1.Function, sizeof(void *), PAGE_READWRITE, &protection);
-            if (original != nullptr) *original = reinterpret_cast<void *>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<uintptr_t>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof(void *), protection, &protection);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void Attach(void *module) {
-    HMODULE m = static_cast<HMODULE>(module);
-    PatchImport(m, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox), nullptr);
-    PatchImport(m, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus), nullptr);
-    PatchImport(m, "SetThreadPriority", reinterpret_cast<void *>(&RecordSetThreadPriority), nullptr);
-    PatchImport(m, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc), nullptr);
-    PatchImport(m, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree), nullptr);
-    PatchImport(m, "_aligned_malloc", reinterpret_cast<void *>(&RecordAlignedMalloc), nullptr);
-    PatchImport(m, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree), nullptr);
+    host_side::PatchImport(module, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox));
+    host_side::PatchImport(module, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus));
+    host_side::PatchImport(module, "SetThreadPriority", reinterpret_cast<void *>(&RecordSetThreadPriority));
+    host_side::PatchImport(module, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc));
+    host_side::PatchImport(module, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree));
+    host_side::PatchImport(module, "_aligned_malloc", reinterpret_cast<void *>(&RecordAlignedMalloc));
+    host_side::PatchImport(module, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree));
 }
 
 void Reset() {
