@@ -90,181 +90,161 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard handle, uint32_t command, uint
                                           uint32_t a4, uint32_t a5) {
     simtrace::Call call("FgAcquisitionCommand");
     call.Arg(handle).Arg(command).Arg(option).Arg(a4).Arg(a5);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgAcquisitionCommand", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (command == 0 && option == 1) {
-        board->acquisition = Acquisition::Idle;
-        return Finish(call, board, 0);
-    }
-    if (!board->setUp) return Finish(call, board, kSimStatusNotAcquiring);
-    if (command == 3 && (option == 1 || option == 2)) {
-        board->acquisition = Acquisition::Continuous;
-        board->signalEvents = 0;
-        board->liveStartMs = WallClockMs();
-        board->liveFramesDelivered = 0;
-        return Finish(call, board, 0);
-    }
-    if (command == 2 && option == 2) {
-        board->acquisition = Acquisition::SingleArmed;
-        board->softwareTriggerFired = false;
-        return Finish(call, board, 0);
-    }
-    return Finish(call, board, kSimStatusBadArgument);
+    return OnOpenBoard(call, "FgAcquisitionCommand", handle, [&](Board &board) -> FgStatus {
+        if (command == 0 && option == 1) {
+            board.acquisition = Acquisition::Idle;
+            return 0;
+        }
+        if (!board.setUp) return kSimStatusNotAcquiring;
+        if (command == 3 && (option == 1 || option == 2)) {
+            board.acquisition = Acquisition::Continuous;
+            board.signalEvents = 0;
+            board.liveStartMs = WallClockMs();
+            board.liveFramesDelivered = 0;
+            return 0;
+        }
+        if (command == 2 && option == 2) {
+            board.acquisition = Acquisition::SingleArmed;
+            board.softwareTriggerFired = false;
+            return 0;
+        }
+        return kSimStatusBadArgument;
+    });
 }
 
 FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard handle, uint32_t a2) {
     simtrace::Call call("FgWaitAcquisitionDone");
     call.Arg(handle).Arg(a2);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgWaitAcquisitionDone", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (board->acquisition == Acquisition::Idle || !board->setUp) {
-        return Finish(call, board, kSimStatusNotAcquiring);
-    }
-    const bool single = board->acquisition == Acquisition::SingleArmed;
-    if (single) board->acquisition = Acquisition::Idle;
-    if (NeedsSoftwareTrigger(*board) && !(single && board->softwareTriggerFired)) {
-        return Finish(call, board, kSimStatusTimeout);
-    }
-    if (NeedsExternalTrigger(*board) && !AwaitExternalTrigger(*board, 0)) {
-        return Finish(call, board, kSimStatusTimeout);
-    }
-    Elapse(*board, FramePeriodMs(*board));
-    DeliverFrame(*board);
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgWaitAcquisitionDone", handle, [&](Board &board) -> FgStatus {
+        if (board.acquisition == Acquisition::Idle || !board.setUp) {
+            return kSimStatusNotAcquiring;
+        }
+        const bool single = board.acquisition == Acquisition::SingleArmed;
+        if (single) board.acquisition = Acquisition::Idle;
+        if (NeedsSoftwareTrigger(board) && !(single && board.softwareTriggerFired)) {
+            return kSimStatusTimeout;
+        }
+        if (NeedsExternalTrigger(board) && !AwaitExternalTrigger(board, 0)) {
+            return kSimStatusTimeout;
+        }
+        Elapse(board, FramePeriodMs(board));
+        DeliverFrame(board);
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard handle, uint32_t *mode, uint32_t *p1, uint32_t *p2,
                                       uint32_t *p3) {
     simtrace::Call call("FgGetTriggerMode");
     call.Arg(handle).Ptr(mode).Ptr(p1).Ptr(p2).Ptr(p3);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgGetTriggerMode", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (mode == nullptr || p1 == nullptr || p2 == nullptr || p3 == nullptr) {
-        return Finish(call, board, kSimStatusBadArgument);
-    }
-    *mode = board->description.triggerMode;
-    *p1 = board->description.triggerParam1;
-    *p2 = board->description.triggerParam2;
-    *p3 = board->description.triggerParam3;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgGetTriggerMode", handle, [&](Board &board) -> FgStatus {
+        if (mode == nullptr || p1 == nullptr || p2 == nullptr || p3 == nullptr) {
+            return kSimStatusBadArgument;
+        }
+        *mode = board.description.triggerMode;
+        *p1 = board.description.triggerParam1;
+        *p2 = board.description.triggerParam2;
+        *p3 = board.description.triggerParam3;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard handle, uint32_t a2, uint32_t mode, uint32_t p1,
                                       uint32_t p2) {
     simtrace::Call call("FgSetTriggerMode");
     call.Arg(handle).Arg(a2).Arg(mode).Arg(p1).Arg(p2);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgSetTriggerMode", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (a2 != 3) return Finish(call, board, kSimStatusBadArgument);
-    board->description.triggerMode = mode;
-    board->description.triggerParam1 = p1;
-    board->description.triggerParam2 = p2;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgSetTriggerMode", handle, [&](Board &board) -> FgStatus {
+        if (a2 != 3) return kSimStatusBadArgument;
+        board.description.triggerMode = mode;
+        board.description.triggerParam1 = p1;
+        board.description.triggerParam2 = p2;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard handle, uint32_t a2, uint32_t how) {
     simtrace::Call call("FgConnectExternalTrigger");
     call.Arg(handle).Arg(a2).Arg(how);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgConnectExternalTrigger", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (a2 != 1 || (how != kFgTriggerConnect && how != kFgTriggerDisconnect)) {
-        return Finish(call, board, kSimStatusBadArgument);
-    }
-    board->triggerConnected = how == kFgTriggerConnect;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgConnectExternalTrigger", handle, [&](Board &board) -> FgStatus {
+        if (a2 != 1 || (how != kFgTriggerConnect && how != kFgTriggerDisconnect)) {
+            return kSimStatusBadArgument;
+        }
+        board.triggerConnected = how == kFgTriggerConnect;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard handle, uint32_t a2, uint32_t a3) {
     simtrace::Call call("FgSoftwareTrigger");
     call.Arg(handle).Arg(a2).Arg(a3);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgSoftwareTrigger", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (a2 != 1 || a3 != 17) return Finish(call, board, kSimStatusBadArgument);
-    board->softwareTriggerFired = true;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgSoftwareTrigger", handle, [&](Board &board) -> FgStatus {
+        if (a2 != 1 || a3 != 17) return kSimStatusBadArgument;
+        board.softwareTriggerFired = true;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgCreateSignal(FgBoard handle, uint32_t kind, void *record) {
     simtrace::Call call("FgCreateSignal");
     call.Arg(handle).Arg(kind).Ptr(record);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgCreateSignal", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (kind != kSignalKindFrame || record == nullptr) {
-        return Finish(call, board, kSimStatusBadArgument);
-    }
-    Model &model = TheModel();
-    Signal signal{kSignalMagic, model.nextSignalId++,
-                  static_cast<uint32_t>(board - model.boards.data()), kind};
-    memset(record, 0, kFgSignalBytes);
-    memcpy(record, &signal, sizeof signal);
-    model.liveSignals += 1;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgCreateSignal", handle, [&](Board &board) -> FgStatus {
+        if (kind != kSignalKindFrame || record == nullptr) {
+            return kSimStatusBadArgument;
+        }
+        Model &model = TheModel();
+        Signal signal{kSignalMagic, model.nextSignalId++,
+                      static_cast<uint32_t>(&board - model.boards.data()), kind};
+        memset(record, 0, kFgSignalBytes);
+        memcpy(record, &signal, sizeof signal);
+        model.liveSignals += 1;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeoutMs,
                                   uint32_t *out) {
     simtrace::Call call("FgWaitSignal");
     call.Arg(handle).Ptr(record).Arg(timeoutMs).Ptr(out);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgWaitSignal", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (LiveSignal(*board, record) == nullptr) return Finish(call, board, kSimStatusInvalidSignal);
-    if (board->acquisition != Acquisition::Continuous || NeedsSoftwareTrigger(*board)) {
-        board->virtualTimeMs += timeoutMs;
-        return Finish(call, board, kSimStatusTimeout);
-    }
-    const uint32_t perFrame = std::max<uint32_t>(board->description.signalsPerFrame, 1);
-    const bool completesFrame = (board->signalEvents + 1) % perFrame == 0;
-    if (NeedsExternalTrigger(*board) && board->signalEvents % perFrame == 0 &&
-        !AwaitExternalTrigger(*board, timeoutMs)) {
-        return Finish(call, board, kSimStatusTimeout);
-    }
-    Elapse(*board, FramePeriodMs(*board) / perFrame);
-    board->signalEvents += 1;
-    if (completesFrame) DeliverFrame(*board);
-    if (out != nullptr) *out = board->lastStamp;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgWaitSignal", handle, [&](Board &board) -> FgStatus {
+        if (LiveSignal(board, record) == nullptr) return kSimStatusInvalidSignal;
+        if (board.acquisition != Acquisition::Continuous || NeedsSoftwareTrigger(board)) {
+            board.virtualTimeMs += timeoutMs;
+            return kSimStatusTimeout;
+        }
+        const uint32_t perFrame = std::max<uint32_t>(board.description.signalsPerFrame, 1);
+        const bool completesFrame = (board.signalEvents + 1) % perFrame == 0;
+        if (NeedsExternalTrigger(board) && board.signalEvents % perFrame == 0 &&
+            !AwaitExternalTrigger(board, timeoutMs)) {
+            return kSimStatusTimeout;
+        }
+        Elapse(board, FramePeriodMs(board) / perFrame);
+        board.signalEvents += 1;
+        if (completesFrame) DeliverFrame(board);
+        if (out != nullptr) *out = board.lastStamp;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgFreeSignal(FgBoard handle, void *record) {
     simtrace::Call call("FgFreeSignal");
     call.Arg(handle).Ptr(record);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgFreeSignal", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    Signal *signal = LiveSignal(*board, record);
-    if (signal == nullptr) return Finish(call, board, kSimStatusInvalidSignal);
-    signal->magic = 0;
-    TheModel().liveSignals -= 1;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgFreeSignal", handle, [&](Board &board) -> FgStatus {
+        Signal *signal = LiveSignal(board, record);
+        if (signal == nullptr) return kSimStatusInvalidSignal;
+        signal->magic = 0;
+        TheModel().liveSignals -= 1;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgSetNextBank(FgBoard handle, uint32_t bank, uint32_t a3) {
     simtrace::Call call("FgSetNextBank");
     call.Arg(handle).Arg(bank).Arg(a3);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgSetNextBank", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (bank > 1) return Finish(call, board, kSimStatusBadArgument);
-    board->bank = bank;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgSetNextBank", handle, [&](Board &board) -> FgStatus {
+        if (bank > 1) return kSimStatusBadArgument;
+        board.bank = bank;
+        return 0;
+    });
 }
 
 }  // extern "C"

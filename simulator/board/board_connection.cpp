@@ -70,38 +70,32 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard handle) {
 FgStatus CAPTFG_CALL FgRequestTableMode(FgBoard handle, uint32_t a2, uint32_t *scratch) {
     simtrace::Call call("FgRequestTableMode");
     call.Arg(handle).Arg(a2).Ptr(scratch);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgRequestTableMode", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (scratch != nullptr) *scratch = 1;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgRequestTableMode", handle, [&](Board &) -> FgStatus {
+        if (scratch != nullptr) *scratch = 1;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgInquire(FgBoard handle, uint32_t code, uint32_t *value) {
     simtrace::Call call("FgInquire");
     call.Arg(handle).Arg(code).Ptr(value);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgInquire", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    AdvanceLive(*board);
-    bool known = false;
-    const uint32_t answer = InquiryAnswer(*board, code, &known);
-    if (!known || value == nullptr) return Finish(call, board, kSimStatusBadArgument);
-    *value = answer;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgInquire", handle, [&](Board &board) -> FgStatus {
+        AdvanceLive(board);
+        bool known = false;
+        const uint32_t answer = InquiryAnswer(board, code, &known);
+        if (!known || value == nullptr) return kSimStatusBadArgument;
+        *value = answer;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgSetLutMask(FgBoard handle, uint32_t depth, uint32_t *mask) {
     simtrace::Call call("FgSetLutMask");
     call.Arg(handle).Arg(depth).Ptr(mask);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgSetLutMask", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (mask != nullptr) *mask = board->description.lutMask;
-    return Finish(call, board, board->description.lutMaskStatus);
+    return OnOpenBoard(call, "FgSetLutMask", handle, [&](Board &board) -> FgStatus {
+        if (mask != nullptr) *mask = board.description.lutMask;
+        return board.description.lutMaskStatus;
+    });
 }
 
 FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard handle, void *buffer, uint32_t bytes, uint32_t a4,
@@ -110,33 +104,29 @@ FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard handle, void *buffer, uint32_t b
     simtrace::Call call("FgSetupAcquisition");
     call.Arg(handle).Ptr(buffer).Arg(bytes).Arg(a4).Arg(a5).Arg(mode).Arg(mask).Arg(a8).Arg(a9)
         .Arg(a10).Arg(a11);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgSetupAcquisition", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    if (buffer == nullptr || (mode != 0 && mode != 4)) {
-        return Finish(call, board, kSimStatusBadArgument);
-    }
-    board->setUp = true;
-    board->buffer = static_cast<uint8_t *>(buffer);
-    board->bufferBytes = bytes;
-    board->acquisition = Acquisition::Idle;
-    RenderBasePattern(*board);
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgSetupAcquisition", handle, [&](Board &board) -> FgStatus {
+        if (buffer == nullptr || (mode != 0 && mode != 4)) {
+            return kSimStatusBadArgument;
+        }
+        board.setUp = true;
+        board.buffer = static_cast<uint8_t *>(buffer);
+        board.bufferBytes = bytes;
+        board.acquisition = Acquisition::Idle;
+        RenderBasePattern(board);
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgCleanUpAcquisition(FgBoard handle, uint32_t a2) {
     simtrace::Call call("FgCleanUpAcquisition");
     call.Arg(handle).Arg(a2);
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected("FgCleanUpAcquisition", &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    board->setUp = false;
-    board->buffer = nullptr;
-    board->bufferBytes = 0;
-    board->acquisition = Acquisition::Idle;
-    return Finish(call, board, 0);
+    return OnOpenBoard(call, "FgCleanUpAcquisition", handle, [&](Board &board) -> FgStatus {
+        board.setUp = false;
+        board.buffer = nullptr;
+        board.bufferBytes = 0;
+        board.acquisition = Acquisition::Idle;
+        return 0;
+    });
 }
 
 FgStatus CAPTFG_CALL FgShowError(FgBoard handle) {
