@@ -2,9 +2,9 @@
 /// \brief AcqStart, AcqFreeze and AcqSnap with its trigger routing.
 
 #include "acquisition/board_errors.h"
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ bool ConnectExternalTrigger(void) {
         return true;
     }
     if (FgIsV96(board) != 0) {
-        MessageBoxA(GetFocus(), "Trigger mode not supported by V96. Please use One-shot trigger mode",
+        MessageBoxA(GetFocus(),
+                    "Trigger mode not supported by V96. Please use One-shot trigger mode",
                     "Trigger Error", MB_ICONERROR | MB_TOPMOST);
     } else {
         FgShowError(board);

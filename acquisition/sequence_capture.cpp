@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "acquisition/board_errors.h"
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 /// \file
 /// \brief AcqOpen and AcqClose: the plug-in's one board connection.
 
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 
 namespace {
 

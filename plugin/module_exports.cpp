@@ -2,9 +2,9 @@
 /// \brief WEP, AcqErrorMsg and the entry points the host may call but the
 /// plug-in does not carry out: each answers a fixed value and touches nothing.
 
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 
 /// \brief Closes a board that is still open; always 1.
 int32_t CAPTFG_CALL WEP(int32_t unused) {

@@ -5,19 +5,15 @@
 
 #include "plugin/module_lifecycle.h"
 
+#include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-#include "platform/windows_services.h"
 
 /// \brief Process attach: remember the module, touch no board.
-void OnProcessAttach(void *moduleInstance) {
-    driverState.moduleInstance = moduleInstance;
-}
+void OnProcessAttach(void *moduleInstance) { driverState.moduleInstance = moduleInstance; }
 
 /// \brief Process detach: close a board the host left open.
-void OnProcessDetach(void) {
-    WEP(1);
-}
+void OnProcessDetach(void) { WEP(1); }
 
 #if defined(_WIN32)
 
@@ -47,9 +43,7 @@ __attribute__((constructor)) void ModuleConstructor(void) {
     OnProcessAttach(base);
 }
 
-__attribute__((destructor)) void ModuleDestructor(void) {
-    OnProcessDetach();
-}
+__attribute__((destructor)) void ModuleDestructor(void) { OnProcessDetach(); }
 
 }  // namespace
 

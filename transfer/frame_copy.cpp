@@ -125,8 +125,10 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     // are copied, never past it.
     const uint32_t lineBytes =
         LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
-    const uint64_t fittingColumns = uint64_t{imageLineWidth} * ImageBytesForDepth(depth) / lineBytes;
-    if (rectangle.columns > fittingColumns) rectangle.columns = static_cast<uint32_t>(fittingColumns);
+    const uint64_t fittingColumns =
+        uint64_t{imageLineWidth} * ImageBytesForDepth(depth) / lineBytes;
+    if (rectangle.columns > fittingColumns)
+        rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
     const HostAccess access = HostOpenAccess(id, kHostAccessReadWrite, 0);
     if (access == 0) {

@@ -75,7 +75,8 @@ void AdvanceLive(Board &board) {
         DeliverFrame(board);
         return;
     }
-    const uint64_t due = (WallClockMs() - board.liveStartMs) * board.description.framesPerSecond / 1000;
+    const uint64_t due =
+        (WallClockMs() - board.liveStartMs) * board.description.framesPerSecond / 1000;
     if (due > board.liveFramesDelivered) {
         board.liveFramesDelivered = static_cast<uint32_t>(due);
         DeliverFrame(board);
@@ -201,8 +202,7 @@ FgStatus CAPTFG_CALL FgCreateSignal(FgBoard handle, uint32_t kind, void *record)
     });
 }
 
-FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeoutMs,
-                                  uint32_t *out) {
+FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeoutMs, uint32_t *out) {
     simtrace::Call call("FgWaitSignal");
     call.Arg(handle).Ptr(record).Arg(timeoutMs).Ptr(out);
     return OnOpenBoard(call, "FgWaitSignal", handle, [&](Board &board) -> FgStatus {

@@ -102,8 +102,17 @@ FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard handle, void *buffer, uint32_t b
                                         uint32_t a5, uint32_t mode, uint32_t mask, uint32_t a8,
                                         uint32_t a9, uint32_t a10, uint32_t a11) {
     simtrace::Call call("FgSetupAcquisition");
-    call.Arg(handle).Ptr(buffer).Arg(bytes).Arg(a4).Arg(a5).Arg(mode).Arg(mask).Arg(a8).Arg(a9)
-        .Arg(a10).Arg(a11);
+    call.Arg(handle)
+        .Ptr(buffer)
+        .Arg(bytes)
+        .Arg(a4)
+        .Arg(a5)
+        .Arg(mode)
+        .Arg(mask)
+        .Arg(a8)
+        .Arg(a9)
+        .Arg(a10)
+        .Arg(a11);
     return OnOpenBoard(call, "FgSetupAcquisition", handle, [&](Board &board) -> FgStatus {
         if (buffer == nullptr || (mode != 0 && mode != 4)) {
             return kSimStatusBadArgument;
@@ -154,8 +163,8 @@ int32_t CAPTFG_CALL FgIsV96(FgBoard handle) {
     return answer;
 }
 
-FgStatus CAPTFG_CALL FgBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *family,
-                                       uint32_t *number, uint32_t *scratch1, uint32_t *scratch2) {
+FgStatus CAPTFG_CALL FgBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *family, uint32_t *number,
+                                       uint32_t *scratch1, uint32_t *scratch2) {
     simtrace::Call call("FgBoardOpenDialog");
     call.Arg(a1).Arg(a2).Ptr(family).Ptr(number).Ptr(scratch1).Ptr(scratch2);
     FgStatus status = 0;

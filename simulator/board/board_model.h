@@ -31,7 +31,7 @@ struct Board {
     uint32_t lastStamp = 0;
     uint32_t pendingStatus = 0;  // the error FgShowError displays
     uint64_t virtualTimeMs = 0;
-    uint64_t liveStartMs = 0;    // wall clock at continuous start (paced live)
+    uint64_t liveStartMs = 0;  // wall clock at continuous start (paced live)
     uint32_t liveFramesDelivered = 0;
     std::vector<uint32_t> valueSequence;  // constant-pattern values, one per frame in turn
     size_t nextValue = 0;

@@ -45,7 +45,8 @@ uint32_t PatternSample(const SimBoardDescription &d, uint32_t stamp, uint32_t pi
         if (channel == 3) return 0xA5u;  // never passed on by the plug-in
         const uint32_t span = channel == 0 ? width : channel == 1 ? height : width + height;
         const uint32_t at = channel == 0 ? x : channel == 1 ? y : x + y;
-        const uint32_t ramp = static_cast<uint32_t>(uint64_t{at} * 255u / std::max<uint32_t>(span - 1, 1));
+        const uint32_t ramp =
+            static_cast<uint32_t>(uint64_t{at} * 255u / std::max<uint32_t>(span - 1, 1));
         return channel == 2 ? 255u - ramp : ramp;
     }
     const uint32_t mask = SampleMask(d.depth);
@@ -72,7 +73,8 @@ void RenderPixels(const SimBoardDescription &d, uint32_t stamp, bool withNoise, 
             for (uint32_t c = 0; c < b; ++c) {
                 uint32_t s = PatternSample(d, stamp, static_cast<uint32_t>(p), c);
                 if (withNoise && d.noise != 0 && c < 3) {
-                    const int64_t v = int64_t{s} + Noise(d.noise, stamp, static_cast<uint32_t>(p), c);
+                    const int64_t v =
+                        int64_t{s} + Noise(d.noise, stamp, static_cast<uint32_t>(p), c);
                     s = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255));
                 }
                 pixel[c] = static_cast<uint8_t>(s);

@@ -65,12 +65,12 @@ typedef struct SimBoardDescription {
     uint32_t noise;            // amplitude of deterministic noise added to every sample
     uint32_t externalTrigger;  // kSimTrigger*
     uint32_t externalTriggerDelayMs;
-    uint32_t framesPerSecond;  // 0: virtual time, frames happen at once
-    uint32_t firstFrameNumber; // stamp of the first frame (start near 2^32 to shake out wraps)
-    uint32_t noStamp;          // nonzero: frames carry no stamp (exact pixel tests)
-    uint32_t stampOnly;        // nonzero: a static pattern is written whole by the first frame
-                               // after set-up only; later frames rewrite just the stamp, so the
-                               // board costs next to nothing per frame (benchmarks)
+    uint32_t framesPerSecond;   // 0: virtual time, frames happen at once
+    uint32_t firstFrameNumber;  // stamp of the first frame (start near 2^32 to shake out wraps)
+    uint32_t noStamp;           // nonzero: frames carry no stamp (exact pixel tests)
+    uint32_t stampOnly;         // nonzero: a static pattern is written whole by the first frame
+                                // after set-up only; later frames rewrite just the stamp, so the
+                                // board costs next to nothing per frame (benchmarks)
 } SimBoardDescription;
 
 #ifdef __cplusplus

@@ -24,7 +24,8 @@ extern "C" {
 // Journal.
 SIMTRACE_API void simtrace_reset(void);  // journal, faults and call counts
 SIMTRACE_API void simtrace_clear_journal(void);
-SIMTRACE_API void simtrace_set_enabled(int enabled);  // off: nothing is journaled (benchmarks, soak)
+SIMTRACE_API void simtrace_set_enabled(
+    int enabled);  // off: nothing is journaled (benchmarks, soak)
 // Nonzero while lines are recorded or a listener takes them; off, calls skip
 // formatting their lines, so the stand-ins cost next to nothing per call.
 SIMTRACE_API int simtrace_journaling(void);

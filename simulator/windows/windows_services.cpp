@@ -51,7 +51,8 @@ STANDIN_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     state.boxes.push_back(MessageBoxRecord{owner, text == nullptr ? "" : text,
                                            caption == nullptr ? "" : caption, style});
     if (state.echo) {
-        fprintf(stderr, "[%s] %s\n", caption == nullptr ? "" : caption, text == nullptr ? "" : text);
+        fprintf(stderr, "[%s] %s\n", caption == nullptr ? "" : caption,
+                text == nullptr ? "" : text);
     }
     call.Result("windows", 1);  // IDOK
     return 1;

@@ -46,7 +46,7 @@ bool LineWorks();
 
 // A fresh folder per test, the tool run inside it.
 class AcqhostTest : public ::testing::Test {
-   protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Runs acqhost with the arguments (shell words) in the test's folder.

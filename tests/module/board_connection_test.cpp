@@ -65,11 +65,14 @@ std::vector<OpenCase> OpenCases() {
           "FgRequestTableMode(257,1,*)=0", "FgInquire(257,65540,*)=0", "FgInquire(257,65543,*)=0",
           "FgInquire(257,65537,*)=0", "FgInquire(257,65538,*)=0", "_aligned_malloc(307200,1024)=*",
           "FgSetLutMask(257,8,*)=0", "FgSetupAcquisition(257,*,307200,0,3,4,255,0,1,1,0)=0"}},
-        {"no board at all: three searches, nothing shown", [] {}, 1,
+        {"no board at all: three searches, nothing shown",
+         [] {},
+         1,
          {"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=" + noBoard,
           "FgFindBoard(64,0,*)=" + noBoard}},
         {"only board number 1: the search asks for number 0 only",
-         [] { stand_ins::Install(Board(16, 1)); }, 1,
+         [] { stand_ins::Install(Board(16, 1)); },
+         1,
          {"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=" + noBoard,
           "FgFindBoard(64,0,*)=" + noBoard}},
         {"open fails: shown with the handle as left, nothing closed",
@@ -77,7 +80,8 @@ std::vector<OpenCase> OpenCases() {
              installDefault();
              simtrace_fail("FgOpenBoard", 1, kFault);
          },
-         1, {"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=99", "FgShowError(0)=0"}},
+         1,
+         {"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=99", "FgShowError(0)=0"}},
         {"table-mode request fails unnoticed",
          [=] {
              installDefault();
@@ -114,8 +118,8 @@ std::vector<OpenCase> OpenCases() {
          },
          6,
          Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0",
-               "FgInquire(256,65537,*)=99", "FgShowError(256)=0"} +
+               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0", "FgInquire(256,65537,*)=99",
+               "FgShowError(256)=0"} +
              CloseBoard("256", false)},
         {"height inquiry fails",
          [=] {
@@ -184,8 +188,7 @@ std::vector<OpenCase> OpenCases() {
          1,
          Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
              Lines{"FgSetLutMask(256,8,*)=0",
-                   "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=99",
-                   "FgShowError(256)=0"} +
+                   "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=99", "FgShowError(256)=0"} +
              CloseBoard()},
     };
 }
@@ -220,9 +223,9 @@ TEST_F(BoardConnectionTest, CaptureBufferIsAlignedAndRegisteredWhole) {
         ASSERT_NE(nullptr, buffer);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(buffer) % 1024) << buffer;
         EXPECT_EQ(frameBytes, bytes);
-        EXPECT_EQ(std::vector<std::string>{"_aligned_malloc(" + std::to_string(frameBytes) +
-                                           ",1024)=*"},
-                  stand_ins::Calls({"_aligned_malloc"}));
+        EXPECT_EQ(
+            std::vector<std::string>{"_aligned_malloc(" + std::to_string(frameBytes) + ",1024)=*"},
+            stand_ins::Calls({"_aligned_malloc"}));
         plugin.AcqClose();
     }
 }

@@ -45,16 +45,34 @@ const CodeCase kCodeCases[] = {
     {"0: width", 0, 0, 0, 0, false, 640, {"FgInquire(256,65537,*)=0"}},
     {"0 ignores the query flag", kQuery + 0, 0, 0, 0, false, 640, {"FgInquire(256,65537,*)=0"}},
     {"0x10000 is code 0", 0x10000, 0, 0, 0, false, 640, {"FgInquire(256,65537,*)=0"}},
-    {"0: a failed inquiry returns the value passed", 0, 1234, 0, 0, true, 1234,
+    {"0: a failed inquiry returns the value passed",
+     0,
+     1234,
+     0,
+     0,
+     true,
+     1234,
      {"FgInquire(256,65537,*)=99", "FgShowError(256)=0"}},
     {"1: height", 1, 0, 0, 0, false, 480, {"FgInquire(256,65538,*)=0"}},
-    {"1 with high bits set asks afresh", 0xFFFF0001u, 0, 65538, 999, false, 999,
+    {"1 with high bits set asks afresh",
+     0xFFFF0001u,
+     0,
+     65538,
+     999,
+     false,
+     999,
      {"FgInquire(256,65538,*)=0"}},
     {"2: answer 1 gives 0", 2, 0, 65541, 1, false, 0, {"FgInquire(256,65541,*)=0"}},
     {"2: answer 0 gives 1", 2, 0, 65541, 0, false, 1, {"FgInquire(256,65541,*)=0"}},
     {"2: answer 2 gives 1", 2, 0, 65541, 2, false, 1, {"FgInquire(256,65541,*)=0"}},
     {"2: answer 3 gives 1", kQuery + 2, 0, 65541, 3, false, 1, {"FgInquire(256,65541,*)=0"}},
-    {"2: failed inquiry compares the value passed", 2, 1, 0, 0, true, 0,
+    {"2: failed inquiry compares the value passed",
+     2,
+     1,
+     0,
+     0,
+     true,
+     0,
      {"FgInquire(256,65541,*)=99", "FgShowError(256)=0"}},
     {"3: always 0", 3, 77, 0, 0, false, 0, {}},
     {"14: 8 bits", 14, 0, 65540, 8, false, 8, {"FgInquire(256,65540,*)=0"}},
@@ -64,7 +82,13 @@ const CodeCase kCodeCases[] = {
     {"14: 16 bits", kQuery + 14, 0, 65540, 16, false, 16, {"FgInquire(256,65540,*)=0"}},
     {"14: 24 bits", 14, 0, 65540, 24, false, 24, {"FgInquire(256,65540,*)=0"}},
     {"14: 32 bits reported as 24", 14, 0, 65540, 32, false, 24, {"FgInquire(256,65540,*)=0"}},
-    {"14: failed inquiry maps the value passed", 14, 10, 0, 0, true, 12,
+    {"14: failed inquiry maps the value passed",
+     14,
+     10,
+     0,
+     0,
+     true,
+     12,
      {"FgInquire(256,65540,*)=99", "FgShowError(256)=0"}},
     {"4: no such code", 4, 5, 0, 0, false, -1, {}},
     {"4 with flag and high bits", 0x10000 + kQuery + 4, 5, 0, 0, false, -1, {}},
@@ -127,21 +151,21 @@ TEST_F(ControlTest, TriggerAndEightBitSwitchesUseTheLow16Bits) {
         int32_t value;
         int32_t result;
     } steps[] = {
-        {kQuery + 12, 1, 0},         // reports only: still off
-        {12, 0x10000, 0},            // low 16 bits 0: off
+        {kQuery + 12, 1, 0},  // reports only: still off
+        {12, 0x10000, 0},     // low 16 bits 0: off
         {kQuery + 12, 0, 0},
-        {12, 2, 0},                  // any nonzero low half: on
+        {12, 2, 0},  // any nonzero low half: on
         {kQuery + 12, 0, 1},
         {0x10000 + kQuery + 12, 0, 1},
         {12, 0x20000, 0},
         {kQuery + 12, 0, 0},
         {12, -1, 0},
         {kQuery + 12, 0, 1},
-        {kQuery + 13, 9, 0},         // reports only: changes nothing
+        {kQuery + 13, 9, 0},  // reports only: changes nothing
         {kQuery + 13, 9, 0},
-        {13, 0x10005, 0},            // stores 5, returns what was there
+        {13, 0x10005, 0},  // stores 5, returns what was there
         {kQuery + 13, 0, 5},
-        {13, 0x1FFFF, 5},            // not reduced to 0 or 1
+        {13, 0x1FFFF, 5},  // not reduced to 0 or 1
         {kQuery + 13, 0, 0xFFFF},
         {0x10000 + 13, 0, 0xFFFF},
         {kQuery + 13, 0, 0},
@@ -306,7 +330,7 @@ TEST_F(ControlTest, ExternalTriggerAndChoiceCarryOverCloseAndOpen) {
     plugin.AcqSnap();
     EXPECT_EQ(
         (Lines{"FgConnectExternalTrigger(256,1,19)=0", "FgConnectExternalTrigger(256,1,20)=0"}),
-              stand_ins::Calls({"FgConnectExternalTrigger"}))
+        stand_ins::Calls({"FgConnectExternalTrigger"}))
         << "the snap still waits for the external trigger";
     plugin.AcqClose();
     simtrace_clear_journal();

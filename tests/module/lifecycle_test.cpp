@@ -106,7 +106,7 @@ TEST_F(LifecycleTest, InertEntryPointsAnswerTheirFixedValues) {
 
 #if defined(_WIN32)
 TEST_F(LifecycleTest, EveryExportResolvesByOrdinalToTheSameAddress) {
-#define CAPTFG_CHECK_ORDINAL(name, ordinal)                               \
+#define CAPTFG_CHECK_ORDINAL(name, ordinal)                              \
     EXPECT_EQ(plugin.ByName(#name), plugin.ByOrdinal(ordinal)) << #name; \
     EXPECT_NE(nullptr, plugin.ByOrdinal(ordinal)) << #name;
     CAPTFG_ENTRY_POINTS(CAPTFG_CHECK_ORDINAL)

@@ -142,9 +142,8 @@ TEST_F(ModuleImageTest, WindowsServicesGoThroughTheDoubles) {
             GetProcAddress(GetModuleHandleA(service.module), service.function));
         ASSERT_NE(nullptr, real) << service.function;
         bool seen = false;
-        for (const Import &import : imports.count(service.module) != 0
-                                        ? imports.at(service.module)
-                                        : std::vector<Import>{}) {
+        for (const Import &import : imports.count(service.module) != 0 ? imports.at(service.module)
+                                                                       : std::vector<Import>{}) {
             if (import.name != service.function) continue;
             seen = true;
             EXPECT_NE(real, *import.slot) << service.function << " is not replaced";

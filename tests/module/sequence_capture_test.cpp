@@ -98,8 +98,8 @@ class SequenceTest : public PluginTest {
 
 struct ModeRow {
     uint32_t triggerFlag;
-    uint32_t mode;       // read from the board
-    Lines beforeStart;   // between the trigger read and the first bank choice
+    uint32_t mode;      // read from the board
+    Lines beforeStart;  // between the trigger read and the first bank choice
     uint32_t startOption;
     Lines afterFreeze;   // between the freeze and the free
     uint32_t modeAfter;  // the board's mode after the capture
@@ -130,8 +130,8 @@ TEST_F(SequenceTest, TriggerModeChangesFollowTheFlagAndTheModeRead) {
         HostBuffers buffers(2);
         EXPECT_EQ(0, plugin.AcqGetSequence(buffers.Array(), 2, 0, 0, row.triggerFlag));
         const Lines expected = Prologue() + row.beforeStart +
-                               Lines{Bank(1), Start(row.startOption)} + Loop(2) +
-                               StopUpToFreeze() + row.afterFreeze + Lines{kFree};
+                               Lines{Bank(1), Start(row.startOption)} + Loop(2) + StopUpToFreeze() +
+                               row.afterFreeze + Lines{kFree};
         const Lines got = stand_ins::Journal();
         EXPECT_EQ(expected, got) << journal::Text(got);
         EXPECT_EQ(row.modeAfter, BoardMode());
@@ -164,23 +164,28 @@ struct FailureRow {
 std::vector<FailureRow> FailureRows() {
     const std::string failedWait = "FgWaitSignal(256,*,600000,*)=99";
     return {
-        {"signal creation fails: no signal to free", 0, 1, "FgCreateSignal", 1, 1,
+        {"signal creation fails: no signal to free",
+         0,
+         1,
+         "FgCreateSignal",
+         1,
+         1,
          {kRaise, kSignalsInquiry, "FgCreateSignal(256,4,*)=99", kShow, kCleanUp, kLower}},
         {"trigger read fails: shown, goes on", 0, 1, "FgGetTriggerMode", 1, 0,
-         Lines{kRaise, kSignalsInquiry, kCreate, "FgGetTriggerMode(256,*,*,*,*)=99", kShow,
-               Bank(1), Start(1)} +
+         Lines{kRaise, kSignalsInquiry, kCreate, "FgGetTriggerMode(256,*,*,*,*)=99", kShow, Bank(1),
+               Start(1)} +
              Loop(1) + StopUpToFreeze() + Lines{kFree}},
         {"connect fails: shown, goes on", 1, 1, "FgConnectExternalTrigger", 1, 0,
-         Prologue() + Lines{"FgConnectExternalTrigger(256,1,19)=99", kShow, kModeEleven, Bank(1),
-                            Start(2)} +
+         Prologue() +
+             Lines{"FgConnectExternalTrigger(256,1,19)=99", kShow, kModeEleven, Bank(1), Start(2)} +
              Loop(1) + StopUpToFreeze() + Lines{kFree}},
         {"mode-11 switch fails: shown, goes on", 1, 1, "FgSetTriggerMode", 1, 0,
-         Prologue() + Lines{kConnect, "FgSetTriggerMode(256,3,11,13,13)=99", kShow, Bank(1),
-                            Start(2)} +
+         Prologue() +
+             Lines{kConnect, "FgSetTriggerMode(256,3,11,13,13)=99", kShow, Bank(1), Start(2)} +
              Loop(1) + StopUpToFreeze() + Lines{kFree}},
         {"mode-1 switch fails: not shown, mode 2 still put back", 1, 2, "FgSetTriggerMode", 1, 0,
-         Prologue() + Lines{"FgSetTriggerMode(256,3,1,13,13)=99", kConnect, kModeEleven, Bank(1),
-                            Start(2)} +
+         Prologue() +
+             Lines{"FgSetTriggerMode(256,3,1,13,13)=99", kConnect, kModeEleven, Bank(1), Start(2)} +
              Loop(1) + StopUpToFreeze() + Lines{kModeTwo, kFree}},
         {"start fails: signal freed, failure exit", 0, 1, "FgAcquisitionCommand", 1, 1,
          Prologue() + Lines{Bank(1), "FgAcquisitionCommand(256,3,1,0,0)=99"} + FailureExit()},
@@ -193,8 +198,8 @@ std::vector<FailureRow> FailureRows() {
          Prologue() + Lines{Bank(1), Start(1)} + Loop(1) +
              Lines{kLower, "FgConnectExternalTrigger(256,1,20)=99", Bank(0), kWait, kFreeze,
                    kFree}},
-        {"disconnect after an external capture fails: not shown", 1, 1,
-         "FgConnectExternalTrigger", 2, 0,
+        {"disconnect after an external capture fails: not shown", 1, 1, "FgConnectExternalTrigger",
+         2, 0,
          Prologue() + Lines{kConnect, kModeEleven, Bank(1), Start(2)} + Loop(1) +
              Lines{kLower, "FgConnectExternalTrigger(256,1,20)=99", Bank(0), kWait, kFreeze,
                    kFree}},
@@ -281,7 +286,7 @@ TEST_F(SequenceTest, KeptFramesAreTheOnesTheSkipCountsLeave) {
         EXPECT_TRUE(buffers.Untouched(row.frameCount)) << "nothing past frameCount";
         const uint32_t loopFrames = row.skipFirst + row.frameCount * (row.skipBetween + 1);
         EXPECT_EQ((Prologue() + Lines{Bank(1), Start(1)} + Loop(loopFrames) + StopUpToFreeze() +
-                      Lines{kFree}),
+                   Lines{kFree}),
                   stand_ins::Journal());
         EXPECT_EQ(loopFrames + 1, simboard_frames_completed(0)) << "one frame more at the stop";
     }
@@ -321,7 +326,7 @@ TEST_F(SequenceTest, WaitFailingForTheThirdKeptFrameLeavesTheRestUntouched) {
         }
         const Lines got = stand_ins::Journal();
         EXPECT_EQ((Prologue() + Lines{kModeOne, Bank(1), Start(1)} + Loop(row.failingWait - 1) +
-                      Lines{"FgWaitSignal(256,*,600000,*)=99"} + FailureExit()),
+                   Lines{"FgWaitSignal(256,*,600000,*)=99"} + FailureExit()),
                   got)
             << journal::Text(got);
         EXPECT_EQ(0u, simboard_live_signals());
@@ -338,9 +343,9 @@ TEST_F(SequenceTest, TwoSignalBoardsWaitTwicePerFrameAndOnceAtTheStop) {
     Open(board);
     HostBuffers buffers(2);
     EXPECT_EQ(0, plugin.AcqGetSequence(buffers.Array(), 2, 1, 1, 0));
-    EXPECT_EQ((Prologue() + Lines{Bank(1), Start(1)} + Loop(5, 2) + StopUpToFreeze() +
-               Lines{kFree}),
-              stand_ins::Journal());
+    EXPECT_EQ(
+        (Prologue() + Lines{Bank(1), Start(1)} + Loop(5, 2) + StopUpToFreeze() + Lines{kFree}),
+        stand_ins::Journal());
     EXPECT_EQ(10u + 2, simboard_read_stamp(buffers.storage[0].data())) << "frame 3";
     EXPECT_EQ(10u + 4, simboard_read_stamp(buffers.storage[1].data())) << "frame 5";
 }
@@ -369,7 +374,9 @@ TEST_F(SequenceTest, OnlyTheAnswerTwoMeansTwoSignals) {
         const char *name;
         uint32_t answer;
         bool inquiryFails;
-    } rows[] = {{"answer 1", 1, false}, {"answer 3", 3, false}, {"answer 0", 0, false},
+    } rows[] = {{"answer 1", 1, false},
+                {"answer 3", 3, false},
+                {"answer 0", 0, false},
                 {"inquiry fails: the word stays 0", 2, true}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -379,8 +386,8 @@ TEST_F(SequenceTest, OnlyTheAnswerTwoMeansTwoSignals) {
         if (row.inquiryFails) simtrace_fail("FgInquire", 1, kFault);
         HostBuffers buffers(2);
         EXPECT_EQ(0, plugin.AcqGetSequence(buffers.Array(), 2, 0, 0, 0));
-        Lines expected = Prologue() + Lines{Bank(1), Start(1)} + Loop(2) + StopUpToFreeze() +
-                         Lines{kFree};
+        Lines expected =
+            Prologue() + Lines{Bank(1), Start(1)} + Loop(2) + StopUpToFreeze() + Lines{kFree};
         if (row.inquiryFails) expected[1] = "FgInquire(256,65539,*)=99";
         EXPECT_EQ(expected, stand_ins::Journal()) << "not shown, one wait per frame";
     }
@@ -392,7 +399,7 @@ TEST_F(SequenceTest, FrameCountZeroRunsTheStopInFull) {
     simtrace_clear_journal();
     EXPECT_EQ(0, plugin.AcqGetSequence(nullptr, 0, 3, 3, 0));
     EXPECT_EQ((Prologue() + Lines{kModeOne, Bank(1), Start(1)} + StopUpToFreeze() +
-                  Lines{kModeTwo, kFree}),
+               Lines{kModeTwo, kFree}),
               stand_ins::Journal());
     EXPECT_EQ(kNormal, windows_double::CurrentThreadPriority());
 }
@@ -470,7 +477,7 @@ TEST_F(SequenceTest, CaptureAfterAFailedCaptureFailsAtTheStart) {
     // The set-up is gone; nothing sets it up again, so the start is refused.
     EXPECT_EQ(1, plugin.AcqGetSequence(buffers.Array(), 1, 0, 0, 0));
     EXPECT_EQ((Prologue() + Lines{Bank(1), "FgAcquisitionCommand(256,3,1,0,0)=268435461"} +
-                  FailureExit()),
+               FailureExit()),
               stand_ins::Journal());
     EXPECT_TRUE(buffers.Untouched(0));
 }

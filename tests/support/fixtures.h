@@ -13,8 +13,9 @@
 #include "tests/support/windows_double.h"
 
 // Wine-style check: the value goes into the message.
-#define EXPECT_HEX_EQ(expected, got) \
-    EXPECT_EQ(static_cast<uint64_t>(expected), static_cast<uint64_t>(got)) << std::hex << "got 0x" << (got)
+#define EXPECT_HEX_EQ(expected, got)                                       \
+    EXPECT_EQ(static_cast<uint64_t>(expected), static_cast<uint64_t>(got)) \
+        << std::hex << "got 0x" << (got)
 
 class PluginTest : public ::testing::Test {
   protected:

@@ -28,9 +28,7 @@ bool PluginModuleIsLoaded() {
 #endif
 }
 
-void *PluginModule::ByName(const char *name) const {
-    return host_side::ModuleExport(handle, name);
-}
+void *PluginModule::ByName(const char *name) const { return host_side::ModuleExport(handle, name); }
 
 void *PluginModule::ByOrdinal(int ordinal) const {
     return host_side::ModuleExportByOrdinal(handle, ordinal);
@@ -40,11 +38,11 @@ bool PluginModule::Load(std::string *error) {
     handle = host_side::LoadModule(PluginModulePath(), error);
     if (handle == nullptr) return false;
     windows_double::Attach(handle);
-#define CAPTFG_RESOLVE(name, ordinal)                                   \
-    name = reinterpret_cast<decltype(name)>(ByName(#name));             \
-    if (name == nullptr) {                                              \
-        *error = "export " #name " missing";                            \
-        return false;                                                   \
+#define CAPTFG_RESOLVE(name, ordinal)                       \
+    name = reinterpret_cast<decltype(name)>(ByName(#name)); \
+    if (name == nullptr) {                                  \
+        *error = "export " #name " missing";                \
+        return false;                                       \
     }
     CAPTFG_ENTRY_POINTS(CAPTFG_RESOLVE)
 #undef CAPTFG_RESOLVE

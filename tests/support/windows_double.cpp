@@ -106,10 +106,12 @@ void __cdecl RecordAlignedFree(void *memory) {
 void Attach(void *module) {
     host_side::PatchImport(module, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox));
     host_side::PatchImport(module, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus));
-    host_side::PatchImport(module, "SetThreadPriority", reinterpret_cast<void *>(&RecordSetThreadPriority));
+    host_side::PatchImport(module, "SetThreadPriority",
+                           reinterpret_cast<void *>(&RecordSetThreadPriority));
     host_side::PatchImport(module, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc));
     host_side::PatchImport(module, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree));
-    host_side::PatchImport(module, "_aligned_malloc", reinterpret_cast<void *>(&RecordAlignedMalloc));
+    host_side::PatchImport(module, "_aligned_malloc",
+                           reinterpret_cast<void *>(&RecordAlignedMalloc));
     host_side::PatchImport(module, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree));
 }
 

@@ -47,7 +47,7 @@ void PrintTraceLine(const char *source, const char *line, void *) {
 // One run of the tool against the plug-in: the stand-ins set up, the
 // module loaded, and what the user has been shown counted.
 class Session {
-   public:
+  public:
     explicit Session(const GlobalOptions &global) : global_(global) {}
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -152,7 +152,7 @@ class Session {
         return false;
     }
 
-   private:
+  private:
     const GlobalOptions &global_;
     Plugin plugin_;
     std::string path_;

@@ -58,7 +58,7 @@ bool Plugin::Load(const std::string &path, std::string *error) {
     host_side::PatchImport(handle, "MessageBoxA", reinterpret_cast<void *>(&PrintMessageBox));
 #endif
 #define ACQHOST_RESOLVE(name)                                                                \
-    name = reinterpret_cast<decltype(name)>(host_side::ModuleExport(handle, #name));                          \
+    name = reinterpret_cast<decltype(name)>(host_side::ModuleExport(handle, #name));         \
     if (name == nullptr) {                                                                   \
         *error = "the module " + path + " has no entry point " #name "; is it the plug-in?"; \
         Unload();                                                                            \
