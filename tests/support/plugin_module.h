@@ -6,16 +6,18 @@
 
 #include "plugin/entry_points.h"
 
-#define CAPTFG_ENTRY_POINTS(X)                                                                  \
-    X(WEP, 1)                                                                                   \
-    X(AcqGetImage, 2) X(AcqAdd, 3) X(AcqClearScreen, 4) X(AcqClose, 5) X(AcqConfigDlgProc, 6)   \
-        X(AcqControl, 7) X(AcqErrorMsg, 8) X(AcqFreeze, 9) X(AcqGetLine, 10) X(AcqPutLine, 11)  \
-            X(AcqOpen, 12) X(AcqSetPalette, 13) X(AcqSnap, 14) X(AcqHardPassThruOpen, 15)       \
-                X(AcqHardPassThruClose, 16) X(AcqHardPassThruPaint, 17)                         \
-                    X(AcqHardPassThruSetWindow, 18) X(AcqSoftPassThruOpen, 19)                  \
-                        X(AcqSoftPassThru, 20) X(AcqSoftPassThruClose, 21) X(AcqStart, 22)      \
-                            X(AcqTimeLapse, 23) X(AcqTimerCallBack, 24) X(AcqTimeLapseKill, 25) \
-                                X(AcqGetSequence, 26)
+// clang-format off
+#define CAPTFG_ENTRY_POINTS(X)                                            \
+    X(WEP, 1) X(AcqGetImage, 2) X(AcqAdd, 3) X(AcqClearScreen, 4)         \
+    X(AcqClose, 5) X(AcqConfigDlgProc, 6) X(AcqControl, 7)                \
+    X(AcqErrorMsg, 8) X(AcqFreeze, 9) X(AcqGetLine, 10) X(AcqPutLine, 11) \
+    X(AcqOpen, 12) X(AcqSetPalette, 13) X(AcqSnap, 14)                    \
+    X(AcqHardPassThruOpen, 15) X(AcqHardPassThruClose, 16)                \
+    X(AcqHardPassThruPaint, 17) X(AcqHardPassThruSetWindow, 18)           \
+    X(AcqSoftPassThruOpen, 19) X(AcqSoftPassThru, 20)                     \
+    X(AcqSoftPassThruClose, 21) X(AcqStart, 22) X(AcqTimeLapse, 23)       \
+    X(AcqTimerCallBack, 24) X(AcqTimeLapseKill, 25) X(AcqGetSequence, 26)
+// clang-format on
 
 struct PluginModule {
     void *handle = nullptr;
