@@ -31,13 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t height = static_cast<uint32_t>(in.Range(1, 24));
     SimBoardDescription board = SmallBoard(depth, width, height);
     simboard_install(&board);
-    const bool open = in.Byte() % 8 != 0;
-    if (open) {
-        Require(AcqOpen() == 0, "the board opens");
-        AcqSnap();
-    }
-    const uint16_t view = in.Bool() ? in.U16() : 0;
-    AcqControl(13, view, nullptr);
+    uint16_t view = 0;
+    const bool open = MaybeOpenAndSnap(in, &view);
     simhost_offer_buffer(in.Byte() % 4 != 0);
     simhost_set_line_padding(in.Bool() ? static_cast<uint32_t>(in.Range(1, 8)) : 0);
 

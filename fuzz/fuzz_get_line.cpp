@@ -78,13 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     board.pattern = in.Pick({kSimPatternGradient, kSimPatternMoving});
     board.noise = in.Byte() % 4;
     simboard_install(&board);
-    const bool open = in.Byte() % 8 != 0;
-    if (open) {
-        Require(AcqOpen() == 0, "the board opens");
-        AcqSnap();
-    }
-    const uint16_t view = in.Bool() ? in.U16() : 0;
-    AcqControl(13, view, nullptr);
+    uint16_t view = 0;
+    const bool open = MaybeOpenAndSnap(in, &view);
     const int calls = static_cast<int>(in.Range(1, 8));
     for (int i = 0; i < calls; ++i) {
         const int32_t start = in.Edgy(-2, static_cast<int32_t>(width) + 2);

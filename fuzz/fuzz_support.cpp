@@ -7,6 +7,7 @@
 #include <set>
 
 #include "plugin/driver_state.h"
+#include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
 #include "simulator/windows/simwin_control.h"
@@ -64,6 +65,17 @@ std::string HeldBeyondRefusals() {
     tolerate("FgCloseBoard", "connectedTriggers=");
     tolerate("FgFreeSignal", "liveSignals=");
     return held;
+}
+
+bool MaybeOpenAndSnap(FuzzInput &in, uint16_t *view) {
+    const bool open = in.Byte() % 8 != 0;
+    if (open) {
+        Require(AcqOpen() == 0, "the board opens");
+        AcqSnap();
+    }
+    *view = in.Bool() ? in.U16() : 0;
+    AcqControl(13, *view, nullptr);
+    return open;
 }
 
 void Require(bool condition, const char *what) {

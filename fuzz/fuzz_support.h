@@ -52,5 +52,9 @@ bool Scheduled(const char *function);
 // What the stand-ins hold, less what a refused release keeps (a board the
 // library would not close, a signal it would not free).
 std::string HeldBeyondRefusals();
+// Opens the installed board and snaps a frame, or (one time in eight) leaves
+// it closed; then sets the 8-bit view to a value from the input (*view).
+// True when the board is open.
+bool MaybeOpenAndSnap(FuzzInput &in, uint16_t *view);
 // Stops the run with the reason when the condition fails.
 void Require(bool condition, const char *what);
