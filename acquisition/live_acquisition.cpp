@@ -8,20 +8,17 @@
 
 namespace {
 
-constexpr uint32_t kTriggerModeSoftware = 2;
-constexpr uint32_t kTriggerModeExternalKept = 6;
-constexpr uint32_t kTriggerModeExternal = 11;
-
 /// \brief Connects the external input and puts the board into a mode that
 /// waits for it; false when the board refuses, after telling the user.
 bool ConnectExternalTrigger(void) {
     const FgBoard board = driverState.boardHandle;
-    ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerConnect));
-    if (driverState.triggerMode == kTriggerModeSoftware ||
-        driverState.triggerMode == kTriggerModeExternalKept) {
+    ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerConnect));
+    if (driverState.triggerMode == kFgTriggerModeSoftware ||
+        driverState.triggerMode == kFgTriggerModeExternalKept) {
         return true;
     }
-    if (FgSetTriggerMode(board, 3, kTriggerModeExternal, 239, 239) == 0) {
+    if (FgSetTriggerMode(board, kFgTriggerSetMode, kFgTriggerModeExternal, kFgSnapTriggerValue,
+                         kFgSnapTriggerValue) == 0) {
         return true;
     }
     if (FgIsV96(board) != 0) {
@@ -31,7 +28,7 @@ bool ConnectExternalTrigger(void) {
     } else {
         FgShowError(board);
     }
-    FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect);
+    FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect);
     return false;
 }
 
@@ -40,13 +37,15 @@ bool ConnectExternalTrigger(void) {
 /// \brief Starts live acquisition into the capture buffer.
 void CAPTFG_CALL AcqStart(void) {
     if (driverState.isOpen == 0) return;
-    ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, 3, 2, 0, 0));
+    ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, kFgCommandContinuous,
+                                       kFgOptionContinuousTriggered, 0, 0));
 }
 
 /// \brief Stops live acquisition.
 void CAPTFG_CALL AcqFreeze(void) {
     if (driverState.isOpen == 0) return;
-    ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, 0, 1, 0, 0));
+    ShowOnFailure(
+        FgAcquisitionCommand(driverState.boardHandle, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0));
 }
 
 /// \brief Acquires one frame under the board's trigger mode.
@@ -58,15 +57,15 @@ void CAPTFG_CALL AcqSnap(void) {
     if (driverState.externalTrigger != 0) {
         if (!ConnectExternalTrigger()) return;
     } else {
-        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect));
+        ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect));
     }
-    driverState.softwareTrigger = driverState.triggerMode == kTriggerModeSoftware ? 1 : 0;
-    ShowOnFailure(FgAcquisitionCommand(board, 2, 2, 0, 0));
+    driverState.softwareTrigger = driverState.triggerMode == kFgTriggerModeSoftware ? 1 : 0;
+    ShowOnFailure(FgAcquisitionCommand(board, kFgCommandSnap, kFgOptionSnapOneFrame, 0, 0));
     if (driverState.externalTrigger == 0 && driverState.softwareTrigger != 0) {
-        ShowOnFailure(FgSoftwareTrigger(board, 1, 17));
+        ShowOnFailure(FgSoftwareTrigger(board, kFgTriggerInput, kFgSoftwareTriggerFire));
     }
     ShowOnFailure(FgWaitAcquisitionDone(board, 0));
     if (driverState.externalTrigger != 0) {
-        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect));
+        ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect));
     }
 }

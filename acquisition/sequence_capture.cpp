@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr uint32_t kSignalKindFrame = 4;
 constexpr uint32_t kWaitTimeoutMs = 600000;  // ten minutes between two signals at most
-constexpr uint32_t kTriggerModeSoftware = 2;
-constexpr uint32_t kTriggerModeFreeRunning = 1;
-constexpr uint32_t kTriggerModeExternal = 11;
-constexpr uint32_t kTwoSignalsPerFrame = 2;
+// A trigger flag below it lets a board waiting for a software trigger run
+// free for the capture.
+constexpr uint32_t kTriggerFlagKeepsMode = 2;
 
 // The library fills this record; the plug-in only provides the storage.
 struct SignalRecord {
@@ -52,7 +50,7 @@ FgStatus WaitFrame(SignalRecord *signal, bool twoSignals, uint32_t *waitOutput) 
 int32_t FailureExit(void) {
     FgCleanUpAcquisition(driverState.boardHandle, 0);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-    return 1;
+    return kSequenceFailed;
 }
 
 /// \brief Shows the failure, frees the signal, and takes the failure exit.
@@ -69,19 +67,19 @@ int32_t FailWithSignal(SignalRecord *signal) {
 /// 0 when all were captured, 1 on failure.
 int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
                                    uint32_t skipFirst, uint32_t skipBetween, uint32_t triggerFlag) {
-    if (driverState.isOpen == 0) return 1;
-    if (!HostBuffersPresent(frameBuffers, frameCount)) return 1;
+    if (driverState.isOpen == 0) return kSequenceFailed;
+    if (!HostBuffersPresent(frameBuffers, frameCount)) return kSequenceFailed;
 
     const FgBoard board = driverState.boardHandle;
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 
     uint32_t signalsPerFrame = 0;  // a board that writes nothing signals once
     FgInquire(board, kFgInquireSignalsPerFrame, &signalsPerFrame);
-    const bool twoSignals = signalsPerFrame == kTwoSignalsPerFrame;
+    const bool twoSignals = signalsPerFrame == kFgTwoSignalsPerFrame;
 
     SignalRecord signal;
     memset(&signal, 0, sizeof signal);
-    if (FgCreateSignal(board, kSignalKindFrame, &signal) != 0) {
+    if (FgCreateSignal(board, kFgSignalFrame, &signal) != 0) {
         FgShowError(board);
         return FailureExit();
     }
@@ -91,22 +89,26 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     // Nothing fires a software trigger during a capture, so a board waiting
     // for one runs free for its duration.
     bool restoreSoftwareMode = false;
-    if (triggerFlag < 2 && driverState.triggerMode == kTriggerModeSoftware) {
-        FgSetTriggerMode(board, 3, kTriggerModeFreeRunning, 13, 13);
+    if (triggerFlag < kTriggerFlagKeepsMode && driverState.triggerMode == kFgTriggerModeSoftware) {
+        FgSetTriggerMode(board, kFgTriggerSetMode, kFgTriggerModeFreeRunning,
+                         kFgSequenceTriggerValue, kFgSequenceTriggerValue);
         restoreSoftwareMode = true;
     }
     if (triggerFlag != 0) {
-        ShowOnFailure(FgConnectExternalTrigger(board, 1, kFgTriggerConnect));
-        ShowOnFailure(FgSetTriggerMode(board, 3, kTriggerModeExternal, 13, 13));
+        ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerConnect));
+        ShowOnFailure(FgSetTriggerMode(board, kFgTriggerSetMode, kFgTriggerModeExternal,
+                                       kFgSequenceTriggerValue, kFgSequenceTriggerValue));
     }
 
-    FgSetNextBank(board, 1, 0);
-    if (FgAcquisitionCommand(board, 3, triggerFlag != 0 ? 2 : 1, 0, 0) != 0) {
+    FgSetNextBank(board, kFgBank1, 0);
+    const uint32_t option =
+        triggerFlag != 0 ? kFgOptionContinuousTriggered : kFgOptionContinuousUntriggered;
+    if (FgAcquisitionCommand(board, kFgCommandContinuous, option, 0, 0) != 0) {
         return FailWithSignal(&signal);
     }
 
     uint32_t waitOutput = 0;  // filled by every wait, read by nothing
-    uint32_t bank = 0;
+    uint32_t bank = kFgBank0;
     uint32_t dropped = 0;
     uint32_t droppedBetween = 0;
     uint32_t kept = 0;
@@ -128,15 +130,16 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     }
 
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-    FgConnectExternalTrigger(board, 1, kFgTriggerDisconnect);
-    FgSetNextBank(board, 0, 0);
+    FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect);
+    FgSetNextBank(board, kFgBank0, 0);
     if (WaitSignal(&signal, &waitOutput) != 0) {
         return FailWithSignal(&signal);
     }
-    FgAcquisitionCommand(board, 0, 1, 0, 0);
+    FgAcquisitionCommand(board, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0);
     if (restoreSoftwareMode) {
-        FgSetTriggerMode(board, 3, kTriggerModeSoftware, 13, 13);
+        FgSetTriggerMode(board, kFgTriggerSetMode, kFgTriggerModeSoftware, kFgSequenceTriggerValue,
+                         kFgSequenceTriggerValue);
     }
     FgFreeSignal(board, &signal);
-    return 0;
+    return kSequenceCaptured;
 }

@@ -11,15 +11,6 @@
 
 namespace {
 
-// Codes of the host's progress function.
-enum : int32_t {
-    kProgressBegin = 0,
-    kProgressEnd = 1,
-    kProgressRange = 2,
-    kProgressPosition = 4,
-};
-constexpr int32_t kProgressCancel = 1;  // the position answer that cancels
-
 constexpr int32_t kNoImage = -1;
 // Too many frames, a divisor below 1 or a depth that cannot be integrated.
 constexpr int32_t kResultCannotIntegrate = kResultTooManyFrames;
@@ -141,9 +132,9 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
 
     Integration run{};
     run.output = kNoImage;
-    run.sums.width = AcqControl(0, 0, nullptr);
-    run.sums.height = AcqControl(1, 0, nullptr);
-    uint32_t depth = static_cast<uint32_t>(AcqControl(14, 0, nullptr));
+    run.sums.width = AcqControl(kControlWidth, 0, nullptr);
+    run.sums.height = AcqControl(kControlHeight, 0, nullptr);
+    uint32_t depth = static_cast<uint32_t>(AcqControl(kControlDepth, 0, nullptr));
     if (eightBitView) depth = 8;
 
     // A depth without a layout would overrun the line buffer, and a divisor

@@ -15,23 +15,103 @@ enum : uint32_t {
     kFgSignalBytes = 16,          // storage the caller provides for a signal
 };
 
+// Statuses. Every call answers 0 for success; the mask call's second
+// accepted status is the only other one with a meaning to the plug-in.
+enum : uint32_t {
+    kFgStatusOk = 0,
+    kFgStatusLutMaskAccepted = 0x10000002u,
+};
+
+// Board families, in the order the plug-in searches them (board number 0).
+enum : uint32_t {
+    kFgFamily16 = 16,
+    kFgFamily32 = 32,
+    kFgFamily64 = 64,
+};
+inline constexpr uint32_t kFgSearchedFamilies[] = {kFgFamily16, kFgFamily32, kFgFamily64};
+constexpr uint32_t kFgSearchedBoardNumber = 0;
+
+// FgOpenBoard's third argument and FgRequestTableMode's second.
+constexpr uint32_t kFgOpenMode = 1;
+constexpr uint32_t kFgTableModeRequest = 1;
+
 // Inquiry codes.
 enum : uint32_t {
     kFgInquireWidth = 65537,
     kFgInquireHeight = 65538,
-    kFgInquireSignalsPerFrame = 65539,
+    kFgInquireSignalsPerFrame = 65539,  // 2: two signals per frame
     kFgInquirePixelDepth = 65540,
-    kFgInquireYesNo = 65541,
+    kFgInquireYesNo = 65541,  // compared with 1 by control code 2
     kFgInquireFrameBytes = 65543,
 };
+constexpr uint32_t kFgTwoSignalsPerFrame = 2;
 
-// Status of the mask call that still counts as accepted.
-constexpr uint32_t kFgLutMaskAcceptedStatus = 0x10000002u;
-// FgBoardOpenDialog's answer when the user cancels.
+// FgSetupAcquisition's arguments after the buffer and byte count, in order:
+// 0, format 3, the acquisition mode, the mask, 0, 1, 1, 0.
+enum : uint32_t {
+    kFgSetupFormat = 3,
+    kFgSetupBanks = 1,
+    kFgSetupLoop = 1,
+};
+// The acquisition mode: plain where the mask call handed back 1, masked
+// otherwise.
+enum : uint32_t {
+    kFgAcquisitionPlain = 0,
+    kFgAcquisitionMasked = 4,
+};
+constexpr uint32_t kFgLutMaskPlain = 1;
+
+// Acquisition commands and their options (FgAcquisitionCommand's second
+// and third arguments).
+enum : uint32_t {
+    kFgCommandFreeze = 0,
+    kFgCommandSnap = 2,
+    kFgCommandContinuous = 3,
+};
+enum : uint32_t {
+    kFgOptionFreezeStop = 1,             // with kFgCommandFreeze
+    kFgOptionSnapOneFrame = 2,           // with kFgCommandSnap
+    kFgOptionContinuousUntriggered = 1,  // with kFgCommandContinuous: untriggered sequence
+    kFgOptionContinuousTriggered = 2,    // with kFgCommandContinuous: live, triggered sequence
+};
+
+// Trigger modes, as FgGetTriggerMode reports them and FgSetTriggerMode sets them.
+enum : uint32_t {
+    kFgTriggerModeFreeRunning = 1,
+    kFgTriggerModeSoftware = 2,  // waits for FgSoftwareTrigger
+    kFgTriggerModeExternalKept = 6,
+    kFgTriggerModeExternal = 11,
+};
+// FgSetTriggerMode's second argument, and the two values a snap and a
+// sequence pass with the mode.
+constexpr uint32_t kFgTriggerSetMode = 3;
+constexpr uint32_t kFgSnapTriggerValue = 239;
+constexpr uint32_t kFgSequenceTriggerValue = 13;
+
+// The trigger input (second argument of FgConnectExternalTrigger and
+// FgSoftwareTrigger) and what is done to it.
+constexpr uint32_t kFgTriggerInput = 1;
+enum : uint32_t {
+    kFgSoftwareTriggerFire = 17,
+    kFgTriggerConnect = 19,
+    kFgTriggerDisconnect = 20,
+};
+
+// Signal kinds (FgCreateSignal's second argument).
+enum : uint32_t {
+    kFgSignalFrame = 4,
+};
+
+// Banks of FgSetNextBank.
+enum : uint32_t {
+    kFgBank0 = 0,
+    kFgBank1 = 1,
+};
+
+// FgBoardOpenDialog: its first two arguments and its answer when the user cancels.
+constexpr uint32_t kFgDialogStyle = 1;
+constexpr uint32_t kFgDialogOptions = 112;
 constexpr uint32_t kFgDialogCancelled = 2;
-// FgConnectExternalTrigger's third argument.
-constexpr uint32_t kFgTriggerConnect = 19;
-constexpr uint32_t kFgTriggerDisconnect = 20;
 
 #ifdef __cplusplus
 extern "C" {

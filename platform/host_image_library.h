@@ -10,17 +10,25 @@ typedef uint32_t HostAccess;  // 0: refused
 
 // Pixel types of host images.
 enum : int32_t {
-    kHostTypeByte = 1,
-    kHostTypeRgb = 3,
-    kHostTypeUnsigned16 = 4,
-    kHostTypeUnsigned32 = 5,
-    kHostTypeUnsigned16Alt = 6,
+    kHostTypeByte = 1,           // one byte
+    kHostTypeRgb = 3,            // three bytes
+    kHostTypeUnsigned16 = 4,     // unsigned 16-bit (12-bit frames, byte sums)
+    kHostTypeUnsigned32 = 5,     // unsigned 32-bit (word sums)
+    kHostTypeUnsigned16Alt = 6,  // unsigned 16-bit (16-bit frames)
 };
 
 constexpr int32_t kHostTypeNewImageFlag = 0x4000;  // bit 14, set on images the frame copy creates
-constexpr int32_t kHostAttributeSize = 17;         // width low 16 bits, height high 16 bits
-constexpr int32_t kHostAttributeAcquired = 24;     // set to 1 after a frame copy
-constexpr int32_t kHostAccessReadWrite = 2;
+
+// Attributes of HostImageInfo.
+enum : int32_t {
+    kHostAttributeSize = 17,      // width low 16 bits, height high 16 bits
+    kHostAttributeAcquired = 24,  // set to 1 after a frame copy
+};
+constexpr int32_t kHostAcquiredValue = 1;
+
+constexpr int32_t kHostAccessReadWrite = 2;  // HostOpenAccess's mode
+constexpr HostAccess kHostAccessRefused = 0;
+constexpr int32_t kHostNoImage = -1;  // an id no image has; negative ids are failures
 
 #ifdef __cplusplus
 extern "C" {

@@ -7,15 +7,14 @@
 
 namespace {
 
-const uint32_t kSearchedFamilies[] = {16, 32, 64};
-
 /// \brief Fills the identity with the chosen board, or the first family found.
 bool FindBoard(void *identity) {
     if (driverState.boardChosen != 0) {
-        return FgFindBoard(driverState.chosenFamily, driverState.chosenNumber, identity) == 0;
+        return FgFindBoard(driverState.chosenFamily, driverState.chosenNumber, identity) ==
+               kFgStatusOk;
     }
-    for (uint32_t family : kSearchedFamilies) {
-        if (FgFindBoard(family, 0, identity) == 0) {
+    for (uint32_t family : kFgSearchedFamilies) {
+        if (FgFindBoard(family, kFgSearchedBoardNumber, identity) == kFgStatusOk) {
             return true;
         }
     }
@@ -36,7 +35,7 @@ bool InquireGeometry(void) {
         {kFgInquireHeight, &driverState.height},
     };
     for (const Inquiry &inquiry : inquiries) {
-        if (FgInquire(driverState.boardHandle, inquiry.code, inquiry.field) != 0) {
+        if (FgInquire(driverState.boardHandle, inquiry.code, inquiry.field) != kFgStatusOk) {
             return false;
         }
     }
@@ -59,12 +58,12 @@ int32_t CAPTFG_CALL AcqOpen(void) {
     if (!FindBoard(boardIdentity)) {
         return kOpenFailed;
     }
-    if (FgOpenBoard(boardIdentity, &driverState.boardHandle, 1) != 0) {
+    if (FgOpenBoard(boardIdentity, &driverState.boardHandle, kFgOpenMode) != kFgStatusOk) {
         FgShowError(driverState.boardHandle);
         return kOpenFailed;
     }
     uint32_t tableModeScratch = 0;
-    FgRequestTableMode(driverState.boardHandle, 1, &tableModeScratch);
+    FgRequestTableMode(driverState.boardHandle, kFgTableModeRequest, &tableModeScratch);
 
     if (!InquireGeometry()) {
         FgShowError(driverState.boardHandle);
@@ -81,15 +80,16 @@ int32_t CAPTFG_CALL AcqOpen(void) {
 
     const FgStatus maskStatus =
         FgSetLutMask(driverState.boardHandle, driverState.bitDepth, &driverState.lutMask);
-    if (maskStatus != 0 && maskStatus != kFgLutMaskAcceptedStatus) {
+    if (maskStatus != kFgStatusOk && maskStatus != kFgStatusLutMaskAccepted) {
         AcqClose();
         return kOpenFailed;
     }
-    driverState.acquisitionMode = driverState.lutMask == 1 ? 0 : 4;
+    driverState.acquisitionMode =
+        driverState.lutMask == kFgLutMaskPlain ? kFgAcquisitionPlain : kFgAcquisitionMasked;
 
     if (FgSetupAcquisition(driverState.boardHandle, driverState.captureBuffer,
-                           driverState.bufferSize, 0, 3, driverState.acquisitionMode,
-                           driverState.lutMask, 0, 1, 1, 0) != 0) {
+                           driverState.bufferSize, 0, kFgSetupFormat, driverState.acquisitionMode,
+                           driverState.lutMask, 0, kFgSetupBanks, kFgSetupLoop, 0) != kFgStatusOk) {
         FgShowError(driverState.boardHandle);
         AcqClose();
         return kOpenFailed;

@@ -10,8 +10,11 @@
 
 namespace {
 
-constexpr uint32_t kQueryFlag = 0x8000;
-constexpr uint32_t kCodeMask = 0x7FFF;
+// Depths the host is told otherwise: 10 bits as 12, 32 (packed) as 24.
+constexpr int32_t kTenBitDepth = 10;
+constexpr int32_t kTenBitReportedAs = 12;
+constexpr int32_t kPackedDepth = 32;
+constexpr int32_t kPackedReportedAs = 24;
 const char kVendorText[] = "Vantrel";
 constexpr int32_t kVendorTextLength = sizeof kVendorText - 1;
 static_assert(sizeof kVendorText == 8, "the vendor text is 7 characters and a zero");
@@ -23,7 +26,7 @@ constexpr uint32_t kWordsOfSizeRecord[] = {0, 1, 2, 3};
 /// keeps the caller's value when the inquiry writes nothing.
 int32_t Inquire(uint32_t code, int32_t value) {
     uint32_t answer = static_cast<uint32_t>(value);
-    if (FgInquire(driverState.boardHandle, code, &answer) != 0) {
+    if (FgInquire(driverState.boardHandle, code, &answer) != kFgStatusOk) {
         FgShowError(driverState.boardHandle);
     }
     return static_cast<int32_t>(answer);
@@ -32,9 +35,9 @@ int32_t Inquire(uint32_t code, int32_t value) {
 /// \brief Code 14: the depth as the host sees it (10 as 12, 32 as 24).
 int32_t ReportedDepth(int32_t value) {
     const int32_t depth = Inquire(kFgInquirePixelDepth, value);
-    driverState.packed32 = depth == 32 ? 1 : 0;
-    if (depth == 10) return 12;
-    if (depth == 32) return 24;
+    driverState.packed32 = depth == kPackedDepth ? 1 : 0;
+    if (depth == kTenBitDepth) return kTenBitReportedAs;
+    if (depth == kPackedDepth) return kPackedReportedAs;
     return depth;
 }
 
@@ -50,8 +53,8 @@ void WriteWords(void *record, const uint32_t *words, size_t count, uint32_t valu
 int32_t SelectBoard(void) {
     uint32_t scratch1 = 0;
     uint32_t scratch2 = 0;
-    if (FgBoardOpenDialog(1, 112, &driverState.chosenFamily, &driverState.chosenNumber, &scratch1,
-                          &scratch2) == kFgDialogCancelled) {
+    if (FgBoardOpenDialog(kFgDialogStyle, kFgDialogOptions, &driverState.chosenFamily,
+                          &driverState.chosenNumber, &scratch1, &scratch2) == kFgDialogCancelled) {
         return 0;
     }
     if (driverState.isOpen != 0) {
@@ -69,32 +72,32 @@ int32_t SelectBoard(void) {
 
 /// \brief Dispatches one control code; -1 for a code without a meaning.
 int32_t CAPTFG_CALL AcqControl(uint32_t command, int32_t value, void *data) {
-    const uint32_t word = command & 0xFFFF;
-    const bool query = (word & kQueryFlag) != 0;
+    const uint32_t word = command & kControlWordMask;
+    const bool query = (word & kControlQueryFlag) != 0;
     const uint32_t low16 = static_cast<uint32_t>(value) & 0xFFFF;
-    switch (word & kCodeMask) {
-        case 0: return Inquire(kFgInquireWidth, value);
-        case 1: return Inquire(kFgInquireHeight, value);
-        case 2: return Inquire(kFgInquireYesNo, value) == 1 ? 0 : 1;
-        case 3: return 0;
-        case 5:
+    switch (word & kControlCodeMask) {
+        case kControlWidth: return Inquire(kFgInquireWidth, value);
+        case kControlHeight: return Inquire(kFgInquireHeight, value);
+        case kControlYesNo: return Inquire(kFgInquireYesNo, value) == 1 ? 0 : 1;
+        case kControlZero: return 0;
+        case kControlVendor:
             // A null buffer would crash the host; the length is still answered.
             if (!query && data != nullptr) memcpy(data, kVendorText, sizeof kVendorText);
             return kVendorTextLength;
-        case 12:
+        case kControlExternalTrigger:
             if (query) return static_cast<int32_t>(driverState.externalTrigger);
             driverState.externalTrigger = low16 != 0 ? 1 : 0;
             return 0;
-        case 13: {
+        case kControlEightBitView: {
             if (query) return static_cast<int32_t>(driverState.eightBitView);
             const uint32_t before = driverState.eightBitView;
             driverState.eightBitView = low16;
             return static_cast<int32_t>(before);
         }
-        case 14: return ReportedDepth(value);
-        case 21: return SelectBoard();
-        case 25: WriteWords(data, kWordsOfSetupRecord, 2, 1); return 0;
-        case 68: WriteWords(data, kWordsOfSizeRecord, 4, 256); return 0;
-        default: return -1;
+        case kControlDepth: return ReportedDepth(value);
+        case kControlSelectBoard: return SelectBoard();
+        case kControlSetupRecord: WriteWords(data, kWordsOfSetupRecord, 2, 1); return 0;
+        case kControlSizeRecord: WriteWords(data, kWordsOfSizeRecord, 4, 256); return 0;
+        default: return kControlUnknown;
     }
 }

@@ -62,6 +62,45 @@ CAPTFG_EXPORT int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint
 }
 #endif
 
+// Control codes of AcqControl: bits 0 to 14 of the command word. Bit 15 asks
+// codes 5, 12 and 13 for their report only; bits 16 to 31 are ignored.
+enum : uint32_t {
+    kControlWidth = 0,             // inquires the width
+    kControlHeight = 1,            // inquires the height
+    kControlYesNo = 2,             // 0 when inquiry 65541 answers 1, else 1
+    kControlZero = 3,              // answers 0
+    kControlVendor = 5,            // the vendor text into data; its length
+    kControlExternalTrigger = 12,  // switch: snaps wait for the external trigger
+    kControlEightBitView = 13,     // switch: lines and frames as one byte per sample
+    kControlDepth = 14,            // the depth as the host is told it (10 as 12, 32 as 24)
+    kControlSelectBoard = 21,      // the board-selection dialog, then a reopen
+    kControlSetupRecord = 25,      // 1 into words 12 and 21 of the record at data
+    kControlSizeRecord = 68,       // 256 into words 0 to 3 of the record at data
+};
+constexpr uint32_t kControlQueryFlag = 0x8000;
+constexpr uint32_t kControlCodeMask = 0x7FFF;
+constexpr uint32_t kControlWordMask = 0xFFFF;
+constexpr int32_t kControlUnknown = -1;  // the answer to a code without a meaning
+
+// Codes of the host's progress function (AcqAdd), and the position answer
+// that cancels.
+enum : int32_t {
+    kProgressBegin = 0,
+    kProgressEnd = 1,
+    kProgressRange = 2,
+    kProgressPosition = 4,
+};
+constexpr int32_t kProgressCancel = 1;
+
+// AcqGetImage's image id that asks for a new image.
+constexpr int32_t kNewImage = -1;
+
+// Results of AcqGetSequence.
+enum : int32_t {
+    kSequenceCaptured = 0,
+    kSequenceFailed = 1,
+};
+
 // Result codes of AcqOpen.
 enum : int32_t {
     kOpenSucceeded = 0,

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNewImage = -1;
-
 // Which part of the frame lands where in the image.
 struct CopyRectangle {
     uint32_t rows;
@@ -80,9 +78,9 @@ void CopyLineByLine(HostAccess access, const CopyRectangle &rectangle) {
 /// access.
 int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (driverState.isOpen == 0) return kResultNotOpen;
-    const uint32_t frameWidth = static_cast<uint32_t>(AcqControl(0, 0, nullptr));
-    const uint32_t frameHeight = static_cast<uint32_t>(AcqControl(1, 0, nullptr));
-    uint32_t depth = static_cast<uint32_t>(AcqControl(14, 0, nullptr));
+    const uint32_t frameWidth = static_cast<uint32_t>(AcqControl(kControlWidth, 0, nullptr));
+    const uint32_t frameHeight = static_cast<uint32_t>(AcqControl(kControlHeight, 0, nullptr));
+    uint32_t depth = static_cast<uint32_t>(AcqControl(kControlDepth, 0, nullptr));
 
     bool wholeBuffer = true;
     if (driverState.eightBitView != 0) {
@@ -150,6 +148,6 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
         CopyLineByLine(access, rectangle);
     }
     HostCloseAccess(access);
-    HostImageInfo(id, kHostAttributeAcquired, 1, 0, nullptr);
+    HostImageInfo(id, kHostAttributeAcquired, kHostAcquiredValue, 0, nullptr);
     return id;
 }

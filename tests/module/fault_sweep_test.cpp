@@ -164,7 +164,7 @@ void CheckOpen(SweepRun &run) {
     static const Row rows[] = {
         {"FgFindBoard(", 0, 1, 0},        {"FgOpenBoard(", 0, 1, 1},
         {"FgRequestTableMode(", 0, 0, 0}, {"FgInquire(", 0, 6, 1},
-        {"_aligned_malloc(", 0, 4, 0},    {"FgSetLutMask(", kFgLutMaskAcceptedStatus, 0, 0},
+        {"_aligned_malloc(", 0, 4, 0},    {"FgSetLutMask(", kFgStatusLutMaskAccepted, 0, 0},
         {"FgSetLutMask(", 0, 1, 0},       {"FgSetupAcquisition(", 0, 1, 1},
     };
     for (const Row &row : rows) {
@@ -481,7 +481,7 @@ const std::vector<Scenario> &Scenarios() {
 // The statuses each recorded call fails with: any failure, and every value
 // that means something to the plug-in.
 std::vector<uint32_t> StatusesFor(const std::string &function) {
-    if (function == "FgSetLutMask") return {kAnyFailure, kFgLutMaskAcceptedStatus};
+    if (function == "FgSetLutMask") return {kAnyFailure, kFgStatusLutMaskAccepted};
     if (function == "FgBoardOpenDialog") return {kAnyFailure, kFgDialogCancelled};
     if (function == "FgWaitSignal" || function == "FgWaitAcquisitionDone") {
         return {kAnyFailure, kSimStatusTimeout};
