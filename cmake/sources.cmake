@@ -9,9 +9,9 @@ file(GLOB CAPTFG_PRODUCT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/transfer/*.cpp
   ${CMAKE_SOURCE_DIR}/integration/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/*.cpp)
-# The load notification belongs to the module alone.
-set(CAPTFG_MODULE_LIFECYCLE_SOURCE ${CMAKE_SOURCE_DIR}/plugin/module_lifecycle.cpp)
-list(REMOVE_ITEM CAPTFG_PRODUCT_SOURCES ${CAPTFG_MODULE_LIFECYCLE_SOURCE})
+# The system's load notification belongs to the module alone.
+set(CAPTFG_LOAD_NOTIFICATION_SOURCE ${CMAKE_SOURCE_DIR}/plugin/load_notification.cpp)
+list(REMOVE_ITEM CAPTFG_PRODUCT_SOURCES ${CAPTFG_LOAD_NOTIFICATION_SOURCE})
 
 set(SIMTRACE_SOURCES ${CMAKE_SOURCE_DIR}/simulator/trace/simtrace.cpp)
 set(SIMBOARD_SOURCES

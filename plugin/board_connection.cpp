@@ -1,5 +1,8 @@
 /// \file
-/// \brief AcqOpen and AcqClose: the plug-in's one board connection.
+/// \brief AcqOpen and AcqClose: the plug-in's one board connection, and the
+/// reopen on a board the user picks in the selection dialog.
+
+#include "plugin/board_connection.h"
 
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
@@ -44,12 +47,11 @@ bool InquireGeometry(void) {
 
 }  // namespace
 
-/// \brief Finds, opens and sets up the board; 0, 1, 4 or 6.
-int32_t CAPTFG_CALL AcqOpen(void) {
+int32_t OpenBoard(void) {
     // A board still open would lose its capture buffer and stay open on the
     // board library's side; close it as AcqClose does first.
     if (driverState.isOpen != 0) {
-        AcqClose();
+        CloseBoard();
     }
     driverState.isOpen = 0;
     driverState.eightBitView = 0;
@@ -67,21 +69,21 @@ int32_t CAPTFG_CALL AcqOpen(void) {
 
     if (!InquireGeometry()) {
         FgShowError(driverState.boardHandle);
-        AcqClose();
+        CloseBoard();
         return kOpenInquiryFailed;
     }
 
     driverState.captureBuffer =
         static_cast<uint8_t *>(_aligned_malloc(driverState.bufferSize, kCaptureBufferAlignment));
     if (driverState.captureBuffer == nullptr) {
-        AcqClose();
+        CloseBoard();
         return kOpenAllocationFailed;
     }
 
     const FgStatus maskStatus =
         FgSetLutMask(driverState.boardHandle, driverState.bitDepth, &driverState.lutMask);
     if (maskStatus != kFgStatusOk && maskStatus != kFgStatusLutMaskAccepted) {
-        AcqClose();
+        CloseBoard();
         return kOpenFailed;
     }
     driverState.acquisitionMode =
@@ -91,15 +93,14 @@ int32_t CAPTFG_CALL AcqOpen(void) {
                            driverState.bufferSize, 0, kFgSetupFormat, driverState.acquisitionMode,
                            driverState.lutMask, 0, kFgSetupBanks, kFgSetupLoop, 0) != kFgStatusOk) {
         FgShowError(driverState.boardHandle);
-        AcqClose();
+        CloseBoard();
         return kOpenFailed;
     }
     driverState.isOpen = 1;
     return kOpenSucceeded;
 }
 
-/// \brief Tears down acquisition, closes the board, releases the buffer.
-void CAPTFG_CALL AcqClose(void) {
+void CloseBoard(void) {
     FgCleanUpAcquisition(driverState.boardHandle, 0);
     FgCloseBoard(driverState.boardHandle);
     if (driverState.captureBuffer != nullptr) {
@@ -108,3 +109,29 @@ void CAPTFG_CALL AcqClose(void) {
     }
     driverState.isOpen = 0;
 }
+
+void CloseBoardIfOpen(void) {
+    if (driverState.isOpen != 0) CloseBoard();
+}
+
+int32_t SelectBoardAndReopen(void) {
+    uint32_t scratch1 = 0;
+    uint32_t scratch2 = 0;
+    if (FgBoardOpenDialog(kFgDialogStyle, kFgDialogOptions, &driverState.chosenFamily,
+                          &driverState.chosenNumber, &scratch1, &scratch2) == kFgDialogCancelled) {
+        return 0;
+    }
+    CloseBoardIfOpen();
+    driverState.boardChosen = 1;
+    if (OpenBoard() == kOpenSucceeded) {
+        return 1;
+    }
+    MessageBoxA(nullptr, "Error opening the board", "Error", MB_TASKMODAL);
+    return 0;
+}
+
+/// \brief Finds, opens and sets up the board; 0, 1, 4 or 6.
+int32_t CAPTFG_CALL AcqOpen(void) { return OpenBoard(); }
+
+/// \brief Tears down acquisition, closes the board, releases the buffer.
+void CAPTFG_CALL AcqClose(void) { CloseBoard(); }

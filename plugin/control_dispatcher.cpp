@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "platform/windows_services.h"
+#include "plugin/board_connection.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 
@@ -49,25 +49,6 @@ void WriteWords(void *record, const uint32_t *words, size_t count, uint32_t valu
     }
 }
 
-/// \brief Code 21: let the user pick a board, then reopen on it.
-int32_t SelectBoard(void) {
-    uint32_t scratch1 = 0;
-    uint32_t scratch2 = 0;
-    if (FgBoardOpenDialog(kFgDialogStyle, kFgDialogOptions, &driverState.chosenFamily,
-                          &driverState.chosenNumber, &scratch1, &scratch2) == kFgDialogCancelled) {
-        return 0;
-    }
-    if (driverState.isOpen != 0) {
-        AcqClose();
-    }
-    driverState.boardChosen = 1;
-    if (AcqOpen() == kOpenSucceeded) {
-        return 1;
-    }
-    MessageBoxA(nullptr, "Error opening the board", "Error", MB_TASKMODAL);
-    return 0;
-}
-
 }  // namespace
 
 /// \brief Dispatches one control code; -1 for a code without a meaning.
@@ -95,7 +76,7 @@ int32_t CAPTFG_CALL AcqControl(uint32_t command, int32_t value, void *data) {
             return static_cast<int32_t>(before);
         }
         case kControlDepth: return ReportedDepth(value);
-        case kControlSelectBoard: return SelectBoard();
+        case kControlSelectBoard: return SelectBoardAndReopen();
         case kControlSetupRecord: WriteWords(data, kWordsOfSetupRecord, 2, 1); return 0;
         case kControlSizeRecord: WriteWords(data, kWordsOfSizeRecord, 4, 256); return 0;
         default: return kControlUnknown;

@@ -1,19 +1,11 @@
 /// \file
-/// \brief WEP, AcqErrorMsg and the entry points the host may call but the
-/// plug-in does not carry out: each answers a fixed value and touches nothing.
+/// \brief AcqErrorMsg, which always answers the empty text, and the entry
+/// points the host may call but the plug-in does not carry out: each answers
+/// a fixed value and touches nothing.
 
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
-
-/// \brief Closes a board that is still open; always 1.
-int32_t CAPTFG_CALL WEP(int32_t unused) {
-    (void)unused;
-    if (driverState.isOpen != 0) {
-        AcqClose();
-    }
-    return 1;
-}
 
 /// \brief Copies the error text (always empty) into a non-null buffer and
 /// returns its length.
