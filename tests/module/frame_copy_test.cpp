@@ -5,11 +5,15 @@
 
 #include <vector>
 
+#include "platform/host_image_library.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 constexpr uint8_t kPrefill = 0x77;
+// Line pointers an existing image of two lines or more is asked for before
+// any copy: lines 0 and 1.
+constexpr size_t kSpacingQueries = 2;
 
 class FrameCopyTest : public PluginTest {
   protected:
@@ -168,15 +172,17 @@ TEST_F(FrameCopyTest, ExistingImageTakesTheCentreOrTheFrameInItsCorner) {
         frame[2 * p + 1] = static_cast<uint8_t>(p >> 8);
     }
     for (const PlacementCase &c : kPlacements) {
-        const int32_t id = ExistingImage(c.width, c.height, 6);
+        const int32_t id = ExistingImage(c.width, c.height, kHostTypeUnsigned16Alt);
         simtrace_clear_journal();
         ASSERT_EQ(id, plugin.AcqGetImage(id));
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
         const uint32_t rows = std::min<uint32_t>(480, uint32_t(c.height));
         const uint32_t columns = std::min<uint32_t>(640, uint32_t(c.width));
-        EXPECT_EQ(c.wholeBuffer ? 0u : rows, LinePointerCalls()) << what;
+        // Lines 0 and 1 measure the image's line spacing; the line-by-line
+        // copy then asks for every line it writes.
+        EXPECT_EQ(kSpacingQueries + (c.wholeBuffer ? 0u : rows), LinePointerCalls()) << what;
         EXPECT_EQ(1u, stand_ins::Calls({"HostBufferPointer"}).size()) << what;
-        EXPECT_EQ(1u, simhost_attribute_sets(id, 24)) << what;
+        EXPECT_EQ(1u, simhost_attribute_sets(id, kHostAttributeAcquired)) << what;
         EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what;
         size_t wrong = 0;
         std::string first;
