@@ -145,22 +145,18 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     uint8_t *imageBuffer = static_cast<uint8_t *>(HostBufferPointer(access));
     const bool fourToThree = depth >= 24 && driverState.packed32 != 0;
 
-    // What one line and the whole image may take. A new image was made here
-    // with the pixel type of the depth. An existing image is taken to be of
-    // that type as well, but never beyond what its library says of it: the
-    // distance from line 0 to line 1 bounds every line, that many bytes for
-    // each of its lines the whole buffer, and the whole-buffer copy needs
-    // that distance to be exactly the frame's line as the copy writes it.
-    // An image of one line has no distance to measure: the host answers for
-    // it being of the type the depth asks for.
+    // The bytes one image line may take. A new image was made here with the
+    // pixel type of the depth: its width in those pixels. An existing image
+    // is taken to be of that type as well, but never beyond what its library
+    // says of it: the distance from line 0 to line 1 bounds every line, and
+    // the whole-buffer copy needs that distance to be exactly the frame's
+    // line as that copy writes it. An image of one line has no distance to
+    // measure: the host answers for it being of the type the depth asks for.
     uint64_t lineCapacity = uint64_t{imageWidth} * ImageBytesForDepth(depth);
-    uint64_t imageCapacity = lineCapacity * imageHeight;
     if (imageId != kNewImage) {
         const LineSpacing spacing = MeasureLineSpacing(access, imageHeight);
         if (spacing.measured) {
             if (spacing.distance < lineCapacity) lineCapacity = spacing.distance;
-            const uint64_t allLines = spacing.distance * imageHeight;
-            if (allLines < imageCapacity) imageCapacity = allLines;
             const uint32_t copiedPixelBytes =
                 fourToThree ? kColourOutputBytes : CaptureBytesPerPixel(driverState.bitDepth);
             const uint64_t frameLine = uint64_t{driverState.width} * copiedPixelBytes;
@@ -169,10 +165,10 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     }
 
     // The whole-buffer copy writes what the board calls one frame; where that
-    // disagrees with its geometry it must still fit the image.
+    // disagrees with its geometry it must still fit the image's lines.
     const uint64_t written =
         fourToThree ? uint64_t{driverState.bufferSize / 4} * 3 : uint64_t{driverState.bufferSize};
-    if (written > imageCapacity) wholeBuffer = false;
+    if (written > lineCapacity * imageHeight) wholeBuffer = false;
 
     // A line read writes the pixel size of the depth the board was opened
     // with and of the 8-bit view; only as many pixels as fit the image's line
