@@ -1,5 +1,6 @@
 // AcqGetImage: new images by depth, existing images centred or in the
-// corner, which of the two copies is taken, and the refusals.
+// corner, which of the two copies is taken, the bounds an existing image's
+// lines set to both copies, and the refusals.
 
 #include <string.h>
 
