@@ -16,7 +16,7 @@ namespace {
 /// \brief Line y's address in an accumulator or the output; the host image
 /// library takes the line number as a 16-bit value here.
 uint8_t *Line(HostAccess access, int32_t y) {
-    return static_cast<uint8_t *>(HostLinePointer(access, y & 0xFFFF));
+    return static_cast<uint8_t *>(HostLinePointer(access, y & kHostLineNumberMask));
 }
 
 size_t Pixels(const AccumulatorSet &set) {

@@ -23,6 +23,8 @@ struct Integration {
     uint8_t *lineBuffer;
 };
 
+bool BoardClosed() { return driverState.isOpen == 0; }
+
 /// \brief Sums that wrap like the host's 32-bit values rather than overflow.
 int32_t Plus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -145,16 +147,23 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
     int32_t failure = 0;
     if (!SetUp(run, &failure)) return failure;
 
+    // The host's progress function may close the board (AcqClose). Frames
+    // read after that would leave the line buffer as it was, so a board that
+    // is gone after a call made before or between the frames ends the
+    // integration as a cancel does. The normalisation reads no frame and
+    // goes on.
+    bool cancelled = false;
     if (callback != nullptr) {
         callback(kProgressBegin, 0, 0, progress->userValue);
         callback(kProgressRange, 0, Plus(frameCount, run.sums.height), 0);
+        cancelled = BoardClosed();
     }
-    bool cancelled = false;
     for (int32_t j = 0; j < frameCount && !cancelled; ++j) {
         AcqSnap();
         AccumulateFrame(run.sums, run.lineBuffer);
         if (callback != nullptr) {
             cancelled = callback(kProgressPosition, j + 1, 0, 0) == kProgressCancel;
+            cancelled = cancelled || BoardClosed();
         }
     }
     if (!cancelled) {

@@ -25,6 +25,12 @@ enum : int32_t {
     kHostAttributeAcquired = 24,  // set to 1 after a frame copy
 };
 constexpr int32_t kHostAcquiredValue = 1;
+// The size attribute's two 16-bit fields: the width under the mask, the
+// height above the shift.
+constexpr uint32_t kHostSizeFieldMask = 0xFFFF;
+constexpr uint32_t kHostSizeHeightShift = 16;
+// The integration passes HostLinePointer line numbers reduced to 16 bits.
+constexpr int32_t kHostLineNumberMask = 0xFFFF;
 
 constexpr int32_t kHostAccessReadWrite = 2;  // HostOpenAccess's mode
 constexpr HostAccess kHostAccessRefused = 0;

@@ -2,6 +2,7 @@
 /// \brief AcqGetImage: the captured frame into a new or existing host image.
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "platform/host_image_library.h"
 #include "plugin/driver_state.h"
@@ -39,16 +40,39 @@ uint32_t ImageBytesForDepth(uint32_t depth) {
 }
 
 /// \brief Centres a frame side on a smaller image side and puts it at the
-/// start of a larger one; sizes compare as the host's 16-bit values.
+/// start of a larger one. The frame's side is taken whole: a side of 65536
+/// or more is larger than any image side (the host's sizes are 16 bits), and
+/// never more than the image's side is copied.
 void FitSide(uint32_t frameSide, uint32_t imageSide, uint32_t *count, uint32_t *offset) {
-    const uint32_t frame16 = frameSide & 0xFFFF;
-    if (frame16 > imageSide) {
-        *offset = (frame16 - imageSide) / 2;
+    if (frameSide > imageSide) {
+        *offset = (frameSide - imageSide) / 2;
         *count = imageSide;
     } else {
         *offset = 0;
-        *count = frame16;
+        *count = frameSide;
     }
+}
+
+/// \brief How an existing image's lines lie, as its library gives them: the
+/// distance between the first bytes of line 0 and line 1 is the most one
+/// line may take. Not measured for an image of one line, nor where the
+/// library gives no address for line 0 or line 1.
+struct LineSpacing {
+    bool measured;
+    bool lineOneFollows;  // line 1 lies after line 0 in memory
+    uint64_t distance;    // bytes
+};
+
+LineSpacing MeasureLineSpacing(HostAccess access, uint32_t imageHeight) {
+    LineSpacing spacing{false, false, 0};
+    if (imageHeight < 2) return spacing;
+    const uintptr_t line0 = reinterpret_cast<uintptr_t>(HostLinePointer(access, 0));
+    const uintptr_t line1 = reinterpret_cast<uintptr_t>(HostLinePointer(access, 1));
+    if (line0 == 0 || line1 == 0) return spacing;
+    spacing.measured = true;
+    spacing.lineOneFollows = line1 > line0;
+    spacing.distance = line1 > line0 ? line1 - line0 : line0 - line1;
+    return spacing;
 }
 
 /// \brief The whole capture buffer into an image buffer of the frame's
@@ -93,40 +117,24 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
 
     int32_t id = imageId;
     CopyRectangle rectangle{};
-    uint64_t imagePixels = 0;
-    uint32_t imageLineWidth = 0;
+    uint32_t imageWidth = frameWidth;
+    uint32_t imageHeight = frameHeight;
     if (imageId == kNewImage) {
         id = HostCreateImage(static_cast<int32_t>(frameWidth), static_cast<int32_t>(frameHeight),
                              ImageTypeForDepth(depth) | kHostTypeNewImageFlag, 0);
         if (id < 0) return kResultNotCreated;
         rectangle = CopyRectangle{frameHeight, frameWidth, 0, 0};
-        imagePixels = uint64_t{frameWidth} * frameHeight;
-        imageLineWidth = frameWidth;
     } else {
         uint32_t size = 0;
         HostImageInfo(imageId, kHostAttributeSize, 0, 0, &size);
-        const uint32_t imageWidth = size & 0xFFFF;
-        const uint32_t imageHeight = size >> 16;
+        imageWidth = size & kHostSizeFieldMask;
+        imageHeight = size >> kHostSizeHeightShift;
         FitSide(frameHeight, imageHeight, &rectangle.rows, &rectangle.rowOffset);
         FitSide(frameWidth, imageWidth, &rectangle.columns, &rectangle.columnOffset);
         // Only an image exactly as wide as the frame and at least as tall
         // has the frame's layout in its top lines.
-        if ((frameHeight & 0xFFFF) > imageHeight || (frameWidth & 0xFFFF) != imageWidth) {
-            wholeBuffer = false;
-        }
-        imagePixels = uint64_t{imageWidth} * imageHeight;
-        imageLineWidth = imageWidth;
+        if (frameHeight > imageHeight || frameWidth != imageWidth) wholeBuffer = false;
     }
-    // A line read writes the pixel size of the depth the board was opened
-    // with; where the depth reported now asks for smaller pixels (a failed
-    // depth query answers 0), only as many pixels as fit the image's line
-    // are copied, never past it.
-    const uint32_t lineBytes =
-        LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
-    const uint64_t fittingColumns =
-        uint64_t{imageLineWidth} * ImageBytesForDepth(depth) / lineBytes;
-    if (rectangle.columns > fittingColumns)
-        rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
     const HostAccess access = HostOpenAccess(id, kHostAccessReadWrite, 0);
     if (access == 0) {
@@ -136,11 +144,41 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
 
     uint8_t *imageBuffer = static_cast<uint8_t *>(HostBufferPointer(access));
     const bool fourToThree = depth >= 24 && driverState.packed32 != 0;
+
+    // The bytes one image line may take. A new image was made here with the
+    // pixel type of the depth: its width in those pixels. An existing image
+    // is taken to be of that type as well, but never beyond what its library
+    // says of it: the distance from line 0 to line 1 bounds every line, and
+    // the whole-buffer copy needs that distance to be exactly the frame's
+    // line as that copy writes it. An image of one line has no distance to
+    // measure: the host answers for it being of the type the depth asks for.
+    uint64_t lineCapacity = uint64_t{imageWidth} * ImageBytesForDepth(depth);
+    if (imageId != kNewImage) {
+        const LineSpacing spacing = MeasureLineSpacing(access, imageHeight);
+        if (spacing.measured) {
+            if (spacing.distance < lineCapacity) lineCapacity = spacing.distance;
+            const uint32_t copiedPixelBytes =
+                fourToThree ? kColourOutputBytes : CaptureBytesPerPixel(driverState.bitDepth);
+            const uint64_t frameLine = uint64_t{driverState.width} * copiedPixelBytes;
+            if (!spacing.lineOneFollows || spacing.distance != frameLine) wholeBuffer = false;
+        }
+    }
+
     // The whole-buffer copy writes what the board calls one frame; where that
-    // disagrees with its geometry it must still fit the image.
+    // disagrees with its geometry it must still fit the image's lines.
     const uint64_t written =
         fourToThree ? uint64_t{driverState.bufferSize / 4} * 3 : uint64_t{driverState.bufferSize};
-    if (written > imagePixels * ImageBytesForDepth(depth)) wholeBuffer = false;
+    if (written > lineCapacity * imageHeight) wholeBuffer = false;
+
+    // A line read writes the pixel size of the depth the board was opened
+    // with and of the 8-bit view; only as many pixels as fit the image's line
+    // are copied, never past it (a failed depth query answers 0 and asks for
+    // smaller pixels than the board's).
+    const uint32_t lineBytes =
+        LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
+    const uint64_t fittingColumns = lineCapacity / lineBytes;
+    if (rectangle.columns > fittingColumns)
+        rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
     if (imageBuffer != nullptr && wholeBuffer) {
         CopyWholeBuffer(imageBuffer, fourToThree);

@@ -1,15 +1,22 @@
 // AcqGetImage: new images by depth, existing images centred or in the
-// corner, which of the two copies is taken, and the refusals.
+// corner, which of the two copies is taken, the bounds an existing image's
+// lines set to both copies, and the refusals.
 
 #include <string.h>
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
+#include "platform/host_image_library.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 constexpr uint8_t kPrefill = 0x77;
+// Line pointers an existing image of two lines or more is asked for before
+// any copy: lines 0 and 1.
+constexpr size_t kSpacingQueries = 2;
 
 class FrameCopyTest : public PluginTest {
   protected:
@@ -46,6 +53,12 @@ class FrameCopyTest : public PluginTest {
         std::vector<uint8_t> line(size_t(count) * bytes, 0);
         plugin.AcqGetLine(0, y, count, line.data());
         return line;
+    }
+    // `count` pixels of `bytes` from pixel `start` of frame line y.
+    std::vector<uint8_t> FrameRun(uint32_t start, uint32_t y, uint32_t count, uint32_t bytes) {
+        std::vector<uint8_t> run(size_t(count) * bytes, 0);
+        plugin.AcqGetLine(int32_t(start), y, int32_t(count), run.data());
+        return run;
     }
     static std::vector<uint8_t> ImageLine(int32_t id, int32_t y, size_t bytes) {
         const uint8_t *line = simhost_image_line(id, y);
@@ -168,15 +181,17 @@ TEST_F(FrameCopyTest, ExistingImageTakesTheCentreOrTheFrameInItsCorner) {
         frame[2 * p + 1] = static_cast<uint8_t>(p >> 8);
     }
     for (const PlacementCase &c : kPlacements) {
-        const int32_t id = ExistingImage(c.width, c.height, 6);
+        const int32_t id = ExistingImage(c.width, c.height, kHostTypeUnsigned16Alt);
         simtrace_clear_journal();
         ASSERT_EQ(id, plugin.AcqGetImage(id));
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
         const uint32_t rows = std::min<uint32_t>(480, uint32_t(c.height));
         const uint32_t columns = std::min<uint32_t>(640, uint32_t(c.width));
-        EXPECT_EQ(c.wholeBuffer ? 0u : rows, LinePointerCalls()) << what;
+        // Lines 0 and 1 measure the image's line spacing; the line-by-line
+        // copy then asks for every line it writes.
+        EXPECT_EQ(kSpacingQueries + (c.wholeBuffer ? 0u : rows), LinePointerCalls()) << what;
         EXPECT_EQ(1u, stand_ins::Calls({"HostBufferPointer"}).size()) << what;
-        EXPECT_EQ(1u, simhost_attribute_sets(id, 24)) << what;
+        EXPECT_EQ(1u, simhost_attribute_sets(id, kHostAttributeAcquired)) << what;
         EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what;
         size_t wrong = 0;
         std::string first;
@@ -250,5 +265,177 @@ TEST_F(FrameCopyTest, RefusedAccessDeletesOnlyTheImageItMade) {
     EXPECT_EQ(std::vector<uint8_t>(16, kPrefill), ImageLine(id, 0, 16));
     EXPECT_EQ(0u, simhost_attribute_sets(id, 24));
 }
+
+// An existing image is written no further than its library says it
+// reaches: each line no more than the distance from line 0 to line 1, the
+// whole buffer only where that distance is the frame's line.
+
+// The image made in the 8-bit view has one-byte pixels; with the view off a
+// 16-bit frame has lines twice as long as the image's.
+TEST_F(FrameCopyTest, ImageMadeInTheEightBitViewTakesOnlyWhatItsLinesHold) {
+    SimBoardDescription board = stand_ins::DefaultBoard();  // 640 x 480
+    board.depth = 16;
+    OpenAndSnap(board);
+    plugin.AcqControl(kControlEightBitView, 1, nullptr);
+    const int32_t id = plugin.AcqGetImage(kNewImage);
+    ASSERT_GE(id, 0);
+    handedOut.push_back(id);
+    int32_t typeWord = 0;
+    ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr));
+    ASSERT_EQ(kHostTypeByte | kHostTypeNewImageFlag, typeWord);
+    for (int32_t y = 0; y < 480; ++y) memset(simhost_image_line(id, y), kPrefill, 640);
+
+    plugin.AcqControl(kControlEightBitView, 0, nullptr);
+    simtrace_clear_journal();
+    ASSERT_EQ(id, plugin.AcqGetImage(id));
+
+    std::vector<std::string> expected{"HostImageInfo(0,17,0,0,*)=0", "HostOpenAccess(0,2,0)=2",
+                                      "HostBufferPointer(2)=*", "HostLinePointer(2,0)=*",
+                                      "HostLinePointer(2,1)=*"};
+    for (int y = 0; y < 480; ++y) {
+        expected.push_back("HostLinePointer(2," + std::to_string(y) + ")=*");
+    }
+    expected.insert(expected.end(), {"HostCloseAccess(2)=0", "HostImageInfo(0,24,1,0,0)=0"});
+    EXPECT_EQ(expected, stand_ins::Journal("host")) << "line by line, not the whole buffer";
+    size_t wrongLines = 0;
+    for (uint32_t y = 0; y < 480; ++y) {
+        // 640 bytes: the first 320 pixels of the frame's line at two bytes.
+        if (FrameRun(0, y, 320, 2) != ImageLine(id, int32_t(y), 640) && wrongLines++ == 0) {
+            ADD_FAILURE() << "line " << y << " is not the first 320 pixels of frame line " << y;
+        }
+    }
+    EXPECT_EQ(0u, wrongLines);
+}
+
+TEST_F(FrameCopyTest, ExistingImageIsMeasuredAfterItsBufferIsAsked) {
+    for (int offer = 1; offer >= 0; --offer) {
+        Restart();
+        simhost_offer_buffer(offer);
+        OpenAndSnap(SmallBoard(8));
+        const int32_t id = ExistingImage(16, 4, kHostTypeByte);
+        simtrace_clear_journal();
+        ASSERT_EQ(id, plugin.AcqGetImage(id));
+        std::vector<std::string> expected{
+            "HostImageInfo(0,17,0,0,*)=0",
+            "HostOpenAccess(0,2,0)=1",
+            std::string("HostBufferPointer(1)=") + (offer != 0 ? "*" : "0"),
+            "HostLinePointer(1,0)=*",
+            "HostLinePointer(1,1)=*",
+        };
+        if (offer == 0) {
+            for (int y = 0; y < 4; ++y) {
+                expected.push_back("HostLinePointer(1," + std::to_string(y) + ")=*");
+            }
+        }
+        expected.insert(expected.end(), {"HostCloseAccess(1)=0", "HostImageInfo(0,24,1,0,0)=0"});
+        EXPECT_EQ(expected, stand_ins::Journal("host")) << "buffer offered " << offer;
+    }
+}
+
+struct BoundsCase {
+    const char *name;
+    uint32_t depth;  // the board's
+    uint32_t frameWidth, frameHeight;
+    int32_t frameBytesBeyond;  // frame size the board reports beyond its geometry
+    int view;
+    int32_t imageWidth, imageHeight, imageType;
+    uint32_t linePadding;  // host bytes after every image line
+    // What the copy must do.
+    bool wholeBuffer;
+    uint32_t columns;  // pixels each copied line receives
+    uint32_t columnOffset, rowOffset;
+};
+
+std::ostream &operator<<(std::ostream &out, const BoundsCase &c) { return out << c.name; }
+
+const BoundsCase kBounds[] = {
+    // Pixels narrower than the frame's: the line holds what fits its bytes.
+    {"ByteImageOneWiderThanAWordFrame", 16, 640, 480, 0, 0, 641, 480, kHostTypeByte, 0, false, 320,
+     0, 0},
+    {"ByteImageOfAWordFramesSize", 16, 640, 480, 0, 0, 640, 480, kHostTypeByte, 0, false, 320, 0,
+     0},
+    {"WordImageOfAColourFrame", 32, 16, 4, 0, 0, 16, 4, kHostTypeUnsigned16Alt, 0, false, 10, 0, 0},
+    {"ByteImageTwiceAWordFramesHeight", 16, 16, 4, 0, 0, 16, 8, kHostTypeByte, 0, false, 8, 0, 0},
+    {"ByteImageOfAThreeByteFrame", 24, 16, 4, 0, 0, 16, 4, kHostTypeByte, 0, false, 5, 0, 0},
+    // Pixels of the frame's size: as before.
+    {"WordImageOfTheFramesSize", 16, 16, 4, 0, 0, 16, 4, kHostTypeUnsigned16Alt, 0, true, 16, 0, 0},
+    {"TallerWordImage", 16, 16, 4, 0, 0, 16, 6, kHostTypeUnsigned16Alt, 0, true, 16, 0, 0},
+    {"PaddedWordImage", 16, 16, 4, 0, 0, 16, 4, kHostTypeUnsigned16Alt, 6, false, 16, 0, 0},
+    {"ColourImageOfAColourFrame", 32, 16, 4, 0, 0, 16, 4, kHostTypeRgb, 0, true, 16, 0, 0},
+    // The 8-bit view rules the whole buffer out, even where the image's line
+    // is as long as the frame's.
+    {"TallWordImageInTheEightBitView", 16, 16, 4, 0, 1, 16, 8, kHostTypeUnsigned16Alt, 0, false, 16,
+     0, 0},
+    {"ByteImageInTheEightBitView", 8, 16, 4, 0, 1, 16, 4, kHostTypeByte, 0, false, 16, 0, 0},
+    // A board whose frame size disagrees with its geometry: the whole buffer
+    // only where the image holds all that it reports.
+    {"FrameLargerThanItsGeometry", 8, 16, 4, 16, 0, 16, 4, kHostTypeByte, 0, false, 16, 0, 0},
+    {"FrameLargerThanItsGeometryInATallerImage", 8, 16, 4, 16, 0, 16, 5, kHostTypeByte, 0, true, 16,
+     0, 0},
+    {"FrameSmallerThanItsGeometry", 8, 16, 4, -8, 0, 16, 4, kHostTypeByte, 0, true, 16, 0, 0},
+    // One line has no spacing to measure: bounded by its width.
+    {"OneLineImage", 8, 16, 4, 0, 0, 16, 1, kHostTypeByte, 0, false, 16, 0, 1},
+    // Sides of 65536 or more compare and centre whole.
+    {"FrameWiderThan16Bits", 16, 70000, 2, 0, 0, 100, 2, kHostTypeUnsigned16Alt, 0, false, 100,
+     34950, 0},
+    {"FrameWiderThan16BitsIntoItsLow16Bits", 16, 70000, 2, 0, 0, 4464, 2, kHostTypeUnsigned16Alt, 0,
+     false, 4464, 32768, 0},
+    {"FrameTallerThan16Bits", 16, 2, 70000, 0, 0, 2, 100, kHostTypeUnsigned16Alt, 0, false, 2, 0,
+     34950},
+};
+
+class ExistingImageBounds : public FrameCopyTest,
+                            public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(ExistingImageBounds, WritesOnlyWithinTheImage) {
+    const BoundsCase &c = GetParam();
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.depth = c.depth;
+    board.width = c.frameWidth;
+    board.height = c.frameHeight;
+    const uint32_t geometryBytes = c.frameWidth * c.frameHeight * simboard_bytes_per_pixel(c.depth);
+    board.frameBytes = uint32_t(int32_t(geometryBytes) + c.frameBytesBeyond);
+    OpenAndSnap(board);
+    plugin.AcqControl(kControlEightBitView, c.view, nullptr);
+    simhost_set_line_padding(c.linePadding);
+    const int32_t id = ExistingImage(c.imageWidth, c.imageHeight, c.imageType);
+    simtrace_clear_journal();
+    ASSERT_EQ(id, plugin.AcqGetImage(id));
+
+    const uint32_t rows = std::min(c.frameHeight, uint32_t(c.imageHeight));
+    const size_t spacing = c.imageHeight >= 2 ? kSpacingQueries : 0;
+    EXPECT_EQ(spacing + (c.wholeBuffer ? 0 : rows), LinePointerCalls());
+
+    const size_t stride = simhost_image_stride(id);
+    std::vector<uint8_t> expected(stride * size_t(c.imageHeight), kPrefill);
+    const uint32_t pixelBytes =
+        c.view != 0 ? 1 : std::min<uint32_t>(simboard_bytes_per_pixel(c.depth), 3);
+    if (c.wholeBuffer && simboard_bytes_per_pixel(c.depth) != 4) {
+        const size_t bytes = std::min(expected.size(), size_t{board.frameBytes});
+        memcpy(expected.data(), CaptureBuffer(), bytes);
+    } else {
+        // Line by line, or four-byte pixels as three: what each line read gives.
+        for (uint32_t y = 0; y < rows; ++y) {
+            const std::vector<uint8_t> run =
+                FrameRun(c.columnOffset, c.rowOffset + y, c.columns, pixelBytes);
+            ASSERT_LE(run.size(), stride);
+            std::copy(run.begin(), run.end(), expected.begin() + ptrdiff_t(y * stride));
+        }
+    }
+    std::vector<uint8_t> got;
+    for (int32_t y = 0; y < c.imageHeight; ++y) {
+        const std::vector<uint8_t> line = ImageLine(id, y, stride);
+        got.insert(got.end(), line.begin(), line.end());
+    }
+    const auto mismatch = std::mismatch(expected.begin(), expected.end(), got.begin());
+    EXPECT_TRUE(mismatch.first == expected.end())
+        << "first wrong byte at line " << (mismatch.first - expected.begin()) / ptrdiff_t(stride)
+        << " byte " << (mismatch.first - expected.begin()) % ptrdiff_t(stride) << ": got "
+        << int(*mismatch.second) << " expected " << int(*mismatch.first);
+}
+
+std::string BoundsName(const ::testing::TestParamInfo<BoundsCase> &row) { return row.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExistingImageBounds, ::testing::ValuesIn(kBounds), BoundsName);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // AcqAdd: the arithmetic over every depth, the progress protocol with
 // cancel, and the release of everything made on every failure row.
 
+#include <stdint.h>
 #include <string.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -371,5 +373,115 @@ TEST_F(FrameIntegrationTest, EveryRefusalReleasesWhatWasMadeAndReportsNoProgress
         EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
     }
 }
+
+// A host whose progress function closes the board: the frames after it
+// would be read from no board at all, so the integration ends as a cancel
+// does. The normalisation reads no frame and is not cut short.
+PluginModule *closingPlugin = nullptr;
+int32_t closeAtCode = 0;
+int32_t closeAtValue = 0;  // the position, for a position call
+
+int32_t CAPTFG_CALL CloseTheBoardOnce(int32_t code, int32_t a, int32_t b, int32_t c) {
+    const int32_t answer = RecordProgress(code, a, b, c);
+    if (closingPlugin != nullptr && code == closeAtCode &&
+        (code != kProgressPosition || a == closeAtValue)) {
+        closingPlugin->AcqClose();
+        closingPlugin = nullptr;
+    }
+    return answer;
+}
+
+struct CloseCase {
+    const char *name;
+    int32_t code;      // of the progress call during which the board is closed
+    int32_t position;  // for a position call
+    int32_t result;    // kResultCancelled, or 0 or more for the image
+    size_t snaps;
+};
+
+std::ostream &operator<<(std::ostream &out, const CloseCase &c) { return out << c.name; }
+
+constexpr int32_t kImageId = 0;  // any id: the integration's image comes back
+
+const CloseCase kCloses[] = {
+    {"AtTheBeginCall", kProgressBegin, 0, kResultCancelled, 0},
+    {"AtTheRangeCall", kProgressRange, 0, kResultCancelled, 0},
+    {"AtFrameTwoOfFour", kProgressPosition, 2, kResultCancelled, 2},
+    {"AtTheLastFrame", kProgressPosition, 4, kResultCancelled, 4},
+    {"AtTheSecondLineOfTheNormalisation", kProgressPosition, 5, kImageId, 4},
+};
+
+class BoardClosedInProgress : public FrameIntegrationTest,
+                              public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(BoardClosedInProgress, EndsAsACancelWhileFramesAreStillToBeRead) {
+    const CloseCase &c = GetParam();
+    Open(8, {3});
+    closingPlugin = &plugin;
+    closeAtCode = c.code;
+    closeAtValue = c.position;
+    const ProgressHook closing{&CloseTheBoardOnce, 77};
+    const int32_t result = Add(4, 4, &closing);
+    EXPECT_EQ(nullptr, closingPlugin) << "the board was closed";
+    EXPECT_EQ(c.snaps, Snaps());
+    const std::vector<std::string> progress = ProgressCalls();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ("Progress(1,0,0,0)=0", progress.back()) << "the end call is made";
+    EXPECT_EQ(0u, simhost_open_accesses());
+    EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << "the line buffer is freed";
+    if (c.result == kResultCancelled) {
+        EXPECT_EQ(kResultCancelled, result);
+        EXPECT_EQ(0u, simhost_live_images()) << "no image with the pixels of no frame";
+    } else {
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(1u, simhost_live_images());
+        EXPECT_EQ(Repeated({3}, 15), Pixels(result)) << "the mean of the four frames";
+    }
+}
+
+std::string CloseName(const ::testing::TestParamInfo<CloseCase> &row) { return row.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses), CloseName);
+
+// A negative frame count passes the signed limit check and integrates no
+// frame: an image of zeros, with the range and positions counted from it.
+struct NegativeCountCase {
+    const char *name;
+    int32_t frameCount;
+    std::vector<std::string> progress;
+};
+
+std::ostream &operator<<(std::ostream &out, const NegativeCountCase &c) { return out << c.name; }
+
+const NegativeCountCase kNegativeCounts[] = {
+    {"MinusThree",
+     -3,
+     {"Progress(0,0,0,77)=0", "Progress(2,0,0,0)=0", "Progress(4,-3,0,0)=0", "Progress(4,-2,0,0)=0",
+      "Progress(4,-1,0,0)=0", "Progress(1,0,0,0)=0"}},
+    {"Lowest",
+     INT32_MIN,
+     {"Progress(0,0,0,77)=0", "Progress(2,0,-2147483645,0)=0", "Progress(4,-2147483648,0,0)=0",
+      "Progress(4,-2147483647,0,0)=0", "Progress(4,-2147483646,0,0)=0", "Progress(1,0,0,0)=0"}},
+};
+
+class NegativeFrameCount : public FrameIntegrationTest,
+                           public ::testing::WithParamInterface<NegativeCountCase> {};
+
+TEST_P(NegativeFrameCount, IntegratesNothingIntoAnImageOfZeros) {
+    const NegativeCountCase &c = GetParam();
+    Open(8, {3});
+    const int32_t id = Add(c.frameCount, 1, &hook);
+    ASSERT_GE(id, 0) << "the limit check is signed";
+    EXPECT_EQ(0u, Snaps());
+    EXPECT_EQ(Repeated({0}, 15), Pixels(id));
+    EXPECT_EQ(c.progress, ProgressCalls());
+}
+
+std::string NegativeCountName(const ::testing::TestParamInfo<NegativeCountCase> &row) {
+    return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NegativeFrameCount, ::testing::ValuesIn(kNegativeCounts),
+                         NegativeCountName);
 
 }  // namespace
