@@ -214,10 +214,10 @@ std::vector<OpenCase> OpenCases() {
     };
 }
 
-class OpenSequenceTest : public BoardConnectionTest,
-                         public ::testing::WithParamInterface<OpenCase> {};
+class BoardConnectionOpenTest : public BoardConnectionTest,
+                                public ::testing::WithParamInterface<OpenCase> {};
 
-TEST_P(OpenSequenceTest, FollowsItsRow) {
+TEST_P(BoardConnectionOpenTest, FollowsItsRow) {
     const OpenCase &c = GetParam();
     c.arrange();
     EXPECT_EQ(c.result, plugin.AcqOpen());
@@ -232,7 +232,7 @@ TEST_P(OpenSequenceTest, FollowsItsRow) {
     EXPECT_EQ("", stand_ins::Leaks());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, OpenSequenceTest, ::testing::ValuesIn(OpenCases()),
+INSTANTIATE_TEST_SUITE_P(EveryPath, BoardConnectionOpenTest, ::testing::ValuesIn(OpenCases()),
                          journal::NamedRow());
 
 struct BufferCase {
@@ -242,10 +242,10 @@ struct BufferCase {
 
 void PrintTo(const BufferCase &c, std::ostream *out) { *out << c.frameBytes << " bytes"; }
 
-class CaptureBufferTest : public BoardConnectionTest,
-                          public ::testing::WithParamInterface<BufferCase> {};
+class BoardConnectionBufferTest : public BoardConnectionTest,
+                                  public ::testing::WithParamInterface<BufferCase> {};
 
-TEST_P(CaptureBufferTest, IsAlignedAndRegisteredWhole) {
+TEST_P(BoardConnectionBufferTest, IsAlignedAndRegisteredWhole) {
     const uint32_t frameBytes = GetParam().frameBytes;
     SimBoardDescription board = stand_ins::DefaultBoard();
     board.frameBytes = frameBytes;
@@ -262,7 +262,7 @@ TEST_P(CaptureBufferTest, IsAlignedAndRegisteredWhole) {
     plugin.AcqClose();
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, CaptureBufferTest,
+INSTANTIATE_TEST_SUITE_P(FrameSizes, BoardConnectionBufferTest,
                          ::testing::Values(BufferCase{"one_byte", 1},
                                            BufferCase{"bytes_1000", 1000},
                                            BufferCase{"default_frame", 307200},

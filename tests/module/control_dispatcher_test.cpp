@@ -312,9 +312,10 @@ const RecordCase kRecordCases[] = {
     {"size_record_with_high_bits", kHighBit + kControlSizeRecord, {0, 1, 2, 3}, 4, 256},
 };
 
-class HostRecordTest : public ControlTest, public ::testing::WithParamInterface<RecordCase> {};
+class ControlHostRecordTest : public ControlTest,
+                              public ::testing::WithParamInterface<RecordCase> {};
 
-TEST_P(HostRecordTest, GetsExactlyItsWords) {
+TEST_P(ControlHostRecordTest, GetsExactlyItsWords) {
     const RecordCase &row = GetParam();
     uint32_t record[24];
     for (uint32_t &word : record) word = 0xCCCCCCCCu;
@@ -328,7 +329,7 @@ TEST_P(HostRecordTest, GetsExactlyItsWords) {
     EXPECT_EQ(Lines{}, stand_ins::Journal());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRecords, HostRecordTest, ::testing::ValuesIn(kRecordCases),
+INSTANTIATE_TEST_SUITE_P(BothRecords, ControlHostRecordTest, ::testing::ValuesIn(kRecordCases),
                          journal::NamedRow());
 
 TEST_F(ControlTest, NullDataWritesNothingAndAnswersAsUsual) {
@@ -373,9 +374,10 @@ struct AcceptCase {
 
 void PrintTo(const AcceptCase &c, std::ostream *out) { *out << "answer " << c.answer; }
 
-class DialogAcceptedTest : public ControlTest, public ::testing::WithParamInterface<AcceptCase> {};
+class ControlDialogAcceptedTest : public ControlTest,
+                                  public ::testing::WithParamInterface<AcceptCase> {};
 
-TEST_P(DialogAcceptedTest, ReopensOnTheChosenBoard) {
+TEST_P(ControlDialogAcceptedTest, ReopensOnTheChosenBoard) {
     const uint32_t answer = GetParam().answer;
     InstallBoard(stand_ins::DefaultBoard());
     SimBoardDescription other = stand_ins::DefaultBoard();
@@ -400,7 +402,7 @@ TEST_P(DialogAcceptedTest, ReopensOnTheChosenBoard) {
     EXPECT_EQ(opened, stand_ins::Journal());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, DialogAcceptedTest,
+INSTANTIATE_TEST_SUITE_P(Answers, ControlDialogAcceptedTest,
                          ::testing::Values(AcceptCase{"answer_1", 1}, AcceptCase{"answer_0", 0},
                                            AcceptCase{"answer_7", 7}),
                          journal::NamedRow());

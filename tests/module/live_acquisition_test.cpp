@@ -180,10 +180,10 @@ const TriggerRow kTriggerRows[] = {
      kFreeRunning},
 };
 
-class SnapTriggerTest : public LiveAcquisitionTest,
-                        public ::testing::WithParamInterface<TriggerRow> {};
+class LiveSnapTriggerTest : public LiveAcquisitionTest,
+                            public ::testing::WithParamInterface<TriggerRow> {};
 
-TEST_P(SnapTriggerTest, RoutesTheTriggerAsItsRowSays) {
+TEST_P(LiveSnapTriggerTest, RoutesTheTriggerAsItsRowSays) {
     const TriggerRow &row = GetParam();
     int focus = 0;
     windows_double::SetFocusWindow(&focus);
@@ -209,7 +209,7 @@ TEST_P(SnapTriggerTest, RoutesTheTriggerAsItsRowSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, SnapTriggerTest, ::testing::ValuesIn(kTriggerRows),
+INSTANTIATE_TEST_SUITE_P(EveryMode, LiveSnapTriggerTest, ::testing::ValuesIn(kTriggerRows),
                          journal::NamedRow());
 
 TEST_F(LiveAcquisitionTest, TheFrameLandsInTheCaptureBuffer) {
@@ -295,10 +295,10 @@ const FailureRow kFailureRows[] = {
      {kRead, kConnect, kSnap, kWait, kDisconnectCall.Returns(kFault), kShow}},
 };
 
-class SnapFailureTest : public LiveAcquisitionTest,
-                        public ::testing::WithParamInterface<FailureRow> {};
+class LiveSnapFailureTest : public LiveAcquisitionTest,
+                            public ::testing::WithParamInterface<FailureRow> {};
 
-TEST_P(SnapFailureTest, IsShownAndTheSnapGoesOn) {
+TEST_P(LiveSnapFailureTest, IsShownAndTheSnapGoesOn) {
     const FailureRow &row = GetParam();
     Open(BoardInMode(row.mode), row.externalTrigger);
     simtrace_fail(row.function, row.nth, kFault);
@@ -308,7 +308,7 @@ TEST_P(SnapFailureTest, IsShownAndTheSnapGoesOn) {
     EXPECT_TRUE(windows_double::MessageBoxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCall, SnapFailureTest, ::testing::ValuesIn(kFailureRows),
+INSTANTIATE_TEST_SUITE_P(EveryCall, LiveSnapFailureTest, ::testing::ValuesIn(kFailureRows),
                          journal::NamedRow());
 
 TEST_F(LiveAcquisitionTest, FailedTriggerReadDecidesOnWhatTheFieldsHold) {
