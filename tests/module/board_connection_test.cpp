@@ -3,11 +3,14 @@
 
 #include <functional>
 
+#include "plugin/entry_points.h"
 #include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
+using journal::Call;
+using journal::CallLine;
 using journal::CloseBoard;
 using journal::kFault;
 using journal::Lines;
@@ -32,6 +35,26 @@ SimBoardDescription Board(uint32_t family, uint32_t number = 0) {
     return board;
 }
 
+CallLine FindBoard(uint32_t family) {
+    return Call("FgFindBoard", family, kFgSearchedBoardNumber, "*");
+}
+CallLine Inquire(uint32_t code) { return Call("FgInquire", 256, code, "*"); }
+CallLine SetUp(uint32_t mode, uint32_t mask) {
+    return Call("FgSetupAcquisition", 256, "*", 307200, 0, kFgSetupFormat, mode, mask, 0,
+                kFgSetupBanks, kFgSetupLoop, 0);
+}
+const std::string kOpenBoard = Call("FgOpenBoard", "*", "*", kFgOpenMode).Ok();
+const std::string kTableMode = Call("FgRequestTableMode", 256, kFgTableModeRequest, "*").Ok();
+const std::string kMask = Call("FgSetLutMask", 256, 8, "*").Ok();
+const std::string kShow = Call("FgShowError", 256).Ok();
+
+// The open's calls after the search, up to the mask call.
+Lines SetupUpToMask() {
+    Lines lines = OpenFoundBoard();
+    lines.resize(7);
+    return lines;
+}
+
 struct OpenCase {
     const char *name;
     std::function<void()> arrange;  // boards and faults
@@ -39,58 +62,57 @@ struct OpenCase {
     Lines calls;  // board and Windows services, in order
 };
 
-const Lines kSetupUpToMask = {"FgOpenBoard(*,*,1)=0",          "FgRequestTableMode(256,1,*)=0",
-                              "FgInquire(256,65540,*)=0",      "FgInquire(256,65543,*)=0",
-                              "FgInquire(256,65537,*)=0",      "FgInquire(256,65538,*)=0",
-                              "_aligned_malloc(307200,1024)=*"};
+void PrintTo(const OpenCase &c, std::ostream *out) { *out << c.name; }
 
 std::vector<OpenCase> OpenCases() {
     const auto installDefault = [] { stand_ins::Install(stand_ins::DefaultBoard()); };
     const std::string noBoard = journal::kNoBoard;
     return {
-        {"family 16 present: one search call", installDefault, 0, OpenDefaultBoard()},
-        {"only family 32: 16 then 32", [] { stand_ins::Install(Board(32)); }, 0,
-         Lines{"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=0"} + OpenFoundBoard()},
-        {"only family 64: 16, 32, 64, each number 0", [] { stand_ins::Install(Board(64)); }, 0,
-         Lines{"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=" + noBoard,
-               "FgFindBoard(64,0,*)=0"} +
+        {"family 16 present: one search call", installDefault, kOpenSucceeded, OpenDefaultBoard()},
+        {"only family 32: 16 then 32", [] { stand_ins::Install(Board(kFgFamily32)); },
+         kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Returns(noBoard), FindBoard(kFgFamily32).Ok()} +
+             OpenFoundBoard()},
+        {"only family 64: 16, 32, 64, each number 0",
+         [] { stand_ins::Install(Board(kFgFamily64)); }, kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Returns(noBoard), FindBoard(kFgFamily32).Returns(noBoard),
+               FindBoard(kFgFamily64).Ok()} +
              OpenFoundBoard()},
         {"32 and 64 present: the first family found is opened",
          [] {
-             stand_ins::Install(Board(64));
-             stand_ins::Install(Board(32));
+             stand_ins::Install(Board(kFgFamily64));
+             stand_ins::Install(Board(kFgFamily32));
          },
-         0,
-         {"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=0", "FgOpenBoard(*,*,1)=0",
-          "FgRequestTableMode(257,1,*)=0", "FgInquire(257,65540,*)=0", "FgInquire(257,65543,*)=0",
-          "FgInquire(257,65537,*)=0", "FgInquire(257,65538,*)=0", "_aligned_malloc(307200,1024)=*",
-          "FgSetLutMask(257,8,*)=0", "FgSetupAcquisition(257,*,307200,0,3,4,255,0,1,1,0)=0"}},
+         kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Returns(noBoard), FindBoard(kFgFamily32).Ok()} +
+             OpenFoundBoard("257")},
         {"no board at all: three searches, nothing shown",
          [] {},
-         1,
-         {"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=" + noBoard,
-          "FgFindBoard(64,0,*)=" + noBoard}},
+         kOpenFailed,
+         {FindBoard(kFgFamily16).Returns(noBoard), FindBoard(kFgFamily32).Returns(noBoard),
+          FindBoard(kFgFamily64).Returns(noBoard)}},
         {"only board number 1: the search asks for number 0 only",
-         [] { stand_ins::Install(Board(16, 1)); },
-         1,
-         {"FgFindBoard(16,0,*)=" + noBoard, "FgFindBoard(32,0,*)=" + noBoard,
-          "FgFindBoard(64,0,*)=" + noBoard}},
+         [] { stand_ins::Install(Board(kFgFamily16, 1)); },
+         kOpenFailed,
+         {FindBoard(kFgFamily16).Returns(noBoard), FindBoard(kFgFamily32).Returns(noBoard),
+          FindBoard(kFgFamily64).Returns(noBoard)}},
         {"open fails: shown with the handle as left, nothing closed",
          [=] {
              installDefault();
              simtrace_fail("FgOpenBoard", 1, kFault);
          },
-         1,
-         {"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=99", "FgShowError(0)=0"}},
+         kOpenFailed,
+         {FindBoard(kFgFamily16).Ok(), Call("FgOpenBoard", "*", "*", kFgOpenMode).Returns(kFault),
+          Call("FgShowError", 0).Ok()}},
         {"table-mode request fails unnoticed",
          [=] {
              installDefault();
              simtrace_fail("FgRequestTableMode", 1, kFault);
          },
-         0,
+         kOpenSucceeded,
          [] {
              Lines lines = OpenDefaultBoard();
-             lines[2] = "FgRequestTableMode(256,1,*)=99";
+             lines[2] = Call("FgRequestTableMode", 256, kFgTableModeRequest, "*").Returns(kFault);
              return lines;
          }()},
         {"depth inquiry fails",
@@ -98,141 +120,158 @@ std::vector<OpenCase> OpenCases() {
              installDefault();
              simtrace_fail("FgInquire", 1, kFault);
          },
-         6,
-         Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=99", "FgShowError(256)=0"} +
+         kOpenInquiryFailed,
+         Lines{FindBoard(kFgFamily16).Ok(), kOpenBoard, kTableMode,
+               Inquire(kFgInquirePixelDepth).Returns(kFault), kShow} +
              CloseBoard("256", false)},
         {"frame-size inquiry fails",
          [=] {
              installDefault();
              simtrace_fail("FgInquire", 2, kFault);
          },
-         6,
-         Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=99", "FgShowError(256)=0"} +
+         kOpenInquiryFailed,
+         Lines{FindBoard(kFgFamily16).Ok(), kOpenBoard, kTableMode,
+               Inquire(kFgInquirePixelDepth).Ok(), Inquire(kFgInquireFrameBytes).Returns(kFault),
+               kShow} +
              CloseBoard("256", false)},
         {"width inquiry fails: no height inquiry, no allocation",
          [=] {
              installDefault();
              simtrace_fail("FgInquire", 3, kFault);
          },
-         6,
-         Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0", "FgInquire(256,65537,*)=99",
-               "FgShowError(256)=0"} +
+         kOpenInquiryFailed,
+         Lines{FindBoard(kFgFamily16).Ok(), kOpenBoard, kTableMode,
+               Inquire(kFgInquirePixelDepth).Ok(), Inquire(kFgInquireFrameBytes).Ok(),
+               Inquire(kFgInquireWidth).Returns(kFault), kShow} +
              CloseBoard("256", false)},
         {"height inquiry fails",
          [=] {
              installDefault();
              simtrace_fail("FgInquire", 4, kFault);
          },
-         6,
-         Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0", "FgInquire(256,65537,*)=0",
-               "FgInquire(256,65538,*)=99", "FgShowError(256)=0"} +
+         kOpenInquiryFailed,
+         Lines{FindBoard(kFgFamily16).Ok(), kOpenBoard, kTableMode,
+               Inquire(kFgInquirePixelDepth).Ok(), Inquire(kFgInquireFrameBytes).Ok(),
+               Inquire(kFgInquireWidth).Ok(), Inquire(kFgInquireHeight).Returns(kFault), kShow} +
              CloseBoard("256", false)},
         {"allocation fails: closed, nothing shown",
          [=] {
              installDefault();
              simtrace_fail("_aligned_malloc", 1, 0);
          },
-         4,
-         Lines{"FgFindBoard(16,0,*)=0", "FgOpenBoard(*,*,1)=0", "FgRequestTableMode(256,1,*)=0",
-               "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0", "FgInquire(256,65537,*)=0",
-               "FgInquire(256,65538,*)=0", "_aligned_malloc(307200,1024)=0"} +
+         kOpenAllocationFailed,
+         Lines{FindBoard(kFgFamily16).Ok(), kOpenBoard, kTableMode,
+               Inquire(kFgInquirePixelDepth).Ok(), Inquire(kFgInquireFrameBytes).Ok(),
+               Inquire(kFgInquireWidth).Ok(), Inquire(kFgInquireHeight).Ok(),
+               "_aligned_malloc(307200,1024)=0"} +
              CloseBoard("256", false)},
-        {"mask status 0x10000002 counts as accepted",
+        {"the mask call's second accepted status counts as accepted",
          [] {
              SimBoardDescription board = stand_ins::DefaultBoard();
-             board.lutMaskStatus = 0x10000002u;
+             board.lutMaskStatus = kFgStatusLutMaskAccepted;
              stand_ins::Install(board);
          },
-         0,
-         Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=268435458",
-                   "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=0"}},
+         kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Ok()} + SetupUpToMask() +
+             Lines{Call("FgSetLutMask", 256, 8, "*").Returns(kFgStatusLutMaskAccepted),
+                   SetUp(kFgAcquisitionMasked, 255).Ok()}},
         {"mask refused with another status: closed, buffer released, nothing shown",
          [] {
              SimBoardDescription board = stand_ins::DefaultBoard();
-             board.lutMaskStatus = 0x10000001u;
+             board.lutMaskStatus = kSimStatusInvalidHandle;  // any but the accepted one
              stand_ins::Install(board);
          },
-         1,
-         Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=268435457"} + CloseBoard()},
+         kOpenFailed,
+         Lines{FindBoard(kFgFamily16).Ok()} + SetupUpToMask() +
+             Lines{Call("FgSetLutMask", 256, 8, "*").Returns(kSimStatusInvalidHandle)} +
+             CloseBoard()},
         {"mask 1 sets up in mode 0",
          [] {
              SimBoardDescription board = stand_ins::DefaultBoard();
-             board.lutMask = 1;
+             board.lutMask = kFgLutMaskPlain;
              stand_ins::Install(board);
          },
-         0,
-         Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0",
-                   "FgSetupAcquisition(256,*,307200,0,3,0,1,0,1,1,0)=0"}},
+         kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Ok()} + SetupUpToMask() +
+             Lines{kMask, SetUp(kFgAcquisitionPlain, kFgLutMaskPlain).Ok()}},
         {"mask 0 sets up in mode 4",
          [] {
              SimBoardDescription board = stand_ins::DefaultBoard();
              board.lutMask = 0;
              stand_ins::Install(board);
          },
-         0,
-         Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0",
-                   "FgSetupAcquisition(256,*,307200,0,3,4,0,0,1,1,0)=0"}},
+         kOpenSucceeded,
+         Lines{FindBoard(kFgFamily16).Ok()} + SetupUpToMask() +
+             Lines{kMask, SetUp(kFgAcquisitionMasked, 0).Ok()}},
         {"the set-up fails: shown, closed, buffer released",
          [=] {
              installDefault();
              simtrace_fail("FgSetupAcquisition", 1, kFault);
          },
-         1,
-         Lines{"FgFindBoard(16,0,*)=0"} + kSetupUpToMask +
-             Lines{"FgSetLutMask(256,8,*)=0",
-                   "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=99", "FgShowError(256)=0"} +
-             CloseBoard()},
+         kOpenFailed,
+         Lines{FindBoard(kFgFamily16).Ok()} + SetupUpToMask() +
+             Lines{kMask, SetUp(kFgAcquisitionMasked, 255).Returns(kFault), kShow} + CloseBoard()},
     };
 }
 
-TEST_F(BoardConnectionTest, OpenFollowsItsSequenceOnEveryPath) {
-    for (const OpenCase &c : OpenCases()) {
-        SCOPED_TRACE(c.name);
-        Reload();
-        c.arrange();
-        EXPECT_EQ(c.result, plugin.AcqOpen());
-        const Lines got = stand_ins::Journal();
-        EXPECT_EQ(c.calls, got) << journal::Text(got);
-        simtrace_clear_faults();
-        EXPECT_EQ(c.result == 0, PluginIsOpen());
-        EXPECT_EQ(c.result == 0 ? 1u : 0u, simboard_open_boards());
-        EXPECT_EQ(c.result == 0 ? 1u : 0u, windows_double::LiveAlignedAllocations());
-        EXPECT_TRUE(windows_double::MessageBoxes().empty());
-        plugin.AcqClose();
-        EXPECT_EQ("", stand_ins::Leaks());
-    }
+class BoardConnectionOpenTest : public BoardConnectionTest,
+                                public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(BoardConnectionOpenTest, FollowsItsRow) {
+    const OpenCase &c = GetParam();
+    c.arrange();
+    EXPECT_EQ(c.result, plugin.AcqOpen());
+    const Lines got = stand_ins::Journal();
+    EXPECT_EQ(c.calls, got) << journal::Text(got);
+    simtrace_clear_faults();
+    EXPECT_EQ(c.result == kOpenSucceeded, PluginIsOpen());
+    EXPECT_EQ(c.result == kOpenSucceeded ? 1u : 0u, simboard_open_boards());
+    EXPECT_EQ(c.result == kOpenSucceeded ? 1u : 0u, windows_double::LiveAlignedAllocations());
+    EXPECT_TRUE(windows_double::MessageBoxes().empty());
+    plugin.AcqClose();
+    EXPECT_EQ("", stand_ins::Leaks());
 }
 
-TEST_F(BoardConnectionTest, CaptureBufferIsAlignedAndRegisteredWhole) {
-    for (uint32_t frameBytes : {1u, 1000u, 307200u, 1048577u}) {
-        stand_ins::Reset();
-        SimBoardDescription board = stand_ins::DefaultBoard();
-        board.frameBytes = frameBytes;
-        stand_ins::Install(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
-        uint32_t bytes = 0;
-        const void *buffer = simboard_acquisition_buffer(0, &bytes);
-        ASSERT_NE(nullptr, buffer);
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(buffer) % 1024) << buffer;
-        EXPECT_EQ(frameBytes, bytes);
-        EXPECT_EQ(
-            std::vector<std::string>{"_aligned_malloc(" + std::to_string(frameBytes) + ",1024)=*"},
-            stand_ins::Calls({"_aligned_malloc"}));
-        plugin.AcqClose();
-    }
+INSTANTIATE_TEST_SUITE_P(EveryPath, BoardConnectionOpenTest, ::testing::ValuesIn(OpenCases()),
+                         journal::NamedRow());
+
+struct BufferCase {
+    const char *name;
+    uint32_t frameBytes;
+};
+
+void PrintTo(const BufferCase &c, std::ostream *out) { *out << c.frameBytes << " bytes"; }
+
+class BoardConnectionBufferTest : public BoardConnectionTest,
+                                  public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(BoardConnectionBufferTest, IsAlignedAndRegisteredWhole) {
+    const uint32_t frameBytes = GetParam().frameBytes;
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.frameBytes = frameBytes;
+    stand_ins::Install(board);
+    ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
+    uint32_t bytes = 0;
+    const void *buffer = simboard_acquisition_buffer(0, &bytes);
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(buffer) % 1024) << buffer;
+    EXPECT_EQ(frameBytes, bytes);
+    EXPECT_EQ(
+        std::vector<std::string>{"_aligned_malloc(" + std::to_string(frameBytes) + ",1024)=*"},
+        stand_ins::Calls({"_aligned_malloc"}));
+    plugin.AcqClose();
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, BoardConnectionBufferTest,
+                         ::testing::Values(BufferCase{"one_byte", 1},
+                                           BufferCase{"bytes_1000", 1000},
+                                           BufferCase{"default_frame", 307200},
+                                           BufferCase{"just_over_1_MiB", 1048577}),
+                         journal::NamedRow());
 
 TEST_F(BoardConnectionTest, CloseCleansUpThenClosesThenReleases) {
     InstallBoard(stand_ins::DefaultBoard());
-    ASSERT_EQ(0, plugin.AcqOpen());
+    ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
     simtrace_clear_journal();
     plugin.AcqClose();
     EXPECT_EQ(CloseBoard(), stand_ins::Journal());
@@ -242,29 +281,29 @@ TEST_F(BoardConnectionTest, CloseCleansUpThenClosesThenReleases) {
     // The closed handle goes to the library again and nothing is released.
     simtrace_clear_journal();
     plugin.AcqClose();
-    const std::string invalid = journal::kInvalidHandle;
-    EXPECT_EQ((Lines{"FgCleanUpAcquisition(256,0)=" + invalid, "FgCloseBoard(256)=" + invalid}),
+    EXPECT_EQ((Lines{Call("FgCleanUpAcquisition", 256, 0).Returns(kSimStatusInvalidHandle),
+                     Call("FgCloseBoard", 256).Returns(kSimStatusInvalidHandle)}),
               stand_ins::Journal());
 
     // A following open whose first inquiry fails has no buffer to release.
     simtrace_clear_journal();
     simtrace_fail("FgInquire", 1, kFault);
-    EXPECT_EQ(6, plugin.AcqOpen());
+    EXPECT_EQ(kOpenInquiryFailed, plugin.AcqOpen());
     EXPECT_EQ(Lines{}, stand_ins::Calls({"_aligned_malloc", "_aligned_free"}));
 }
 
 TEST_F(BoardConnectionTest, CloseBeforeAnyOpenPassesHandleZero) {
     plugin.AcqClose();
-    const std::string invalid = journal::kInvalidHandle;
-    EXPECT_EQ((Lines{"FgCleanUpAcquisition(0,0)=" + invalid, "FgCloseBoard(0)=" + invalid}),
+    EXPECT_EQ((Lines{Call("FgCleanUpAcquisition", 0, 0).Returns(kSimStatusInvalidHandle),
+                     Call("FgCloseBoard", 0).Returns(kSimStatusInvalidHandle)}),
               stand_ins::Journal());
 }
 
 TEST_F(BoardConnectionTest, OpenWhileOpenClosesTheOldConnectionFirst) {
     InstallBoard(stand_ins::DefaultBoard());
-    ASSERT_EQ(0, plugin.AcqOpen());
+    ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
     simtrace_clear_journal();
-    EXPECT_EQ(0, plugin.AcqOpen());
+    EXPECT_EQ(kOpenSucceeded, plugin.AcqOpen());
     EXPECT_EQ(CloseBoard() + OpenDefaultBoard(), stand_ins::Journal());
     EXPECT_EQ(1u, simboard_open_boards());
     EXPECT_EQ(1u, windows_double::LiveAlignedAllocations());
@@ -272,13 +311,13 @@ TEST_F(BoardConnectionTest, OpenWhileOpenClosesTheOldConnectionFirst) {
 
 TEST_F(BoardConnectionTest, FailedOpenLeavesTheEightBitViewOff) {
     InstallBoard(stand_ins::DefaultBoard());
-    ASSERT_EQ(0, plugin.AcqOpen());
-    plugin.AcqControl(13, 1, nullptr);
-    ASSERT_EQ(1, plugin.AcqControl(0x8000 + 13, 0, nullptr));
+    ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
+    plugin.AcqControl(kControlEightBitView, 1, nullptr);
+    ASSERT_EQ(1, plugin.AcqControl(kControlQueryFlag + kControlEightBitView, 0, nullptr));
     plugin.AcqClose();
     simtrace_fail("FgFindBoard", 0, journal::kFault);
-    EXPECT_EQ(1, plugin.AcqOpen());
-    EXPECT_EQ(0, plugin.AcqControl(0x8000 + 13, 0, nullptr));
+    EXPECT_EQ(kOpenFailed, plugin.AcqOpen());
+    EXPECT_EQ(0, plugin.AcqControl(kControlQueryFlag + kControlEightBitView, 0, nullptr));
     simtrace_clear_faults();
     EXPECT_FALSE(PluginIsOpen());
 }

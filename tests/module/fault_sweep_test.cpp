@@ -19,12 +19,18 @@
 #include <optional>
 
 #include "platform/frame_grabber_library.h"
+#include "platform/host_image_library.h"
 #include "platform/windows_services.h"
+#include "plugin/entry_points.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-constexpr uint32_t kAnyFailure = 0x10000006u;  // a status the plug-in gives no meaning
+using journal::Call;
+using journal::CallStart;
+
+constexpr uint32_t kAnyFailure = kSimStatusBadArgument;  // a status the plug-in gives no meaning
 constexpr int32_t kPriorityNormal = 0;
 
 // One call of the recorded path made to fail: the nth call of the function
@@ -44,7 +50,7 @@ struct SweepRun {
     std::vector<std::string> journal;  // of the action
     uint32_t errorsShownBefore = 0;
     size_t messageBoxesBefore = 0;
-    int32_t existingImage = -1;
+    int32_t existingImage = kHostNoImage;
     std::vector<std::vector<uint8_t>> sequenceBuffers;
     std::vector<void *> sequencePointers;
     const Fault *fault = nullptr;  // null: the run without a fault
@@ -53,8 +59,8 @@ struct SweepRun {
     size_t MessageBoxes() const {
         return windows_double::MessageBoxes().size() - messageBoxesBefore;
     }
-    bool Faulted(const char *prefix) const {
-        return fault != nullptr && fault->line.compare(0, strlen(prefix), prefix) == 0;
+    bool Faulted(const std::string &prefix) const {
+        return fault != nullptr && fault->line.compare(0, prefix.size(), prefix) == 0;
     }
     bool FaultedFunction(const char *function) const {
         return fault != nullptr && fault->function == function;
@@ -75,11 +81,25 @@ struct SweepRun {
     }
 };
 
-bool Contains(const std::vector<std::string> &lines, const char *prefix) {
+bool Contains(const std::vector<std::string> &lines, const std::string &prefix) {
     for (const std::string &line : lines) {
-        if (line.compare(0, strlen(prefix), prefix) == 0) return true;
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
     }
     return false;
+}
+
+// Calls the checks single out, as the journal prints them before their result.
+const std::string kConnect =
+    Call("FgConnectExternalTrigger", 256, kFgTriggerInput, kFgTriggerConnect).Text();
+const std::string kDisconnect =
+    Call("FgConnectExternalTrigger", 256, kFgTriggerInput, kFgTriggerDisconnect).Text();
+const std::string kFreeze =
+    Call("FgAcquisitionCommand", 256, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0).Text();
+const std::string kCleanUp = Call("FgCleanUpAcquisition", 256, 0).Text();
+std::string SequenceMode(uint32_t mode) {
+    return Call("FgSetTriggerMode", 256, kFgTriggerSetMode, mode, kFgSequenceTriggerValue,
+                kFgSequenceTriggerValue)
+        .Text();
 }
 
 struct Scenario {
@@ -125,7 +145,7 @@ std::string LeaksBeyondRefusals(const SweepRun &run) {
     return leaks;
 }
 
-void Open(SweepRun &run) { ASSERT_EQ(0, run.plugin.AcqOpen()) << "setup: open"; }
+void Open(SweepRun &run) { ASSERT_EQ(kOpenSucceeded, run.plugin.AcqOpen()) << "setup: open"; }
 
 void ExpectIn(const SweepRun &run, std::initializer_list<int64_t> allowed) {
     ASSERT_TRUE(run.result.has_value());
@@ -150,9 +170,9 @@ void ExpectImageResult(SweepRun &run, std::initializer_list<int64_t> failures) {
 
 // The open's failure table: result and whether the failure is shown.
 void CheckOpen(SweepRun &run) {
-    ExpectIn(run, {0, 1, 4, 6});
+    ExpectIn(run, {kOpenSucceeded, kOpenFailed, kOpenAllocationFailed, kOpenInquiryFailed});
     if (run.fault == nullptr) {
-        EXPECT_EQ(0, *run.result);
+        EXPECT_EQ(kOpenSucceeded, *run.result);
         return;
     }
     struct Row {
@@ -162,10 +182,14 @@ void CheckOpen(SweepRun &run) {
         uint32_t shown;
     };
     static const Row rows[] = {
-        {"FgFindBoard(", 0, 1, 0},        {"FgOpenBoard(", 0, 1, 1},
-        {"FgRequestTableMode(", 0, 0, 0}, {"FgInquire(", 0, 6, 1},
-        {"_aligned_malloc(", 0, 4, 0},    {"FgSetLutMask(", kFgStatusLutMaskAccepted, 0, 0},
-        {"FgSetLutMask(", 0, 1, 0},       {"FgSetupAcquisition(", 0, 1, 1},
+        {"FgFindBoard(", 0, kOpenFailed, 0},
+        {"FgOpenBoard(", 0, kOpenFailed, 1},
+        {"FgRequestTableMode(", 0, kOpenSucceeded, 0},
+        {"FgInquire(", 0, kOpenInquiryFailed, 1},
+        {"_aligned_malloc(", 0, kOpenAllocationFailed, 0},
+        {"FgSetLutMask(", kFgStatusLutMaskAccepted, kOpenSucceeded, 0},
+        {"FgSetLutMask(", 0, kOpenFailed, 0},
+        {"FgSetupAcquisition(", 0, kOpenFailed, 1},
     };
     for (const Row &row : rows) {
         if (!run.Faulted(row.call) || (row.status != 0 && row.status != run.fault->status)) {
@@ -175,7 +199,7 @@ void CheckOpen(SweepRun &run) {
         EXPECT_EQ(row.shown, run.ErrorsShown()) << "errors shown after " << run.fault->line;
         break;
     }
-    if (*run.result != 0) {
+    if (*run.result != kOpenSucceeded) {
         EXPECT_EQ("", LeaksBeyondRefusals(run)) << "a failed open releases what it acquired";
     }
 }
@@ -196,13 +220,13 @@ void CheckSnap(SweepRun &run, bool v96) {
     if (run.fault != nullptr && run.fault->function != "FgShowError") {
         EXPECT_LE(1u, run.ErrorsShown() + run.MessageBoxes()) << "the failure is shown";
     }
-    if (!run.Faulted("FgConnectExternalTrigger(256,1,20)")) {
+    if (!run.Faulted(kDisconnect)) {
         EXPECT_EQ(0u, simboard_connected_triggers()) << "a snap leaves the input disconnected";
     }
 }
 
 void CheckSequence(SweepRun &run) {
-    ExpectIn(run, {0, 1});
+    ExpectIn(run, {kSequenceCaptured, kSequenceFailed});
     if (!run.Faulted("SetThreadPriority(*,0)")) {
         EXPECT_EQ(kPriorityNormal, windows_double::CurrentThreadPriority())
             << "the thread is back at normal priority";
@@ -212,57 +236,61 @@ void CheckSequence(SweepRun &run) {
     }
     const bool ends = run.FaultedFunction("FgCreateSignal") ||
                       run.FaultedFunction("FgWaitSignal") ||
-                      run.Faulted("FgAcquisitionCommand(256,3,");
+                      run.Faulted(CallStart("FgAcquisitionCommand", 256, kFgCommandContinuous));
     if (ends) {
-        EXPECT_EQ(1, *run.result) << "after " << run.fault->line;
+        EXPECT_EQ(kSequenceFailed, *run.result) << "after " << run.fault->line;
         EXPECT_LE(1u, run.ErrorsShown()) << "the failure is shown";
         EXPECT_EQ(0u, simboard_setup_acquisitions()) << "a failure exit tears down the set-up";
         // The failure exit: clean-up, no freeze, no mode 2 put back; the
         // signal freed when there is one.
         const std::vector<std::string> after = run.AfterFault();
-        EXPECT_TRUE(Contains(after, "FgCleanUpAcquisition(256,0)")) << "the exit cleans up";
-        EXPECT_FALSE(Contains(after, "FgAcquisitionCommand(256,0,1,0,0)")) << "no freeze on exit";
-        EXPECT_FALSE(Contains(after, "FgSetTriggerMode(256,3,2,13,13)")) << "no restore on exit";
+        EXPECT_TRUE(Contains(after, kCleanUp)) << "the exit cleans up";
+        EXPECT_FALSE(Contains(after, kFreeze)) << "no freeze on exit";
+        EXPECT_FALSE(Contains(after, SequenceMode(kFgTriggerModeSoftware))) << "no restore on exit";
         EXPECT_EQ(!run.FaultedFunction("FgCreateSignal"), Contains(after, "FgFreeSignal("))
             << "the signal is freed exactly when it exists";
     }
     // Failures the capture goes on after: shown or not, as the table says.
-    static const char *const kShownAndGoOn[] = {"FgGetTriggerMode(",
-                                                "FgConnectExternalTrigger(256,1,19)",
-                                                "FgSetTriggerMode(256,3,11,13,13)"};
-    static const char *const kNotShown[] = {
-        "FgSetTriggerMode(256,3,1,13,13)",
-        "FgConnectExternalTrigger(256,1,20)",
+    static const std::string kShownAndGoOn[] = {"FgGetTriggerMode(", kConnect,
+                                                SequenceMode(kFgTriggerModeExternal)};
+    static const std::string kNotShown[] = {
+        SequenceMode(kFgTriggerModeFreeRunning),
+        kDisconnect,
         "FgSetNextBank(",
-        "FgAcquisitionCommand(256,0,1,0,0)",
-        "FgSetTriggerMode(256,3,2,13,13)",
+        kFreeze,
+        SequenceMode(kFgTriggerModeSoftware),
         "FgFreeSignal(",
         "FgInquire(",
         "SetThreadPriority(",
     };
-    for (const char *call : kShownAndGoOn) {
+    for (const std::string &call : kShownAndGoOn) {
         if (run.Faulted(call)) {
-            EXPECT_LE(1u, run.ErrorsShown()) << "the failure is shown";
+            EXPECT_LE(1u, run.ErrorsShown()) << "the failure is shown after " << call;
         }
     }
-    for (const char *call : kNotShown) {
-        if (run.Faulted(call) && *run.result == 0) {
-            EXPECT_EQ(0u, run.ErrorsShown()) << "this failure is not shown";
+    for (const std::string &call : kNotShown) {
+        if (run.Faulted(call) && *run.result == kSequenceCaptured) {
+            EXPECT_EQ(0u, run.ErrorsShown()) << "this failure is not shown: " << call;
         }
     }
     // Every failure exit comes after the signal was created.
-    if (*run.result == 1 && Contains(run.journal, "FgCreateSignal(") &&
+    if (*run.result == kSequenceFailed && Contains(run.journal, "FgCreateSignal(") &&
         !run.FaultedFunction("FgCleanUpAcquisition")) {
         EXPECT_EQ(0u, simboard_setup_acquisitions()) << "a failure exit tears down the set-up";
     }
 }
 
+// The board selection answers 1 after a reopen, 0 otherwise.
 void CheckSelection(SweepRun &run) {
     ExpectIn(run, {0, 1});
+    const std::string dialog = "FgBoardOpenDialog(";
+    const std::string cancelledEnd = "=" + journal::Word(kFgDialogCancelled);
     bool cancelled = false;
     for (const std::string &line : run.journal) {
-        if (line.compare(0, 18, "FgBoardOpenDialog(") == 0) {
-            cancelled = line.size() >= 2 && line.compare(line.size() - 2, 2, "=2") == 0;
+        if (line.compare(0, dialog.size(), dialog) == 0) {
+            cancelled = line.size() >= cancelledEnd.size() &&
+                        line.compare(line.size() - cancelledEnd.size(), cancelledEnd.size(),
+                                     cancelledEnd) == 0;
         }
     }
     if (*run.result == 1 || cancelled) {
@@ -282,7 +310,7 @@ int32_t CAPTFG_CALL Progress(int32_t code, int32_t, int32_t, int32_t) {
 }
 
 int32_t CAPTFG_CALL CancelAfterFirstFrame(int32_t code, int32_t position, int32_t, int32_t) {
-    return code == 4 && position == 1 ? 1 : 0;
+    return code == kProgressPosition && position == 1 ? kProgressCancel : 0;
 }
 
 void AddSequenceScenario(std::vector<Scenario> &list, uint32_t mode, uint32_t frames,
@@ -353,28 +381,32 @@ const std::vector<Scenario> &Scenarios() {
                              << "process detach closes the board";
                      },
                      true});
-        for (uint32_t code : {0u, 1u, 2u, 14u}) {
+        for (uint32_t code : {kControlWidth, kControlHeight, kControlYesNo, kControlDepth}) {
             s.push_back(
                 {"Control" + std::to_string(code),
-                 {SmallBoard(code == 14 ? 32 : 8)},
+                 {SmallBoard(code == kControlDepth ? 32 : 8)},
                  Open,
                  [code](SweepRun &run) { run.result = run.plugin.AcqControl(code, 0, nullptr); },
                  [code](SweepRun &run) {
-                     if (code == 2) ExpectIn(run, {0, 1});
+                     if (code == kControlYesNo) ExpectIn(run, {0, 1});
                      if (run.fault != nullptr && run.fault->function == "FgInquire") {
                          EXPECT_EQ(1u, run.ErrorsShown()) << "a failed inquiry is shown";
                      }
                  }});
         }
-        for (uint32_t dialog : {0u, 2u}) {
-            s.push_back({dialog == 2 ? "SelectBoardCancelled" : "SelectBoardAccepted",
-                         {SmallBoard(), SpareBoard()},
-                         [dialog](SweepRun &run) {
-                             Open(run);
-                             simboard_script_dialog(dialog, 16, 0);
-                         },
-                         [](SweepRun &run) { run.result = run.plugin.AcqControl(21, 0, nullptr); },
-                         CheckSelection});
+        // 0: an answer that accepts (any but kFgDialogCancelled does).
+        for (uint32_t dialog : {0u, kFgDialogCancelled}) {
+            s.push_back(
+                {dialog == kFgDialogCancelled ? "SelectBoardCancelled" : "SelectBoardAccepted",
+                 {SmallBoard(), SpareBoard()},
+                 [dialog](SweepRun &run) {
+                     Open(run);
+                     simboard_script_dialog(dialog, kFgFamily16, 0);
+                 },
+                 [](SweepRun &run) {
+                     run.result = run.plugin.AcqControl(kControlSelectBoard, 0, nullptr);
+                 },
+                 CheckSelection});
         }
         s.push_back(
             {"Start", {SmallBoard()}, Open, [](SweepRun &run) { run.plugin.AcqStart(); }, nullptr});
@@ -387,7 +419,8 @@ const std::vector<Scenario> &Scenarios() {
                      [](SweepRun &run) { run.plugin.AcqFreeze(); },
                      nullptr});
         for (uint32_t external : {0u, 1u}) {
-            for (uint32_t mode : {1u, 2u, 6u, 11u}) {
+            for (uint32_t mode : {kFgTriggerModeFreeRunning, kFgTriggerModeSoftware,
+                                  kFgTriggerModeExternalKept, kFgTriggerModeExternal}) {
                 for (uint32_t v96 : {0u, 1u}) {
                     SimBoardDescription board = SmallBoard();
                     board.triggerMode = mode;
@@ -397,20 +430,20 @@ const std::vector<Scenario> &Scenarios() {
                                  {board},
                                  [external](SweepRun &run) {
                                      Open(run);
-                                     run.plugin.AcqControl(12, static_cast<int32_t>(external),
-                                                           nullptr);
+                                     run.plugin.AcqControl(kControlExternalTrigger,
+                                                           static_cast<int32_t>(external), nullptr);
                                  },
                                  [](SweepRun &run) { run.plugin.AcqSnap(); },
                                  [v96](SweepRun &run) { CheckSnap(run, v96 != 0); }});
                 }
             }
         }
-        for (uint32_t mode : {1u, 2u}) {
+        for (uint32_t mode : {kFgTriggerModeFreeRunning, kFgTriggerModeSoftware}) {
             for (uint32_t flag : {0u, 1u, 2u}) AddSequenceScenario(s, mode, 2, 1, 1, flag);
         }
-        AddSequenceScenario(s, 1, 0, 0, 0, 0);
-        AddSequenceScenario(s, 1, 2, 0, 0, 0, 2);
-        AddSequenceScenario(s, 2, 3, 2, 0, 1, 2);
+        AddSequenceScenario(s, kFgTriggerModeFreeRunning, 0, 0, 0, 0);
+        AddSequenceScenario(s, kFgTriggerModeFreeRunning, 2, 0, 0, 0, kFgTwoSignalsPerFrame);
+        AddSequenceScenario(s, kFgTriggerModeSoftware, 3, 2, 0, 1, kFgTwoSignalsPerFrame);
         for (uint32_t depth : {8u, 16u, 32u}) {
             s.push_back({"GetImageNew_depth" + std::to_string(depth),
                          {SmallBoard(depth)},
@@ -418,14 +451,15 @@ const std::vector<Scenario> &Scenarios() {
                              Open(run);
                              run.plugin.AcqSnap();
                          },
-                         [](SweepRun &run) { run.result = run.plugin.AcqGetImage(-1); },
+                         [](SweepRun &run) { run.result = run.plugin.AcqGetImage(kNewImage); },
                          [](SweepRun &run) {
-                             ExpectImageResult(run, {-1, -998, -999});
+                             ExpectImageResult(
+                                 run, {kResultNotOpen, kResultAccessRefused, kResultNotCreated});
                              if (run.FaultedFunction("HostCreateImage")) {
-                                 EXPECT_EQ(-999, *run.result);
+                                 EXPECT_EQ(kResultNotCreated, *run.result);
                              }
                              if (run.FaultedFunction("HostOpenAccess")) {
-                                 EXPECT_EQ(-998, *run.result);
+                                 EXPECT_EQ(kResultAccessRefused, *run.result);
                                  EXPECT_EQ(0u, simhost_live_images()) << "the new image is deleted";
                              }
                          }});
@@ -437,12 +471,13 @@ const std::vector<Scenario> &Scenarios() {
                  [size](SweepRun &run) {
                      Open(run);
                      run.plugin.AcqSnap();
-                     run.existingImage = simhost_create_image(size, size, 1);
+                     run.existingImage = simhost_create_image(size, size, kHostTypeByte);
                      run.handedOut.push_back(run.existingImage);
                  },
                  [](SweepRun &run) { run.result = run.plugin.AcqGetImage(run.existingImage); },
                  [](SweepRun &run) {
-                     ExpectImageResult(run, {-1, -998, -999});
+                     ExpectImageResult(run,
+                                       {kResultNotOpen, kResultAccessRefused, kResultNotCreated});
                      EXPECT_NE(0, simhost_image_exists(run.existingImage))
                          << "the host's image is never deleted";
                      if (*run.result >= 0) {
@@ -461,10 +496,12 @@ const std::vector<Scenario> &Scenarios() {
                          run.result = run.plugin.AcqAdd(2, 2, &hook);
                      },
                      [](SweepRun &run) {
-                         // -998: a refused access, as the frame copy answers it.
-                         ExpectImageResult(run, {-1, -6, -998, -999});
+                         // kResultAccessRefused: a refused access, as the frame copy
+                         // answers it.
+                         ExpectImageResult(run, {kResultCancelled, kResultTooManyFrames,
+                                                 kResultAccessRefused, kResultNotCreated});
                          if (run.FaultedFunction("HostCreateImage")) {
-                             EXPECT_EQ(-999, *run.result);
+                             EXPECT_EQ(kResultNotCreated, *run.result);
                          }
                          EXPECT_EQ(0u, windows_double::LiveLocalAllocations())
                              << "the line buffer is freed";
@@ -486,6 +523,8 @@ std::vector<uint32_t> StatusesFor(const std::string &function) {
     if (function == "FgWaitSignal" || function == "FgWaitAcquisitionDone") {
         return {kAnyFailure, kSimStatusTimeout};
     }
+    // The host's failures to create, written raw on purpose: the ids -1 and
+    // -32768, which no image has.
     if (function == "HostCreateImage") return {0xFFFFFFFFu, 0xFFFF8000u};
     return {kAnyFailure};
 }
@@ -606,7 +645,7 @@ TEST_P(FaultSweep, RecoversAndLeavesNothing) {
     const uint32_t shown = simboard_errors_shown();
     uint32_t frames = 0;
     for (int i = 0; i < simboard_installed_count(); ++i) frames += simboard_frames_completed(i);
-    EXPECT_EQ(0, run.plugin.AcqOpen()) << "the next open works";
+    EXPECT_EQ(kOpenSucceeded, run.plugin.AcqOpen()) << "the next open works";
     run.plugin.AcqSnap();
     uint32_t framesAfter = 0;
     for (int i = 0; i < simboard_installed_count(); ++i)

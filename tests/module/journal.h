@@ -1,9 +1,18 @@
-// Journal fragments of the default board (640 x 480, 8 bits, family 16,
-// handle 256) that the module tests put together into whole call sequences.
+// Journal lines as the stand-ins print them, built from the protocol's named
+// numbers, and the fragments of the default board (640 x 480, 8 bits, family
+// 16, handle 256) that the module tests put together into whole call
+// sequences; and the names of the module tests' table rows.
 #pragma once
 
+#include <ctype.h>
+
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "platform/frame_grabber_library.h"
+#include "simulator/board/simboard_control.h"
 
 namespace journal {
 
@@ -14,31 +23,88 @@ inline Lines operator+(Lines head, const Lines &tail) {
     return head;
 }
 
+// One argument or result as the journal prints it: a number (or a named
+// code) in decimal, text as it is ("*" stands for any pointer).
+template <typename T>
+std::string Word(const T &value) {
+    if constexpr (std::is_enum_v<T>) {
+        return std::to_string(static_cast<std::underlying_type_t<T>>(value));
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return std::to_string(value);
+    } else {
+        return std::string(value);
+    }
+}
+
+template <typename... Args>
+std::string Arguments(const Args &...args) {
+    std::string text;
+    bool first = true;
+    ((text += first ? "" : ",", text += Word(args), first = false), ...);
+    (void)first;  // a call without arguments
+    return text;
+}
+
+// A call as the journal prints it, before its result:
+// Call("FgInquire", 256, kFgInquireWidth, "*").Ok() is "FgInquire(256,65537,*)=0".
+class CallLine {
+  public:
+    explicit CallLine(std::string text) : text_(std::move(text)) {}
+    // The call without its result, for matching a call whatever it answered.
+    const std::string &Text() const { return text_; }
+    // The call answering success.
+    std::string Ok() const { return Returns(kFgStatusOk); }
+    template <typename Result>
+    std::string Returns(const Result &result) const {
+        return text_ + "=" + Word(result);
+    }
+
+  private:
+    std::string text_;
+};
+
+template <typename... Args>
+CallLine Call(const char *function, const Args &...args) {
+    return CallLine(std::string(function) + "(" + Arguments(args...) + ")");
+}
+
+// The start of a call's line up to these first arguments, for matching a
+// call whatever its later arguments are: "FgAcquisitionCommand(256,3,".
+template <typename... Args>
+std::string CallStart(const char *function, const Args &...args) {
+    return std::string(function) + "(" + Arguments(args...) + ",";
+}
+
 // Board status of a handle that names no open board, and of a board that is
 // not there, as the journal prints them.
-inline const char *const kInvalidHandle = "268435457";  // 0x10000001
-inline const char *const kNoBoard = "268435459";        // 0x10000003
-// The status every injected fault in these tests fails with.
+inline const std::string kInvalidHandle = Word(kSimStatusInvalidHandle);
+inline const std::string kNoBoard = Word(kSimStatusNoBoard);
+// The status every injected fault in these tests fails with: a value that
+// means nothing to the plug-in, stated raw on purpose.
 constexpr unsigned kFault = 99;
 
 // From the open call to the set-up, after the board was found.
-inline Lines OpenFoundBoard() {
-    return {"FgOpenBoard(*,*,1)=0",
-            "FgRequestTableMode(256,1,*)=0",
-            "FgInquire(256,65540,*)=0",
-            "FgInquire(256,65543,*)=0",
-            "FgInquire(256,65537,*)=0",
-            "FgInquire(256,65538,*)=0",
+inline Lines OpenFoundBoard(const char *handle = "256") {
+    return {Call("FgOpenBoard", "*", "*", kFgOpenMode).Ok(),
+            Call("FgRequestTableMode", handle, kFgTableModeRequest, "*").Ok(),
+            Call("FgInquire", handle, kFgInquirePixelDepth, "*").Ok(),
+            Call("FgInquire", handle, kFgInquireFrameBytes, "*").Ok(),
+            Call("FgInquire", handle, kFgInquireWidth, "*").Ok(),
+            Call("FgInquire", handle, kFgInquireHeight, "*").Ok(),
             "_aligned_malloc(307200,1024)=*",
-            "FgSetLutMask(256,8,*)=0",
-            "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=0"};
+            Call("FgSetLutMask", handle, 8, "*").Ok(),
+            Call("FgSetupAcquisition", handle, "*", 307200, 0, kFgSetupFormat, kFgAcquisitionMasked,
+                 255, 0, kFgSetupBanks, kFgSetupLoop, 0)
+                .Ok()};
 }
 
-inline Lines OpenDefaultBoard() { return Lines{"FgFindBoard(16,0,*)=0"} + OpenFoundBoard(); }
+inline Lines OpenDefaultBoard() {
+    return Lines{Call("FgFindBoard", kFgFamily16, kFgSearchedBoardNumber, "*").Ok()} +
+           OpenFoundBoard();
+}
 
 inline Lines CloseBoard(const char *handle = "256", bool releasesBuffer = true) {
-    Lines lines{std::string("FgCleanUpAcquisition(") + handle + ",0)=0",
-                std::string("FgCloseBoard(") + handle + ")=0"};
+    Lines lines{Call("FgCleanUpAcquisition", handle, 0).Ok(), Call("FgCloseBoard", handle).Ok()};
     if (releasesBuffer) lines.push_back("_aligned_free(*)");
     return lines;
 }
@@ -49,5 +115,28 @@ inline std::string Text(const Lines &lines) {
     for (const std::string &line : lines) text += "  " + line + "\n";
     return text;
 }
+
+// A table row's name as a test name: every run of characters outside
+// [A-Za-z0-9] becomes one '_' ("0: width" is "0_width").
+inline std::string RowName(const std::string &text) {
+    std::string name;
+    for (char c : text) {
+        if (isalnum(static_cast<unsigned char>(c))) {
+            name += c;
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+// The name generator of a parameterised test whose rows have a `name`.
+struct NamedRow {
+    template <typename Info>
+    std::string operator()(const Info &info) const {
+        return RowName(info.param.name);
+    }
+};
 
 }  // namespace journal

@@ -1,11 +1,14 @@
 // AcqStart, AcqFreeze and AcqSnap: the trigger routing row by row, the
 // V96 message box, failures that are shown and gone past, no board open.
 
+#include "plugin/entry_points.h"
 #include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
+using journal::Call;
+using journal::CallLine;
 using journal::kFault;
 using journal::Lines;
 using journal::operator+;
@@ -16,8 +19,8 @@ class LiveAcquisitionTest : public PluginTest {
   protected:
     void Open(const SimBoardDescription &board, bool externalTrigger) {
         InstallBoard(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
-        plugin.AcqControl(12, externalTrigger ? 1 : 0, nullptr);
+        ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
+        plugin.AcqControl(kControlExternalTrigger, externalTrigger ? 1 : 0, nullptr);
         simtrace_clear_journal();
     }
 };
@@ -40,118 +43,177 @@ struct TriggerRow {
     uint32_t modeAfter;  // the board's trigger mode after the snap
 };
 
-const std::string kRead = "FgGetTriggerMode(256,*,*,*,*)=0";
-const std::string kConnect = "FgConnectExternalTrigger(256,1,19)=0";
-const std::string kDisconnect = "FgConnectExternalTrigger(256,1,20)=0";
-const std::string kSwitch = "FgSetTriggerMode(256,3,11,239,239)=0";
-const std::string kSnap = "FgAcquisitionCommand(256,2,2,0,0)=0";
-const std::string kSoftwareTrigger = "FgSoftwareTrigger(256,1,17)=0";
-const std::string kWait = "FgWaitAcquisitionDone(256,0)=0";
+void PrintTo(const TriggerRow &row, std::ostream *out) { *out << row.name; }
+
+const CallLine kReadCall = Call("FgGetTriggerMode", 256, "*", "*", "*", "*");
+const CallLine kConnectCall =
+    Call("FgConnectExternalTrigger", 256, kFgTriggerInput, kFgTriggerConnect);
+const CallLine kDisconnectCall =
+    Call("FgConnectExternalTrigger", 256, kFgTriggerInput, kFgTriggerDisconnect);
+const CallLine kSwitchCall = Call("FgSetTriggerMode", 256, kFgTriggerSetMode,
+                                  kFgTriggerModeExternal, kFgSnapTriggerValue, kFgSnapTriggerValue);
+const CallLine kSnapCall =
+    Call("FgAcquisitionCommand", 256, kFgCommandSnap, kFgOptionSnapOneFrame, 0, 0);
+const CallLine kSoftwareTriggerCall =
+    Call("FgSoftwareTrigger", 256, kFgTriggerInput, kFgSoftwareTriggerFire);
+const CallLine kWaitCall = Call("FgWaitAcquisitionDone", 256, 0);
+const CallLine kStartCall =
+    Call("FgAcquisitionCommand", 256, kFgCommandContinuous, kFgOptionContinuousTriggered, 0, 0);
+const CallLine kFreezeCall =
+    Call("FgAcquisitionCommand", 256, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0);
+
+const std::string kRead = kReadCall.Ok();
+const std::string kConnect = kConnectCall.Ok();
+const std::string kDisconnect = kDisconnectCall.Ok();
+const std::string kSwitch = kSwitchCall.Ok();
+const std::string kSnap = kSnapCall.Ok();
+const std::string kSoftwareTrigger = kSoftwareTriggerCall.Ok();
+const std::string kWait = kWaitCall.Ok();
+const std::string kShow = Call("FgShowError", 256).Ok();
+
+// A mode the plug-in has no name for, written raw on purpose: it is treated
+// as any mode that is neither software-triggered nor externally triggered.
+constexpr uint32_t kUnnamedMode = 0;
+constexpr uint32_t kSoftware = kFgTriggerModeSoftware;
+constexpr uint32_t kFreeRunning = kFgTriggerModeFreeRunning;
+constexpr uint32_t kExternalKept = kFgTriggerModeExternalKept;
+constexpr uint32_t kExternal = kFgTriggerModeExternal;
 
 const TriggerRow kTriggerRows[] = {
     {"internal, mode 2: software trigger after the snap command",
      false,
-     2,
+     kSoftware,
      false,
      false,
      {kRead, kDisconnect, kSnap, kSoftwareTrigger, kWait},
      1,
-     2},
-    {"internal, mode 1", false, 1, false, false, {kRead, kDisconnect, kSnap, kWait}, 1, 1},
-    {"internal, mode 0", false, 0, false, false, {kRead, kDisconnect, kSnap, kWait}, 1, 0},
-    {"internal, mode 6", false, 6, false, false, {kRead, kDisconnect, kSnap, kWait}, 1, 6},
-    {"internal, mode 11", false, 11, false, false, {kRead, kDisconnect, kSnap, kWait}, 1, 11},
+     kSoftware},
+    {"internal, mode 1",
+     false,
+     kFreeRunning,
+     false,
+     false,
+     {kRead, kDisconnect, kSnap, kWait},
+     1,
+     kFreeRunning},
+    {"internal, mode 0",
+     false,
+     kUnnamedMode,
+     false,
+     false,
+     {kRead, kDisconnect, kSnap, kWait},
+     1,
+     kUnnamedMode},
+    {"internal, mode 6",
+     false,
+     kExternalKept,
+     false,
+     false,
+     {kRead, kDisconnect, kSnap, kWait},
+     1,
+     kExternalKept},
+    {"internal, mode 11",
+     false,
+     kExternal,
+     false,
+     false,
+     {kRead, kDisconnect, kSnap, kWait},
+     1,
+     kExternal},
     {"external, mode 2: kept, no software trigger",
      true,
-     2,
+     kSoftware,
      false,
      false,
      {kRead, kConnect, kSnap, kWait, kDisconnect},
      1,
-     2},
+     kSoftware},
     {"external, mode 6: kept",
      true,
-     6,
+     kExternalKept,
      false,
      false,
      {kRead, kConnect, kSnap, kWait, kDisconnect},
      1,
-     6},
+     kExternalKept},
     {"external, mode 1: switched to 11",
      true,
-     1,
+     kFreeRunning,
      false,
      false,
      {kRead, kConnect, kSwitch, kSnap, kWait, kDisconnect},
      1,
-     11},
+     kExternal},
     {"external, mode 0: switched to 11",
      true,
-     0,
+     kUnnamedMode,
      false,
      false,
      {kRead, kConnect, kSwitch, kSnap, kWait, kDisconnect},
      1,
-     11},
+     kExternal},
     {"external, mode 11: switched again",
      true,
-     11,
+     kExternal,
      false,
      false,
      {kRead, kConnect, kSwitch, kSnap, kWait, kDisconnect},
      1,
-     11},
+     kExternal},
     {"external, switch fails on another board: error display, no snap",
      true,
-     1,
+     kFreeRunning,
      true,
      false,
-     {kRead, kConnect, "FgSetTriggerMode(256,3,11,239,239)=99", "FgIsV96(256)=0",
-      "FgShowError(256)=0", kDisconnect},
+     {kRead, kConnect, kSwitchCall.Returns(kFault), Call("FgIsV96", 256).Returns(0), kShow,
+      kDisconnect},
      0,
-     1},
+     kFreeRunning},
     {"external, switch fails on a V96: message box, no snap",
      true,
-     1,
+     kFreeRunning,
      true,
      true,
-     {kRead, kConnect, "FgSetTriggerMode(256,3,11,239,239)=99", "FgIsV96(256)=1", "GetFocus()=*",
+     {kRead, kConnect, kSwitchCall.Returns(kFault), Call("FgIsV96", 256).Returns(1), "GetFocus()=*",
       "MessageBoxA(*,\"" + std::string(kV96Text) + "\",\"Trigger Error\",262160)=1", kDisconnect},
      0,
-     1},
+     kFreeRunning},
 };
 
-TEST_F(LiveAcquisitionTest, SnapRoutesTheTriggerAsItsRowSays) {
+class LiveSnapTriggerTest : public LiveAcquisitionTest,
+                            public ::testing::WithParamInterface<TriggerRow> {};
+
+TEST_P(LiveSnapTriggerTest, RoutesTheTriggerAsItsRowSays) {
+    const TriggerRow &row = GetParam();
     int focus = 0;
-    for (const TriggerRow &row : kTriggerRows) {
-        SCOPED_TRACE(row.name);
-        Reload();
-        windows_double::SetFocusWindow(&focus);
-        Open(BoardInMode(row.mode, row.v96), row.externalTrigger);
-        if (row.switchFails) simtrace_fail("FgSetTriggerMode", 1, kFault);
-        plugin.AcqSnap();
-        const Lines got = stand_ins::Journal();
-        EXPECT_EQ(row.calls, got) << journal::Text(got);
-        EXPECT_EQ(row.framesAcquired, simboard_frames_completed(0));
-        EXPECT_EQ(0u, simboard_connected_triggers()) << "every snap leaves the input disconnected";
-        SimBoardDescription after{};
-        simboard_description(0, &after);
-        EXPECT_EQ(row.modeAfter, after.triggerMode);
-        const auto boxes = windows_double::MessageBoxes();
-        if (row.switchFails && row.v96) {
-            ASSERT_EQ(1u, boxes.size());
-            EXPECT_EQ(static_cast<void *>(&focus), boxes[0].owner);
-            EXPECT_EQ(kV96Text, boxes[0].text);
-            EXPECT_EQ("Trigger Error", boxes[0].caption);
-            EXPECT_HEX_EQ(0x40010u, boxes[0].style);
-        } else {
-            EXPECT_TRUE(boxes.empty());
-        }
+    windows_double::SetFocusWindow(&focus);
+    Open(BoardInMode(row.mode, row.v96), row.externalTrigger);
+    if (row.switchFails) simtrace_fail("FgSetTriggerMode", 1, kFault);
+    plugin.AcqSnap();
+    const Lines got = stand_ins::Journal();
+    EXPECT_EQ(row.calls, got) << journal::Text(got);
+    EXPECT_EQ(row.framesAcquired, simboard_frames_completed(0));
+    EXPECT_EQ(0u, simboard_connected_triggers()) << "every snap leaves the input disconnected";
+    SimBoardDescription after{};
+    simboard_description(0, &after);
+    EXPECT_EQ(row.modeAfter, after.triggerMode);
+    const auto boxes = windows_double::MessageBoxes();
+    if (row.switchFails && row.v96) {
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(static_cast<void *>(&focus), boxes[0].owner);
+        EXPECT_EQ(kV96Text, boxes[0].text);
+        EXPECT_EQ("Trigger Error", boxes[0].caption);
+        EXPECT_HEX_EQ(0x40010u, boxes[0].style);
+    } else {
+        EXPECT_TRUE(boxes.empty());
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EveryMode, LiveSnapTriggerTest, ::testing::ValuesIn(kTriggerRows),
+                         journal::NamedRow());
+
 TEST_F(LiveAcquisitionTest, TheFrameLandsInTheCaptureBuffer) {
-    SimBoardDescription board = BoardInMode(2);
+    SimBoardDescription board = BoardInMode(kSoftware);
     board.firstFrameNumber = 41;
     Open(board, false);
     plugin.AcqSnap();
@@ -163,7 +225,7 @@ TEST_F(LiveAcquisitionTest, TheFrameLandsInTheCaptureBuffer) {
 }
 
 TEST_F(LiveAcquisitionTest, V96BoxWithoutFocusHasNoOwner) {
-    Open(BoardInMode(1, true), true);
+    Open(BoardInMode(kFreeRunning, true), true);
     simtrace_fail("FgSetTriggerMode", 1, kFault);
     plugin.AcqSnap();
     const auto boxes = windows_double::MessageBoxes();
@@ -182,90 +244,92 @@ struct FailureRow {
     Lines calls;
 };
 
+void PrintTo(const FailureRow &row, std::ostream *out) { *out << row.name; }
+
 const FailureRow kFailureRows[] = {
     {"snap command fails: software trigger and wait still follow",
      false,
-     2,
+     kSoftware,
      "FgAcquisitionCommand",
      1,
      // The board never armed, so its wait fails as well and is shown too.
-     {kRead, kDisconnect, "FgAcquisitionCommand(256,2,2,0,0)=99", "FgShowError(256)=0",
-      kSoftwareTrigger, "FgWaitAcquisitionDone(256,0)=268435461", "FgShowError(256)=0"}},
+     {kRead, kDisconnect, kSnapCall.Returns(kFault), kShow, kSoftwareTrigger,
+      kWaitCall.Returns(kSimStatusNotAcquiring), kShow}},
     {"snap command fails, external: wait and disconnect still follow",
      true,
-     6,
+     kExternalKept,
      "FgAcquisitionCommand",
      1,
-     {kRead, kConnect, "FgAcquisitionCommand(256,2,2,0,0)=99", "FgShowError(256)=0",
-      "FgWaitAcquisitionDone(256,0)=268435461", "FgShowError(256)=0", kDisconnect}},
+     {kRead, kConnect, kSnapCall.Returns(kFault), kShow, kWaitCall.Returns(kSimStatusNotAcquiring),
+      kShow, kDisconnect}},
     {"disconnect before the snap fails: shown, snap goes on",
      false,
-     1,
+     kFreeRunning,
      "FgConnectExternalTrigger",
      1,
-     {kRead, "FgConnectExternalTrigger(256,1,20)=99", "FgShowError(256)=0", kSnap, kWait}},
+     {kRead, kDisconnectCall.Returns(kFault), kShow, kSnap, kWait}},
     {"connect fails: shown, snap goes on",
      true,
-     6,
+     kExternalKept,
      "FgConnectExternalTrigger",
      1,
-     {kRead, "FgConnectExternalTrigger(256,1,19)=99", "FgShowError(256)=0", kSnap, kWait,
-      kDisconnect}},
+     {kRead, kConnectCall.Returns(kFault), kShow, kSnap, kWait, kDisconnect}},
     {"software trigger fails: shown, wait follows",
      false,
-     2,
+     kSoftware,
      "FgSoftwareTrigger",
      1,
-     {kRead, kDisconnect, kSnap, "FgSoftwareTrigger(256,1,17)=99", "FgShowError(256)=0",
-      "FgWaitAcquisitionDone(256,0)=268435460", "FgShowError(256)=0"}},
+     {kRead, kDisconnect, kSnap, kSoftwareTriggerCall.Returns(kFault), kShow,
+      kWaitCall.Returns(kSimStatusTimeout), kShow}},
     {"wait fails: shown, the input is still disconnected",
      true,
-     1,
+     kFreeRunning,
      "FgWaitAcquisitionDone",
      1,
-     {kRead, kConnect, kSwitch, kSnap, "FgWaitAcquisitionDone(256,0)=99", "FgShowError(256)=0",
-      kDisconnect}},
+     {kRead, kConnect, kSwitch, kSnap, kWaitCall.Returns(kFault), kShow, kDisconnect}},
     {"final disconnect fails: shown",
      true,
-     6,
+     kExternalKept,
      "FgConnectExternalTrigger",
      2,
-     {kRead, kConnect, kSnap, kWait, "FgConnectExternalTrigger(256,1,20)=99",
-      "FgShowError(256)=0"}},
+     {kRead, kConnect, kSnap, kWait, kDisconnectCall.Returns(kFault), kShow}},
 };
 
-TEST_F(LiveAcquisitionTest, FailuresAreShownAndTheSnapGoesOn) {
-    for (const FailureRow &row : kFailureRows) {
-        SCOPED_TRACE(row.name);
-        Reload();
-        Open(BoardInMode(row.mode), row.externalTrigger);
-        simtrace_fail(row.function, row.nth, kFault);
-        plugin.AcqSnap();
-        const Lines got = stand_ins::Journal();
-        EXPECT_EQ(row.calls, got) << journal::Text(got);
-        EXPECT_TRUE(windows_double::MessageBoxes().empty());
-    }
+class LiveSnapFailureTest : public LiveAcquisitionTest,
+                            public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(LiveSnapFailureTest, IsShownAndTheSnapGoesOn) {
+    const FailureRow &row = GetParam();
+    Open(BoardInMode(row.mode), row.externalTrigger);
+    simtrace_fail(row.function, row.nth, kFault);
+    plugin.AcqSnap();
+    const Lines got = stand_ins::Journal();
+    EXPECT_EQ(row.calls, got) << journal::Text(got);
+    EXPECT_TRUE(windows_double::MessageBoxes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, LiveSnapFailureTest, ::testing::ValuesIn(kFailureRows),
+                         journal::NamedRow());
 
 TEST_F(LiveAcquisitionTest, FailedTriggerReadDecidesOnWhatTheFieldsHold) {
     // Before any read the fields hold 0: a board in mode 2 gets no software
     // trigger, and its wait times out.
-    Open(BoardInMode(2), false);
+    Open(BoardInMode(kSoftware), false);
     simtrace_fail("FgGetTriggerMode", 1, kFault);
     plugin.AcqSnap();
-    EXPECT_EQ((Lines{"FgGetTriggerMode(256,*,*,*,*)=99", "FgShowError(256)=0", kDisconnect, kSnap,
-                     "FgWaitAcquisitionDone(256,0)=268435460", "FgShowError(256)=0"}),
+    EXPECT_EQ((Lines{kReadCall.Returns(kFault), kShow, kDisconnect, kSnap,
+                     kWaitCall.Returns(kSimStatusTimeout), kShow}),
               stand_ins::Journal());
 
     // After a read of mode 2, a failed read keeps 2 although the board moved on.
     plugin.AcqSnap();
-    simboard_set_trigger_mode(0, 1);
+    simboard_set_trigger_mode(0, kFreeRunning);
     simtrace_clear_journal();
     simtrace_fail("FgGetTriggerMode", 1, kFault);
     plugin.AcqSnap();
-    EXPECT_EQ((Lines{"FgGetTriggerMode(256,*,*,*,*)=99", "FgShowError(256)=0", kDisconnect, kSnap,
-                     kSoftwareTrigger, kWait}),
-              stand_ins::Journal());
+    EXPECT_EQ(
+        (Lines{kReadCall.Returns(kFault), kShow, kDisconnect, kSnap, kSoftwareTrigger, kWait}),
+        stand_ins::Journal());
 }
 
 TEST_F(LiveAcquisitionTest, StartAndFreezeAreOneCommandEach) {
@@ -279,22 +343,20 @@ TEST_F(LiveAcquisitionTest, StartAndFreezeAreOneCommandEach) {
     plugin.AcqFreeze();
     simtrace_fail("FgAcquisitionCommand", 1, kFault);
     plugin.AcqStart();
-    EXPECT_EQ(
-        (Lines{"FgAcquisitionCommand(256,3,2,0,0)=0", "FgAcquisitionCommand(256,3,2,0,0)=0",
-               "FgAcquisitionCommand(256,0,1,0,0)=0", "FgAcquisitionCommand(256,0,1,0,0)=99",
-               "FgShowError(256)=0", "FgAcquisitionCommand(256,3,2,0,0)=99", "FgShowError(256)=0"}),
-        stand_ins::Journal());
+    EXPECT_EQ((Lines{kStartCall.Ok(), kStartCall.Ok(), kFreezeCall.Ok(),
+                     kFreezeCall.Returns(kFault), kShow, kStartCall.Returns(kFault), kShow}),
+              stand_ins::Journal());
 }
 
 TEST_F(LiveAcquisitionTest, NothingHappensWithNoBoardOpen) {
-    InstallBoard(BoardInMode(2));
-    plugin.AcqControl(12, 1, nullptr);
+    InstallBoard(BoardInMode(kSoftware));
+    plugin.AcqControl(kControlExternalTrigger, 1, nullptr);
     plugin.AcqStart();
     plugin.AcqSnap();
     plugin.AcqFreeze();
     EXPECT_EQ(Lines{}, stand_ins::Journal());
 
-    ASSERT_EQ(0, plugin.AcqOpen());
+    ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
     plugin.AcqClose();
     simtrace_clear_journal();
     plugin.AcqStart();

@@ -1,5 +1,6 @@
 // What AcqOpen and AcqClose leave in DriverState.
 
+#include "platform/frame_grabber_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "tests/support/fixtures.h"
@@ -8,10 +9,14 @@ namespace {
 
 using BoardConnectionState = CoreTest;
 
+// The status injected faults fail with: a value that means nothing to the
+// plug-in, stated raw on purpose.
+constexpr uint32_t kFault = 99;
+
 TEST_F(BoardConnectionState, FailedOpenKeepsWhatItInquiredBeforeTheFailure) {
     stand_ins::Install(stand_ins::DefaultBoard());
-    simtrace_fail("FgInquire", 3, 99);  // the width
-    EXPECT_EQ(6, AcqOpen());
+    simtrace_fail("FgInquire", 3, kFault);  // the width
+    EXPECT_EQ(kOpenInquiryFailed, AcqOpen());
     EXPECT_EQ(8u, driverState.bitDepth);
     EXPECT_EQ(307200u, driverState.bufferSize);
     EXPECT_EQ(0u, driverState.width);
@@ -22,9 +27,9 @@ TEST_F(BoardConnectionState, FailedOpenKeepsWhatItInquiredBeforeTheFailure) {
 
 TEST_F(BoardConnectionState, CloseKeepsHandleAndGeometry) {
     stand_ins::Install(stand_ins::DefaultBoard());
-    ASSERT_EQ(0, AcqOpen());
+    ASSERT_EQ(kOpenSucceeded, AcqOpen());
     EXPECT_EQ(1u, driverState.isOpen);
-    EXPECT_EQ(4u, driverState.acquisitionMode);
+    EXPECT_EQ(kFgAcquisitionMasked, driverState.acquisitionMode);
     EXPECT_EQ(0xFFu, driverState.lutMask);
     AcqClose();
     EXPECT_EQ(0u, driverState.isOpen);
@@ -39,30 +44,32 @@ TEST_F(BoardConnectionState, CloseKeepsHandleAndGeometry) {
 TEST_F(BoardConnectionState, OpenResetsTheEightBitViewEvenWhenNoBoardIsFound) {
     driverState.eightBitView = 3;
     driverState.externalTrigger = 1;
-    EXPECT_EQ(1, AcqOpen());
+    EXPECT_EQ(kOpenFailed, AcqOpen());
     EXPECT_EQ(0u, driverState.eightBitView);
     EXPECT_EQ(1u, driverState.externalTrigger) << "only unloading resets the external trigger";
 }
 
-// Code 14 is the one place packed32 is set, on every call.
+// The depth code is the one place packed32 is set, on every call. The rows
+// run in order on one open, so each sees the flag the row before it left.
 TEST_F(BoardConnectionState, DepthQuerySetsPacked32OnEveryCall) {
     stand_ins::Install(stand_ins::DefaultBoard());
-    ASSERT_EQ(0, AcqOpen());
+    ASSERT_EQ(kOpenSucceeded, AcqOpen());
     const struct {
         uint32_t depth;
         int32_t reported;
         uint32_t packed32;
     } rows[] = {{32, 24, 1}, {8, 8, 0}, {32, 24, 1}, {24, 24, 0}, {10, 12, 0}, {16, 16, 0}};
     for (const auto &row : rows) {
-        simboard_set_inquiry_answer(0, 65540, row.depth);
-        EXPECT_EQ(row.reported, AcqControl(14, 0, nullptr)) << row.depth;
+        simboard_set_inquiry_answer(0, kFgInquirePixelDepth, row.depth);
+        EXPECT_EQ(row.reported, AcqControl(kControlDepth, 0, nullptr)) << row.depth;
         EXPECT_EQ(row.packed32, driverState.packed32) << row.depth;
     }
     driverState.packed32 = 1;
-    simtrace_fail("FgInquire", 1, 99);
-    EXPECT_EQ(8, AcqControl(14, 8, nullptr)) << "a failed inquiry keeps the caller's value";
+    simtrace_fail("FgInquire", 1, kFault);
+    EXPECT_EQ(8, AcqControl(kControlDepth, 8, nullptr))
+        << "a failed inquiry keeps the caller's value";
     EXPECT_EQ(0u, driverState.packed32) << "overwritten also when the inquiry failed";
-    EXPECT_EQ(8u, driverState.bitDepth) << "code 14 does not touch the depth inquired at open";
+    EXPECT_EQ(8u, driverState.bitDepth) << "the depth code leaves the depth inquired at open";
 }
 
 }  // namespace

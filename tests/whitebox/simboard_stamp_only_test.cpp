@@ -10,9 +10,12 @@
 namespace {
 
 struct StampOnlyCase {
+    const char *name;
     uint32_t stampOnly;
     bool keepsWrittenByte;  // a byte changed between two frames survives the second frame
 };
+
+void PrintTo(const StampOnlyCase &c, std::ostream *out) { *out << "stampOnly " << c.stampOnly; }
 
 class SimboardStampOnlyTest : public CoreTest,
                               public ::testing::WithParamInterface<StampOnlyCase> {};
@@ -41,7 +44,11 @@ TEST_P(SimboardStampOnlyTest, SecondFrameRewritesTheWholeFrameOrOnlyTheStamp) {
         << "the rest of the frame is the static pattern";
 }
 
+std::string CaseName(const ::testing::TestParamInfo<StampOnlyCase> &row) { return row.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(Delivery, SimboardStampOnlyTest,
-                         ::testing::Values(StampOnlyCase{0, false}, StampOnlyCase{1, true}));
+                         ::testing::Values(StampOnlyCase{"whole_frame", 0, false},
+                                           StampOnlyCase{"stamp_only", 1, true}),
+                         CaseName);
 
 }  // namespace

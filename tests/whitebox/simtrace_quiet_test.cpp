@@ -20,7 +20,7 @@ TEST_F(SimtraceQuietTest, JournalOffRecordsNothingButCountsAndFails) {
     stand_ins::Install(stand_ins::DefaultBoard());
     simtrace_set_enabled(0);
     EXPECT_EQ(0, simtrace_journaling());
-    simtrace_fail("FgInquire", 2, 0x10000006u);
+    simtrace_fail("FgInquire", 2, kSimStatusBadArgument);
     EXPECT_EQ(kOpenInquiryFailed, AcqOpen());
     EXPECT_EQ(0u, simtrace_count());
     EXPECT_EQ(2u, simtrace_calls("FgInquire")) << "the second inquiry failed and ended the open";
