@@ -28,9 +28,7 @@ std::string OpenResultSentence(int32_t result) {
 
 std::string ImageResultSentence(int32_t result) {
     switch (result) {
-        case kResultNotOpen:
-            return "AcqGetImage answered -1: the plug-in has no board open (or its frame copy "
-                   "is not available in this build)";
+        case kResultNotOpen: return "AcqGetImage answered -1: the plug-in has no board open";
         case kResultAccessRefused:
             return "AcqGetImage answered -998: the host image library refused access to the "
                    "image's pixels";
@@ -47,7 +45,7 @@ std::string IntegrationResultSentence(int32_t result) {
     switch (result) {
         case -1:
             return "AcqAdd answered -1: the integration was cancelled, or the plug-in has no "
-                   "board open (or its integration is not available in this build)";
+                   "board open";
         case kResultTooManyFrames:
             return "AcqAdd answered -6: more frames than the integration takes (at most 256); "
                    "lower --frames";
