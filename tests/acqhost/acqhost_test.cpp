@@ -400,6 +400,19 @@ TEST_F(AcqhostTest, BoardFileDescribesTheBoard) {
     EXPECT_TRUE(Contains(two.out, "family 32, number 0 is open: 640 x 480, 16 bits"));
 }
 
+// acqhost names the board the plug-in's search opened: with no board 16/0
+// installed, the board of family 32, though a board of family 64 and one of
+// family 16 (number 1) were installed before it.
+TEST_F(AcqhostTest, InfoNamesTheBoardTheSearchOpened) {
+    WriteFile("search.json",
+              "{\"boards\": [{\"family\": 64, \"width\": 100}, {\"family\": 16, \"number\": 1, "
+              "\"width\": 200}, {\"family\": 32, \"width\": 300}]}");
+    const ToolRun run = Acqhost("--board search.json info");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "board:            family 32, number 0 (simulated)"));
+    EXPECT_TRUE(Contains(run.out, "width:            300 pixels"));
+}
+
 TEST_F(AcqhostTest, BadBoardFileNamesTheFieldAndTheLine) {
     struct Case {
         const char *text;

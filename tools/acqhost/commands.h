@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_setup.h"
 
 namespace acqhost {
@@ -59,7 +60,7 @@ struct LiveOptions {
 };
 
 struct SelectOptions {
-    uint32_t family = 32;
+    uint32_t family = kFgFamily32;
     uint32_t number = 0;
     bool cancel = false;
     bool missing = false;
