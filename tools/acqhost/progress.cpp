@@ -69,9 +69,9 @@ void BeginProgress(int32_t frameCount, int32_t cancelAfter) {
 int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t c) {
     (void)c;
     switch (code) {
-        case 0: return 0;  // begin
-        case 2: progress.maximum = b; return 0;
-        case 4: {
+        case kProgressBegin: return 0;
+        case kProgressRange: progress.maximum = b; return 0;
+        case kProgressPosition: {
             progress.positions += 1;
             const bool framePhase = progress.positions <= progress.frameCount;
             if (framePhase) {
@@ -89,9 +89,9 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
             const bool cancel = interrupted != 0 || (framePhase && progress.cancelAfter > 0 &&
                                                      a >= progress.cancelAfter);
             if (cancel && framePhase) progress.cancelled = true;
-            return cancel ? 1 : 0;
+            return cancel ? kProgressCancel : 0;
         }
-        case 1:
+        case kProgressEnd:
             if (progress.terminal) {
                 if (!progress.cancelled) DrawBar(progress.maximum);
                 fprintf(stderr, "\n");

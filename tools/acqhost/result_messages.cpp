@@ -43,7 +43,7 @@ std::string ImageResultSentence(int32_t result) {
 
 std::string IntegrationResultSentence(int32_t result) {
     switch (result) {
-        case -1:
+        case kResultCancelled:  // also kResultNotOpen
             return "AcqAdd answered -1: the integration was cancelled, or the plug-in has no "
                    "board open";
         case kResultTooManyFrames:
@@ -60,7 +60,7 @@ std::string IntegrationResultSentence(int32_t result) {
 }
 
 std::string SequenceResultSentence(int32_t result) {
-    if (result == 1) {
+    if (result == kSequenceFailed) {
         return "AcqGetSequence failed (1): the frame signal could not be created, acquisition "
                "did not start, or a frame or trigger did not come within ten minutes; the "
                "board's acquisition set-up is torn down, so reopen the board (run again)";
