@@ -1,3 +1,5 @@
+// Running acqhost in a folder of its own, and reading its PNG files back.
+
 #include "tests/acqhost/acqhost_run.h"
 
 #include <png.h>
