@@ -347,6 +347,9 @@ TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
 }
 
 TEST_F(AcqhostTest, EveryOpenFailureIsASentence) {
+    // Raw values on purpose, as a user types them: family 99 is none the
+    // search looks for; 0x10000006 is the simulated board's bad-argument
+    // status, given to the second inquiry.
     struct Case {
         const char *flags;
         const char *sentence;
