@@ -95,7 +95,7 @@ std::string UseBoard(const Geometry &g) {
     return "";
 }
 
-void SetEightBitView(bool on) { AcqControl(13, on ? 1 : 0, nullptr); }
+void SetEightBitView(bool on) { AcqControl(kControlEightBitView, on ? 1 : 0, nullptr); }
 
 const uint8_t *CaptureBuffer() { return driverState.captureBuffer; }
 

@@ -330,7 +330,9 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
     const bool ok = Verified(state, name, [&]() -> std::string {
         for (void *buffer : buffers) memset(buffer, 0xA5, FrameBytes());
         const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
-        if (result != 0) return "AcqGetSequence returned " + std::to_string(result);
+        if (result != kSequenceCaptured) {
+            return "AcqGetSequence returned " + std::to_string(result);
+        }
         for (void *buffer : buffers) {
             const std::string error = Compare("AcqGetSequence", static_cast<uint8_t *>(buffer),
                                               CaptureBuffer(), FrameBytes());

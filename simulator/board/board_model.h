@@ -74,8 +74,6 @@ uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known);
 // Renders the next frame into the set-up buffer and stamps it.
 void DeliverFrame(Board &board);
 void RenderBasePattern(Board &board);
-// Journals a failure as the board's pending error and returns its status.
-FgStatus Fail(Board *board, FgStatus status);
 uint64_t WallClockMs();
 void SleepMs(uint32_t ms);
 

@@ -48,11 +48,6 @@ uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known) {
     }
 }
 
-FgStatus Fail(Board *board, FgStatus status) {
-    if (board != nullptr) board->pendingStatus = status;
-    return status;
-}
-
 uint64_t WallClockMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(

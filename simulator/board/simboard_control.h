@@ -43,6 +43,12 @@ enum : uint32_t {
     kSimTriggerNever = 2,
 };
 
+// What the scripted selection dialog answers when the user accepts (any
+// answer but kFgDialogCancelled accepts).
+enum : uint32_t {
+    kSimDialogAccepted = 1,
+};
+
 // One installed board. Every field is a 32-bit word.
 typedef struct SimBoardDescription {
     uint32_t family;           // 16, 32 or 64 for the boards the plug-in searches
@@ -126,6 +132,14 @@ SIMBOARD_API void simboard_render_frame(const SimBoardDescription *description, 
 SIMBOARD_API uint32_t simboard_bytes_per_pixel(uint32_t depth);
 // The frame number stamped into a frame (its bytes 0 to 3).
 SIMBOARD_API uint32_t simboard_read_stamp(const void *frame);
+
+// The index of the installed board FgFindBoard(family, number) finds: the
+// first one of that family and number; -1 when none is installed.
+SIMBOARD_API int simboard_find_board(uint32_t family, uint32_t number);
+// The index of the installed board a search over kFgSearchedFamilies, in
+// order, with board number kFgSearchedBoardNumber finds (the board AcqOpen
+// opens); -1 when none is installed.
+SIMBOARD_API int simboard_searched_board(void);
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,5 @@
+// Running acqhost in a folder of its own, and reading its PNG files back.
+
 #include "tests/acqhost/acqhost_run.h"
 
 #include <png.h>
@@ -11,9 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/plugin_module.h"
-#include "tests/support/stand_ins.h"
-
 namespace fs = std::filesystem;
 
 namespace acqhost_test {
@@ -24,32 +23,6 @@ std::string ReadText(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Loads the module, opens a small board and runs probe; unloads again.
-template <typename Probe>
-bool WithOpenBoard(SimBoardDescription board, Probe probe) {
-    stand_ins::Reset();
-    stand_ins::Install(board);
-    PluginModule plugin;
-    std::string error;
-    if (!plugin.Load(&error)) return false;
-    bool works = false;
-    if (plugin.AcqOpen() == 0) works = probe(plugin);
-    plugin.AcqClose();
-    plugin.Unload();
-    stand_ins::Reset();
-    return works;
-}
-
-SimBoardDescription SmallBoard() {
-    SimBoardDescription board = stand_ins::DefaultBoard();
-    board.width = 8;
-    board.height = 4;
-    board.pattern = kSimPatternConstant;
-    board.patternValue = 0x5A;
-    board.noStamp = 1;
-    return board;
 }
 
 }  // namespace
@@ -107,44 +80,6 @@ std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
         if (b == 4) samples.insert(samples.end(), {frame[at + 2], frame[at + 1], frame[at]});
     }
     return samples;
-}
-
-bool ImageCopyWorks() {
-    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
-        p.AcqSnap();
-        const int32_t id = p.AcqGetImage(-1);
-        if (id >= 0) simhost_delete_image(id);
-        return id >= 0;
-    });
-    return works;
-}
-
-bool IntegrationWorks() {
-    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
-        const int32_t id = p.AcqAdd(1, 1, nullptr);
-        if (id >= 0) simhost_delete_image(id);
-        return id >= 0;
-    });
-    return works;
-}
-
-bool SequenceWorks() {
-    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
-        std::vector<uint8_t> frame(32, 0);
-        void *buffers[1] = {frame.data()};
-        return p.AcqGetSequence(buffers, 1, 0, 0, 0) == 0 && frame[0] == 0x5A;
-    });
-    return works;
-}
-
-bool LineWorks() {
-    static const bool works = WithOpenBoard(SmallBoard(), [](PluginModule &p) {
-        p.AcqSnap();
-        uint8_t line[4] = {};
-        p.AcqGetLine(0, 0, 4, line);
-        return line[0] == 0x5A && line[3] == 0x5A;
-    });
-    return works;
 }
 
 void AcqhostTest::SetUp() {

@@ -37,13 +37,6 @@ std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
                                       const std::vector<uint8_t> &frame);
 std::vector<uint8_t> RenderFrame(const SimBoardDescription &board, uint32_t stamp);
 
-// Whether the plug-in's exports do their job yet; the exports other
-// branches are filling in answer their placeholder value until then.
-bool ImageCopyWorks();
-bool IntegrationWorks();
-bool SequenceWorks();
-bool LineWorks();
-
 // A fresh folder per test, the tool run inside it.
 class AcqhostTest : public ::testing::Test {
   protected:
@@ -60,18 +53,6 @@ class AcqhostTest : public ::testing::Test {
     std::string dir_;
 };
 
-}  // namespace acqhost_test
-
-#define ACQHOST_NEEDS(works, exportName)                               \
-    do {                                                               \
-        if (!(works)) {                                                \
-            GTEST_SKIP() << exportName                                 \
-                " still answers its placeholder value in this build; " \
-                "this test runs once it is implemented";               \
-        }                                                              \
-    } while (0)
-
-namespace acqhost_test {
 // Whether text holds part; the failure message shows both.
 inline ::testing::AssertionResult Contains(const std::string &text, const std::string &part) {
     if (text.find(part) != std::string::npos) {
@@ -79,4 +60,5 @@ inline ::testing::AssertionResult Contains(const std::string &text, const std::s
     }
     return ::testing::AssertionFailure() << "\"" << text << "\" does not hold \"" << part << "\"";
 }
+
 }  // namespace acqhost_test

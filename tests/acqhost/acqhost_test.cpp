@@ -46,7 +46,6 @@ struct SnapCase {
 class SnapDepth : public AcqhostTest, public ::testing::WithParamInterface<SnapCase> {};
 
 TEST_P(SnapDepth, PngHoldsTheBoardsFrame) {
-    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
     const SnapCase c = GetParam();
     const SimBoardDescription board = Board(c.depth);
     const ToolRun run = Acqhost(BoardFlags(board) + " snap -o frame.png");
@@ -75,7 +74,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, SnapDepth,
                          [](const auto &p) { return "Bits" + std::to_string(p.param.depth); });
 
 TEST_F(AcqhostTest, SnapInTheEightBitViewHoldsTheHighBytes) {
-    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
     const SimBoardDescription board = Board(16);
     const ToolRun run = Acqhost(BoardFlags(board) + " snap --eight-bit -o view.png");
     ASSERT_EQ(0, run.exitCode) << run.err;
@@ -88,7 +86,6 @@ TEST_F(AcqhostTest, SnapInTheEightBitViewHoldsTheHighBytes) {
 }
 
 TEST_F(AcqhostTest, SnapIntoASmallerImageGetsTheCentre) {
-    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
     const SimBoardDescription board = Board(8);
     const ToolRun run = Acqhost(BoardFlags(board) + " snap --into 32x24 -o centre.png");
     ASSERT_EQ(0, run.exitCode) << run.err;
@@ -121,7 +118,6 @@ TEST_F(AcqhostTest, SnapOnAV96BoardShowsTheTriggerMessageBox) {
 }
 
 TEST_F(AcqhostTest, RefusalsOfTheHostImageLibraryAreSentences) {
-    ACQHOST_NEEDS(ImageCopyWorks() && IntegrationWorks(), "AcqGetImage or AcqAdd");
     struct Case {
         const char *arguments;
         const char *sentence;
@@ -143,7 +139,6 @@ TEST_F(AcqhostTest, RefusalsOfTheHostImageLibraryAreSentences) {
 class IntegrateDepth : public AcqhostTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(IntegrateDepth, NoisyBoardGivesTheMean) {
-    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
     SimBoardDescription board = Board(GetParam(), 40, 30);
     board.noise = GetParam() == 8 ? 30 : 500;
     const int frames = 6;
@@ -175,7 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, IntegrateDepth, ::testing::Values(8u, 12u, 24u)
                          [](const auto &p) { return "Bits" + std::to_string(p.param); });
 
 TEST_F(AcqhostTest, CancelledIntegrationLeavesNoFile) {
-    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
     const ToolRun run = Acqhost("--noise 10 integrate --frames 8 --cancel-after 3 -o mean.png");
     EXPECT_EQ(130, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.err, "cancelled after 3 of 8 frames; nothing written"));
@@ -183,7 +177,6 @@ TEST_F(AcqhostTest, CancelledIntegrationLeavesNoFile) {
 }
 
 TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
-    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
     // A paced board: 50 frames a second, so the integration lasts seconds.
     const std::string err = Path("progress.txt");
     posix_spawn_file_actions_t files;
@@ -219,7 +212,6 @@ TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
 }
 
 TEST_F(AcqhostTest, TooManyFramesIsExplained) {
-    ACQHOST_NEEDS(IntegrationWorks(), "AcqAdd");
     const ToolRun run = Acqhost("--width 16 --height 8 integrate --frames 257 -o mean.png");
     EXPECT_EQ(1, run.exitCode);
     EXPECT_TRUE(Contains(run.err, "AcqAdd answered -6"));
@@ -229,7 +221,6 @@ TEST_F(AcqhostTest, TooManyFramesIsExplained) {
 // --- sequence ----------------------------------------------------------------
 
 TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
-    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
     const SimBoardDescription board = Board(8, 32, 16);
     const ToolRun run =
         Acqhost(BoardFlags(board) +
@@ -253,7 +244,6 @@ TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
 }
 
 TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
-    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
     const ToolRun run = Acqhost(
         "--width 32 --height 16 --fail FgWaitSignal:2 sequence --frames 3 "
         "--output-dir seq");
@@ -263,7 +253,6 @@ TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
 }
 
 TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
-    ACQHOST_NEEDS(SequenceWorks(), "AcqGetSequence");
     // A folder where the third file should go: that rename fails.
     std::filesystem::create_directories(Path("seq/frame-002.png"));
     const ToolRun run = Acqhost("--width 32 --height 16 sequence --frames 4 --output-dir seq");
@@ -276,7 +265,6 @@ TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
 // --- line, live, select, demo ---------------------------------------------
 
 TEST_F(AcqhostTest, LinePrintsTheSamples) {
-    ACQHOST_NEEDS(LineWorks(), "AcqGetLine");
     const ToolRun hex = Acqhost(
         "--depth 12 --pattern constant --pattern-value 0xabc --no-stamp "
         "line --line 3 --start 60 --count 8 --width 64");
@@ -296,7 +284,6 @@ TEST_F(AcqhostTest, LineOutsideTheFrameIsRefused) {
 }
 
 TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {
-    ACQHOST_NEEDS(ImageCopyWorks(), "AcqGetImage");
     const ToolRun run = Acqhost(
         "--width 32 --height 16 --pattern moving live --seconds 0.3 --fps 20 "
         "-o live.png");
@@ -324,7 +311,6 @@ TEST_F(AcqhostTest, SelectOpensThePickedBoard) {
 }
 
 TEST_F(AcqhostTest, DemoWritesASnapAndAnIntegration) {
-    ACQHOST_NEEDS(ImageCopyWorks() && IntegrationWorks(), "AcqGetImage or AcqAdd");
     const ToolRun run = Acqhost("--width 64 --height 48 demo --output-dir out --frames 4");
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "out/snap.png"));
@@ -361,6 +347,9 @@ TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
 }
 
 TEST_F(AcqhostTest, EveryOpenFailureIsASentence) {
+    // Raw values on purpose, as a user types them: family 99 is none the
+    // search looks for; 0x10000006 is the simulated board's bad-argument
+    // status, given to the second inquiry.
     struct Case {
         const char *flags;
         const char *sentence;
@@ -412,6 +401,19 @@ TEST_F(AcqhostTest, BoardFileDescribesTheBoard) {
     const ToolRun two = Acqhost("--board two.json select --pick-family 32");
     EXPECT_EQ(0, two.exitCode) << two.err;
     EXPECT_TRUE(Contains(two.out, "family 32, number 0 is open: 640 x 480, 16 bits"));
+}
+
+// acqhost names the board the plug-in's search opened: with no board 16/0
+// installed, the board of family 32, though a board of family 64 and one of
+// family 16 (number 1) were installed before it.
+TEST_F(AcqhostTest, InfoNamesTheBoardTheSearchOpened) {
+    WriteFile("search.json",
+              "{\"boards\": [{\"family\": 64, \"width\": 100}, {\"family\": 16, \"number\": 1, "
+              "\"width\": 200}, {\"family\": 32, \"width\": 300}]}");
+    const ToolRun run = Acqhost("--board search.json info");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.out, "board:            family 32, number 0 (simulated)"));
+    EXPECT_TRUE(Contains(run.out, "width:            300 pixels"));
 }
 
 TEST_F(AcqhostTest, BadBoardFileNamesTheFieldAndTheLine) {

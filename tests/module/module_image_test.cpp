@@ -117,14 +117,15 @@ TEST_F(ModuleImageTest, ImportsNothingButWindowsAndTheTwoLibraries) {
 
 TEST_F(ModuleImageTest, HostImageLibraryIsImportedByOrdinalOnly) {
     const auto imports = Imports(Base(plugin));
-    if (imports.count("simhost.dll") == 0) {
-        GTEST_SKIP() << "the plug-in calls no host image function yet";
-    }
+    ASSERT_EQ(1u, imports.count("simhost.dll")) << "the host image library is not imported";
     const std::set<uint32_t> ordinals = {50, 51, 52, 53, 55, 57, 67};
+    std::set<uint32_t> imported;
     for (const Import &import : imports.at("simhost.dll")) {
         EXPECT_TRUE(import.byOrdinal) << "imported by name: " << import.name;
         EXPECT_EQ(1u, ordinals.count(import.ordinal)) << "ordinal " << import.ordinal;
+        imported.insert(import.ordinal);
     }
+    EXPECT_EQ(ordinals, imported) << "every host image function is imported";
 }
 
 // The recording doubles replace the real services in the plug-in's import

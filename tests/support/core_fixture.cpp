@@ -1,3 +1,5 @@
+// The white-box fixture: fresh stand-ins and DriverState around every test.
+
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "tests/support/fixtures.h"

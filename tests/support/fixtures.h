@@ -17,6 +17,8 @@
     EXPECT_EQ(static_cast<uint64_t>(expected), static_cast<uint64_t>(got)) \
         << std::hex << "got 0x" << (got)
 
+// The module loaded afresh over fresh stand-ins for every test; afterwards
+// unloaded for real, with nothing held but the images the host was given.
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -39,16 +41,18 @@ class PluginTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(plugin.Load(&error)) << error;
     }
-    // Installs a board and clears the journal so a test sees only its calls.
+    // Installs a board; its index, or -1 when the board table is full.
     int InstallBoard(const SimBoardDescription &board) { return stand_ins::Install(board); }
 
     PluginModule plugin;
     std::vector<int32_t> handedOut;  // images the plug-in handed to the host
 };
 
+// The plug-in's code linked in (white-box) over fresh stand-ins and a fresh
+// DriverState; afterwards the board closed and nothing held.
 class CoreTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
-    std::vector<int32_t> handedOut;
+    std::vector<int32_t> handedOut;  // images the plug-in handed to the host (deleted after)
 };

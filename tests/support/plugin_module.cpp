@@ -1,3 +1,5 @@
+// The plug-in module loaded by path, its exports resolved, the doubles attached.
+
 #include "tests/support/plugin_module.h"
 
 #include "tests/support/windows_double.h"
@@ -38,14 +40,11 @@ bool PluginModule::Load(std::string *error) {
     handle = host_side::LoadModule(PluginModulePath(), error);
     if (handle == nullptr) return false;
     windows_double::Attach(handle);
-#define CAPTFG_RESOLVE(name, ordinal)                       \
-    name = reinterpret_cast<decltype(name)>(ByName(#name)); \
-    if (name == nullptr) {                                  \
-        *error = "export " #name " missing";                \
-        return false;                                       \
+    const char *missing = nullptr;
+    if (!host_side::ResolveExports(handle, this, &missing)) {
+        *error = std::string("export ") + missing + " missing";
+        return false;
     }
-    CAPTFG_ENTRY_POINTS(CAPTFG_RESOLVE)
-#undef CAPTFG_RESOLVE
     return true;
 }
 

@@ -4,29 +4,16 @@
 
 #include <string>
 
-#include "plugin/entry_points.h"
+#include "tools/host_side/plugin_exports.h"
 
-// clang-format off
-#define CAPTFG_ENTRY_POINTS(X)                                            \
-    X(WEP, 1) X(AcqGetImage, 2) X(AcqAdd, 3) X(AcqClearScreen, 4)         \
-    X(AcqClose, 5) X(AcqConfigDlgProc, 6) X(AcqControl, 7)                \
-    X(AcqErrorMsg, 8) X(AcqFreeze, 9) X(AcqGetLine, 10) X(AcqPutLine, 11) \
-    X(AcqOpen, 12) X(AcqSetPalette, 13) X(AcqSnap, 14)                    \
-    X(AcqHardPassThruOpen, 15) X(AcqHardPassThruClose, 16)                \
-    X(AcqHardPassThruPaint, 17) X(AcqHardPassThruSetWindow, 18)           \
-    X(AcqSoftPassThruOpen, 19) X(AcqSoftPassThru, 20)                     \
-    X(AcqSoftPassThruClose, 21) X(AcqStart, 22) X(AcqTimeLapse, 23)       \
-    X(AcqTimerCallBack, 24) X(AcqTimeLapseKill, 25) X(AcqGetSequence, 26)
-// clang-format on
-
-struct PluginModule {
+// The module and a pointer to each of its exports (host_side::PluginExports).
+struct PluginModule : host_side::PluginExports {
     void *handle = nullptr;
-#define CAPTFG_DECLARE_POINTER(name, ordinal) decltype(&::name) name = nullptr;
-    CAPTFG_ENTRY_POINTS(CAPTFG_DECLARE_POINTER)
-#undef CAPTFG_DECLARE_POINTER
 
-    // Loads the module and resolves every entry point; false with a reason.
+    // Loads the module, puts the Windows doubles in place and resolves every
+    // entry point; false with a reason in *error.
     bool Load(std::string *error);
+    // Unloads the module (nothing when it is not loaded).
     void Unload();
     // Address of an export by name or by ordinal (Windows), or null.
     void *ByName(const char *name) const;

@@ -17,6 +17,7 @@ namespace stand_ins {
 void Reset();
 // A default board (640 x 480, 8 bits, family 16) changed by the caller.
 SimBoardDescription DefaultBoard();
+// Installs a board; its index, or -1 when the board table is full.
 int Install(const SimBoardDescription &board);
 // The journal of one source ("board", "host", "windows") or of all.
 std::vector<std::string> Journal(const char *source = nullptr);

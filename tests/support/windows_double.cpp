@@ -1,6 +1,10 @@
+// The Windows doubles: recording replacements patched into the module on
+// Windows, the stand-in library's accounting elsewhere.
+
 #include "tests/support/windows_double.h"
 
 #include "simulator/trace/simtrace.h"
+#include "tools/host_side/message_boxes.h"
 #include "tools/host_side/module_loading.h"
 
 #if defined(_WIN32)
@@ -13,7 +17,6 @@
 namespace windows_double {
 namespace {
 
-std::vector<ShownMessageBox> boxes;
 void *focusWindow = nullptr;
 uint32_t localAllocations = 0;
 uint32_t alignedAllocations = 0;
@@ -30,14 +33,6 @@ template <typename Function>
 Function Real(const char *dll, const char *name) {
     return reinterpret_cast<Function>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA(dll), name)));
-}
-
-int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-    simtrace::Call call("MessageBoxA");
-    call.Ptr(owner).Text(text).Text(caption).Arg(style);
-    boxes.push_back(ShownMessageBox{owner, text ? text : "", caption ? caption : "", style});
-    call.Result("windows", IDOK);
-    return IDOK;
 }
 
 HWND WINAPI RecordGetFocus(void) {
@@ -104,7 +99,7 @@ void __cdecl RecordAlignedFree(void *memory) {
 }  // namespace
 
 void Attach(void *module) {
-    host_side::PatchImport(module, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox));
+    host_side::RecordMessageBoxes(module);
     host_side::PatchImport(module, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus));
     host_side::PatchImport(module, "SetThreadPriority",
                            reinterpret_cast<void *>(&RecordSetThreadPriority));
@@ -116,10 +111,10 @@ void Attach(void *module) {
 }
 
 void Reset() {
-    boxes.clear();
+    host_side::ForgetMessageBoxes();
     focusWindow = nullptr;
 }
-std::vector<ShownMessageBox> MessageBoxes() { return boxes; }
+std::vector<ShownMessageBox> MessageBoxes() { return host_side::MessageBoxes(); }
 void SetFocusWindow(void *window) { focusWindow = window; }
 int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
 void SetCurrentThreadPriority(int priority) {
@@ -139,19 +134,7 @@ namespace windows_double {
 
 void Attach(void *) {}
 void Reset() { simwin_reset(); }
-std::vector<ShownMessageBox> MessageBoxes() {
-    std::vector<ShownMessageBox> boxes;
-    for (size_t i = 0; i < simwin_message_box_count(); ++i) {
-        ShownMessageBox box{};
-        const char *text = nullptr;
-        const char *caption = nullptr;
-        simwin_message_box(i, &box.owner, &text, &caption, &box.style);
-        box.text = text;
-        box.caption = caption;
-        boxes.push_back(box);
-    }
-    return boxes;
-}
+std::vector<ShownMessageBox> MessageBoxes() { return host_side::MessageBoxes(); }
 void SetFocusWindow(void *window) { simwin_set_focus(window); }
 int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
 void SetCurrentThreadPriority(int priority) { SetThreadPriority(GetCurrentThread(), priority); }

@@ -7,27 +7,29 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string>
 #include <vector>
+
+#include "tools/host_side/message_boxes.h"
 
 namespace windows_double {
 
-struct ShownMessageBox {
-    void *owner;
-    std::string text;
-    std::string caption;
-    uint32_t style;
-};
+using ShownMessageBox = host_side::ShownMessageBox;
 
 // Puts the doubles in place in a freshly loaded plug-in module (Windows);
 // a no-op elsewhere, where the stand-in library already records.
 void Attach(void *module);
+// Forgets the message boxes and the focus window; the allocation counts
+// stay, so memory still held shows as held.
 void Reset();
+// The message boxes shown since the last Reset, oldest first.
 std::vector<ShownMessageBox> MessageBoxes();
+// The window GetFocus answers from now on.
 void SetFocusWindow(void *window);
-// The calling thread's priority as the system reports it.
+// The calling thread's priority as the system reports it, and a way to set
+// it around the plug-in (the real service, not the double).
 int CurrentThreadPriority();
 void SetCurrentThreadPriority(int priority);
+// Blocks from LocalAlloc and _aligned_malloc the plug-in has not freed yet.
 uint32_t LiveLocalAllocations();
 uint32_t LiveAlignedAllocations();
 

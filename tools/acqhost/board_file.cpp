@@ -15,8 +15,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-/// \brief The line of every key in the text, by its path ("depth",
-/// "boards[1].depth"); the first occurrence wins.
+// The line of every key in the text, by its path ("depth",
+// "boards[1].depth"); the first occurrence wins.
 std::map<std::string, int> KeyLines(const std::string &text) {
     struct Level {
         bool object;

@@ -14,7 +14,8 @@ namespace acqhost {
 // sentence that names the field and its line.
 bool ParseBoardFile(const std::string &name, const std::string &text,
                     std::vector<SimBoardDescription> *boards, std::string *error);
-// Reads and parses the file at path.
+// Reads and parses the file at path; false with a sentence when it cannot
+// be read or parsed.
 bool LoadBoardFile(const std::string &path, std::vector<SimBoardDescription> *boards,
                    std::string *error);
 

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "platform/host_image_library.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
 #include "tools/acqhost/board_file.h"
@@ -49,7 +50,8 @@ bool ParseFault(const std::string &text, Fault *fault, std::string *error) {
     const size_t first = text.find(':');
     fault->function = text.substr(0, first);
     fault->nth = 0;
-    fault->status = fault->function == "HostCreateImage" ? 0xFFFFFFFFu : kSimStatusBadArgument;
+    fault->status = fault->function == "HostCreateImage" ? static_cast<uint32_t>(kHostNoImage)
+                                                         : kSimStatusBadArgument;
     if (fault->function.empty()) {
         *error = "--fail " + text + ": name the function, e.g. --fail FgInquire:2";
         return false;

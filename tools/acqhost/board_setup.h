@@ -19,6 +19,7 @@ struct Fault {
     uint32_t nth = 0;
     uint32_t status = 0;
 };
+// Parses one --fail value; false with a sentence that says what is wrong.
 bool ParseFault(const std::string &text, Fault *fault, std::string *error);
 
 // Board flags; a flag that was not given leaves the board file's (or the
@@ -39,6 +40,7 @@ bool BuildBoards(const BoardFlags &flags, std::vector<SimBoardDescription> *boar
 
 // Installs the boards afresh (forgetting all earlier stand-in state).
 void InstallBoards(const std::vector<SimBoardDescription> &boards);
+// Arms the faults in the shared fault seam, counted from now on.
 void InjectFaults(const std::vector<Fault> &faults);
 
 }  // namespace acqhost

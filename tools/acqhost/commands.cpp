@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/frame_grabber_library.h"
+#include "plugin/entry_points.h"
 #include "simulator/board/simboard_control.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
@@ -22,17 +24,6 @@
 
 namespace acqhost {
 namespace {
-
-// Control codes and the query flag.
-constexpr uint32_t kCodeWidth = 0;
-constexpr uint32_t kCodeHeight = 1;
-constexpr uint32_t kCodeYesNo = 2;
-constexpr uint32_t kCodeVendor = 5;
-constexpr uint32_t kCodeExternalTrigger = 12;
-constexpr uint32_t kCodeEightBitView = 13;
-constexpr uint32_t kCodeDepth = 14;
-constexpr uint32_t kCodeSelectBoard = 21;
-constexpr uint32_t kQueryOnly = 0x8000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,26 +91,12 @@ class Session {
     const std::string &path() const { return path_; }
     const std::vector<SimBoardDescription> &boards() const { return boards_; }
 
-    // The installed board the plug-in opens: the chosen one, or the first of
-    // families 16, 32 and 64 with number 0, as AcqOpen searches.
+    // The installed board the plug-in opens, as the simulated board answers:
+    // the one picked in the selection dialog, or the one AcqOpen's search
+    // finds; -1 when there is none.
     int OpenBoardIndex() const {
-        const int count = simboard_installed_count();
-        if (chosen_) {
-            for (int i = 0; i < count; ++i) {
-                SimBoardDescription d;
-                simboard_description(i, &d);
-                if (d.family == chosenFamily_ && d.number == chosenNumber_) return i;
-            }
-            return -1;
-        }
-        for (uint32_t family : {16u, 32u, 64u}) {
-            for (int i = 0; i < count; ++i) {
-                SimBoardDescription d;
-                simboard_description(i, &d);
-                if (d.family == family && d.number == 0) return i;
-            }
-        }
-        return -1;
+        return chosen_ ? simboard_find_board(chosenFamily_, chosenNumber_)
+                       : simboard_searched_board();
     }
     SimBoardDescription OpenBoard() const {
         SimBoardDescription d;
@@ -200,7 +177,7 @@ bool WriteImage(Session &s, int32_t id, const std::string &path, const char *wha
 // The snap and its copy into a host image, shared by snap and demo.
 int SnapInto(Session &s, const SnapOptions &o) {
     Plugin &p = s.plugin();
-    int32_t into = -1;
+    int32_t into = kNewImage;
     if (!o.into.empty()) {
         int32_t width = 0, height = 0;
         if (!ParseSize(o.into, &width, &height)) {
@@ -208,7 +185,7 @@ int SnapInto(Session &s, const SnapOptions &o) {
                           ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
             return kExitUsage;
         }
-        const int32_t depth = o.eightBit ? 8 : Control(s, kCodeDepth);
+        const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
         into = simhost_create_image(width, height, HostTypeForDepth(depth));
         if (into < 0) {
             Session::Fail("the host image library did not create a " + o.into + " image");
@@ -234,8 +211,8 @@ int SnapInto(Session &s, const SnapOptions &o) {
 
 // Switches the view and trigger the way the host's menu would.
 void ApplySwitches(Session &s, bool eightBit, bool externalTrigger) {
-    if (eightBit) Control(s, kCodeEightBitView, 1);
-    if (externalTrigger) Control(s, kCodeExternalTrigger, 1);
+    if (eightBit) Control(s, kControlEightBitView, 1);
+    if (externalTrigger) Control(s, kControlExternalTrigger, 1);
 }
 
 int IntegrateInto(Session &s, const IntegrateOptions &o) {
@@ -273,14 +250,14 @@ std::string Hex(uint32_t value, int digits) {
 int RunInfo(const GlobalOptions &global) {
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
-    const int32_t width = Control(s, kCodeWidth);
-    const int32_t height = Control(s, kCodeHeight);
-    const int32_t depth = Control(s, kCodeDepth);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = Control(s, kControlDepth);
     char vendor[64] = {};
-    const int32_t vendorLength = Control(s, kCodeVendor, 0, vendor);
-    const int32_t yesNo = Control(s, kCodeYesNo);
-    const int32_t trigger = Control(s, kQueryOnly | kCodeExternalTrigger);
-    const int32_t view = Control(s, kQueryOnly | kCodeEightBitView);
+    const int32_t vendorLength = Control(s, kControlVendor, 0, vendor);
+    const int32_t yesNo = Control(s, kControlYesNo);
+    const int32_t trigger = Control(s, kControlQueryFlag | kControlExternalTrigger);
+    const int32_t view = Control(s, kControlQueryFlag | kControlEightBitView);
     const SimBoardDescription board = s.OpenBoard();
     printf("plug-in:          %s\n", s.path().c_str());
     printf("board:            family %u, number %u (simulated)\n", board.family, board.number);
@@ -288,8 +265,9 @@ int RunInfo(const GlobalOptions &global) {
     printf("height:           %d lines\n", static_cast<int>(height));
     printf("depth:            %d bits (as reported)\n", static_cast<int>(depth));
     printf("vendor:           %s (%d characters)\n", vendor, static_cast<int>(vendorLength));
-    printf("code 2:           %d (%s)\n", static_cast<int>(yesNo),
-           yesNo == 0 ? "the board answers 1 to inquiry 65541" : "any other answer to 65541");
+    printf("code 2:           %d (%s %u)\n", static_cast<int>(yesNo),
+           yesNo == 0 ? "the board answers 1 to inquiry" : "any other answer to",
+           static_cast<unsigned>(kFgInquireYesNo));
     printf("packed32:         %s\n",
            board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
     printf("external trigger: %s\n", trigger != 0 ? "on" : "off");
@@ -315,9 +293,9 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     const size_t shown = s.Shown();
     p.AcqSnap();
     if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
-    const int32_t width = Control(s, kCodeWidth);
-    const int32_t height = Control(s, kCodeHeight);
-    const int32_t depth = o.eightBit ? 8 : Control(s, kCodeDepth);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
     if (o.line >= static_cast<uint32_t>(height) || o.start >= width || o.count <= 0) {
         Session::Fail("line " + std::to_string(o.line) + " from pixel " + std::to_string(o.start) +
                       " lies outside the " + std::to_string(width) + " x " +
@@ -380,7 +358,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     const int32_t result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst,
                                                      o.skipBetween, o.trigger);
     const double seconds = SecondsSince(start);
-    if (result != 0) {
+    if (result != kSequenceCaptured) {
         Session::Fail(SequenceResultSentence(result) + "; nothing was written");
         return kExitFailed;
     }
@@ -427,10 +405,10 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
-    const int32_t width = Control(s, kCodeWidth);
-    const int32_t height = Control(s, kCodeHeight);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
     const int32_t image =
-        simhost_create_image(width, height, HostTypeForDepth(Control(s, kCodeDepth)));
+        simhost_create_image(width, height, HostTypeForDepth(Control(s, kControlDepth)));
     if (image < 0) {
         Session::Fail("the host image library did not create the live image");
         return kExitFailed;
@@ -497,9 +475,9 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
         extra.push_back(picked);
     }
     if (!s.Start(&extra)) return kExitFailed;
-    simboard_script_dialog(o.cancel ? 2 : 1, o.family, o.number);
+    simboard_script_dialog(o.cancel ? kFgDialogCancelled : kSimDialogAccepted, o.family, o.number);
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
-    const int32_t result = Control(s, kCodeSelectBoard);
+    const int32_t result = Control(s, kControlSelectBoard);
     if (o.cancel) {
         printf(
             "select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
@@ -517,8 +495,9 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     s.SetOpen(true);
     s.Choose(o.family, o.number);
     printf("select: family %u, number %u is open: %d x %d, %d bits\n", o.family, o.number,
-           static_cast<int>(Control(s, kCodeWidth)), static_cast<int>(Control(s, kCodeHeight)),
-           static_cast<int>(Control(s, kCodeDepth)));
+           static_cast<int>(Control(s, kControlWidth)),
+           static_cast<int>(Control(s, kControlHeight)),
+           static_cast<int>(Control(s, kControlDepth)));
     s.Close();
     return kExitOk;
 }

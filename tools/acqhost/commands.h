@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_setup.h"
 
 namespace acqhost {
@@ -59,7 +60,7 @@ struct LiveOptions {
 };
 
 struct SelectOptions {
-    uint32_t family = 32;
+    uint32_t family = kFgFamily32;
     uint32_t number = 0;
     bool cancel = false;
     bool missing = false;
@@ -70,13 +71,25 @@ struct DemoOptions {
     int32_t frames = 16;
 };
 
+// Opens the board and prints what the plug-in reports of it.
 int RunInfo(const GlobalOptions &global);
+// Snaps one frame, copies it into a new image (or one of --into's size) and
+// writes it as PNG; nothing is written when the board showed an error.
 int RunSnap(const GlobalOptions &global, const SnapOptions &options);
+// Snaps, then prints one run of one line as AcqGetLine hands it over.
 int RunLine(const GlobalOptions &global, const LineOptions &options);
+// Integrates frames through AcqAdd with a progress display and writes the
+// result as PNG; a cancel (Ctrl-C or --cancel-after) writes nothing.
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options);
+// Captures a sequence into host buffers and writes every frame as PNG,
+// all of them or none.
 int RunSequence(const GlobalOptions &global, const SequenceOptions &options);
+// Live acquisition for a while, the frame copied into one image and its PNG
+// rewritten at the copy rate.
 int RunLive(const GlobalOptions &global, const LiveOptions &options);
+// The board-selection dialog (control code 21), scripted by the options.
 int RunSelect(const GlobalOptions &global, const SelectOptions &options);
+// A snap and an integration of a noisy board, written into one folder.
 int RunDemo(const GlobalOptions &global, const DemoOptions &options);
 
 }  // namespace acqhost

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "platform/host_image_library.h"
 #include "simulator/board/simboard_control.h"
 #include "simulator/host/simhost_control.h"
 
@@ -85,11 +86,11 @@ Picture PictureFromFrame(const uint8_t *frame, uint32_t width, uint32_t height, 
 
 int32_t HostTypeForDepth(int32_t depth) {
     switch (depth) {
-        case 8: return 1;
-        case 12: return 4;
-        case 16: return 6;
-        case 24: return 3;
-        default: return depth < 16 ? 6 : 3;
+        case 8: return kHostTypeByte;
+        case 12: return kHostTypeUnsigned16;
+        case 16: return kHostTypeUnsigned16Alt;
+        case 24: return kHostTypeRgb;
+        default: return depth < 16 ? kHostTypeUnsigned16Alt : kHostTypeRgb;
     }
 }
 

@@ -20,9 +20,10 @@ bool PictureFromHostImage(int32_t id, uint32_t significantBits, Picture *picture
 // pixels become RGB from bytes 2, 1 and 0, as the plug-in passes them on.
 Picture PictureFromFrame(const uint8_t *frame, uint32_t width, uint32_t height, uint32_t depth);
 
-// Host image type for a depth reported by control code 14 (the 8-bit view
-// reports nothing of its own: pass 8): 1, 4, 6 or 3; two-byte type 6 for any
-// other depth up to 16.
+// The host image type (kHostType*) that holds a frame of a depth as control
+// code 14 reports it (for the 8-bit view, pass 8): one byte for 8, unsigned
+// 16-bit for 12, the other unsigned 16-bit type for 16 and any other depth
+// below 16, RGB for 24 and above.
 int32_t HostTypeForDepth(int32_t depth);
 
 }  // namespace acqhost

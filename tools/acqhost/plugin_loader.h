@@ -1,45 +1,32 @@
 // The plug-in module as the host sees it: loaded by path, its entry points
-// resolved by name.
+// resolved by name, its message boxes printed instead of shown.
 #pragma once
 
 #include <stddef.h>
 
 #include <string>
 
-#include "plugin/entry_points.h"
+#include "tools/host_side/plugin_exports.h"
 
 namespace acqhost {
 
-struct Plugin {
+// The module and a pointer to each of its exports (host_side::PluginExports).
+struct Plugin : host_side::PluginExports {
     void *handle = nullptr;
-    decltype(&::AcqOpen) AcqOpen = nullptr;
-    decltype(&::AcqClose) AcqClose = nullptr;
-    decltype(&::AcqControl) AcqControl = nullptr;
-    decltype(&::AcqStart) AcqStart = nullptr;
-    decltype(&::AcqFreeze) AcqFreeze = nullptr;
-    decltype(&::AcqSnap) AcqSnap = nullptr;
-    decltype(&::AcqGetLine) AcqGetLine = nullptr;
-    decltype(&::AcqGetImage) AcqGetImage = nullptr;
-    decltype(&::AcqAdd) AcqAdd = nullptr;
-    decltype(&::AcqGetSequence) AcqGetSequence = nullptr;
 
-    // Loads the module and resolves the entry points the tool calls; false
-    // with a sentence in *error.
+    // Loads the module, routes its message boxes to the recorder and resolves
+    // every entry point; false with a sentence in *error (and nothing loaded).
     bool Load(const std::string &path, std::string *error);
+    // Unloads the module (nothing when it is not loaded).
     void Unload();
 };
 
 // The plug-in module beside the running executable.
 std::string DefaultPluginPath();
 
-}  // namespace acqhost
-
-namespace acqhost {
-
-// Message boxes the plug-in has put up so far (each printed on standard
-// error as it came).
+// Message boxes the plug-in has put up so far.
 size_t MessageBoxesShown();
-// Prints message boxes on standard error as they come.
+// From now on every message box is printed on standard error as it comes.
 void EchoMessageBoxes();
 
 }  // namespace acqhost

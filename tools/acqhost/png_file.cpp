@@ -24,8 +24,8 @@
 namespace acqhost {
 namespace {
 
-/// \brief The rows as PNG stores them: a filter byte (0, none) and the
-/// samples, 16-bit ones big-endian.
+// The rows as PNG stores them: a filter byte (0, none) and the
+// samples, 16-bit ones big-endian.
 std::vector<uint8_t> FilteredRows(const Picture &p) {
     const size_t rowBytes = size_t{p.width} * p.channels * (p.bitDepth / 8);
     std::vector<uint8_t> rows;
@@ -84,7 +84,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
 }
 void NoFlush(png_structp) {}
 
-/// \brief libpng's encoding; empty when libpng gives up.
+// libpng's encoding; empty when libpng gives up.
 std::vector<uint8_t> EncodeWithLibpng(const Picture &p) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -31,7 +31,6 @@ struct Progress {
     int32_t lastPercent = -1;
     bool terminal = false;
     bool cancelled = false;
-    bool seen = false;
     bool dividing = false;
 };
 Progress progress;
@@ -69,11 +68,10 @@ void BeginProgress(int32_t frameCount, int32_t cancelAfter) {
 
 int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t c) {
     (void)c;
-    progress.seen = true;
     switch (code) {
-        case 0: return 0;  // begin
-        case 2: progress.maximum = b; return 0;
-        case 4: {
+        case kProgressBegin: return 0;
+        case kProgressRange: progress.maximum = b; return 0;
+        case kProgressPosition: {
             progress.positions += 1;
             const bool framePhase = progress.positions <= progress.frameCount;
             if (framePhase) {
@@ -91,9 +89,9 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
             const bool cancel = interrupted != 0 || (framePhase && progress.cancelAfter > 0 &&
                                                      a >= progress.cancelAfter);
             if (cancel && framePhase) progress.cancelled = true;
-            return cancel ? 1 : 0;
+            return cancel ? kProgressCancel : 0;
         }
-        case 1:
+        case kProgressEnd:
             if (progress.terminal) {
                 if (!progress.cancelled) DrawBar(progress.maximum);
                 fprintf(stderr, "\n");
@@ -105,7 +103,6 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
 
 bool ProgressCancelled() { return progress.cancelled; }
 int32_t ProgressFramesDone() { return progress.framesDone; }
-bool ProgressSeen() { return progress.seen; }
 
 void InstallInterruptHandler() {
     interrupted = 0;

@@ -16,8 +16,6 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
 // Whether the callback answered a cancel, and after how many frames.
 bool ProgressCancelled();
 int32_t ProgressFramesDone();
-// Whether the callback was ever called (a stub AcqAdd calls nothing).
-bool ProgressSeen();
 
 // Ctrl-C: while installed, an interrupt sets a flag instead of ending the
 // process.

@@ -28,9 +28,7 @@ std::string OpenResultSentence(int32_t result) {
 
 std::string ImageResultSentence(int32_t result) {
     switch (result) {
-        case kResultNotOpen:
-            return "AcqGetImage answered -1: the plug-in has no board open (or its frame copy "
-                   "is not available in this build)";
+        case kResultNotOpen: return "AcqGetImage answered -1: the plug-in has no board open";
         case kResultAccessRefused:
             return "AcqGetImage answered -998: the host image library refused access to the "
                    "image's pixels";
@@ -45,9 +43,9 @@ std::string ImageResultSentence(int32_t result) {
 
 std::string IntegrationResultSentence(int32_t result) {
     switch (result) {
-        case -1:
+        case kResultCancelled:  // also kResultNotOpen
             return "AcqAdd answered -1: the integration was cancelled, or the plug-in has no "
-                   "board open (or its integration is not available in this build)";
+                   "board open";
         case kResultTooManyFrames:
             return "AcqAdd answered -6: more frames than the integration takes (at most 256); "
                    "lower --frames";
@@ -62,7 +60,7 @@ std::string IntegrationResultSentence(int32_t result) {
 }
 
 std::string SequenceResultSentence(int32_t result) {
-    if (result == 1) {
+    if (result == kSequenceFailed) {
         return "AcqGetSequence failed (1): the frame signal could not be created, acquisition "
                "did not start, or a frame or trigger did not come within ten minutes; the "
                "board's acquisition set-up is torn down, so reopen the board (run again)";

@@ -7,6 +7,7 @@
 
 namespace acqhost {
 
+// AcqOpen's results, success included.
 std::string OpenResultSentence(int32_t result);
 // AcqGetImage's negative results.
 std::string ImageResultSentence(int32_t result);

@@ -10,7 +10,9 @@ namespace host_side {
 
 // The loaded module, or null with the system's reason in *error.
 void *LoadModule(const std::string &path, std::string *error);
+// Unloads a module LoadModule loaded; nothing for null.
 void UnloadModule(void *module);
+// The address of an export by name, or null when the module has none.
 void *ModuleExport(void *module, const char *name);
 // By ordinal on Windows; null elsewhere, where modules have none.
 void *ModuleExportByOrdinal(void *module, int ordinal);

@@ -107,9 +107,9 @@ bool Round(PluginModule &plugin, const Counts &counts, bool report) {
         opens.Add(plugin.AcqOpen());
         plugin.AcqClose();
     }
-    if (opens.results.size() != 1 || opens.results.count(0) == 0) ok = false;
+    if (opens.results.size() != 1 || opens.results.count(kOpenSucceeded) == 0) ok = false;
 
-    if (plugin.AcqOpen() != 0) {
+    if (plugin.AcqOpen() != kOpenSucceeded) {
         fprintf(stderr, "soak: the board does not open\n");
         return false;
     }
