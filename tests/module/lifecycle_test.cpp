@@ -284,7 +284,7 @@ TEST_F(LifecycleTest, EveryExportResolvesByOrdinalToTheSameAddress) {
     EXPECT_NE(nullptr, plugin.ByOrdinal(ordinal)) << #name;
     CAPTFG_ENTRY_POINTS(CAPTFG_CHECK_ORDINAL)
 #undef CAPTFG_CHECK_ORDINAL
-    EXPECT_EQ(nullptr, plugin.ByOrdinal(27));
+    EXPECT_EQ(nullptr, plugin.ByOrdinal(27)) << "one past the last ordinal";
 }
 #endif
 
