@@ -51,8 +51,9 @@ void ExpectPixel(const uint8_t *pixel, uint32_t depth, bool view, std::vector<ui
     }
 }
 
-// The frame the board holds now, rendered afresh from its description: the
-// last frame it delivered, over the bytes the plug-in reported to it.
+// The frame in the capture buffer, rendered afresh from the board's
+// description: the last frame the board delivered, over as many bytes as it
+// reports a frame to take (the size of the buffer the plug-in set up).
 std::vector<uint8_t> RenderedFrame(uint32_t frameBytes) {
     SimBoardDescription now{};
     Require(simboard_description(0, &now) == 1, "the installed board describes itself");
