@@ -6,9 +6,14 @@
 #include <string.h>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/frame_grabber_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "simulator/trace/simtrace.h"
+
+namespace {
+constexpr int32_t kVendorTextLength = 7;  // code 5's text, without its zero
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput in(data, size);
@@ -25,42 +30,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    2);
     const int calls = static_cast<int>(in.Range(1, 12));
     for (int i = 0; i < calls && !in.Exhausted(); ++i) {
-        uint32_t command =
-            in.Bool() ? in.Pick({0, 1, 2, 3, 4, 5, 12, 13, 14, 21, 25, 68, 32767}) : in.U32();
-        if (in.Byte() % 4 == 0) command |= 0x8000;
-        if (in.Byte() % 8 == 0) command |= in.U32() & 0xFFFF0000u;
+        // Every code with a meaning, two without (4 and the highest, 32767),
+        // or any word.
+        uint32_t command = in.Bool()
+                               ? in.Pick({kControlWidth, kControlHeight, kControlYesNo,
+                                          kControlZero, 4, kControlVendor, kControlExternalTrigger,
+                                          kControlEightBitView, kControlDepth, kControlSelectBoard,
+                                          kControlSetupRecord, kControlSizeRecord, 32767})
+                               : in.U32();
+        if (in.Byte() % 4 == 0) command |= kControlQueryFlag;
+        if (in.Byte() % 8 == 0) command |= in.U32() & ~kControlWordMask;
         const int32_t value = in.Edgy(-2, 0x10005);
         uint8_t record[128];
         memset(record, 0xA5, sizeof record);
         const bool withData = in.Byte() % 4 != 0;
-        if ((command & 0x7FFF) == 21) {
-            simboard_script_dialog(in.Pick({0, 1, 2}), in.Pick({16, 32, 64, 0}), 0);
+        const uint32_t code = command & kControlCodeMask;
+        if (code == kControlSelectBoard) {
+            // Accepted (any result but the cancel) or cancelled; a searched
+            // family or none.
+            simboard_script_dialog(in.Pick({0, 1, kFgDialogCancelled}),
+                                   in.Pick({kFgFamily16, kFgFamily32, kFgFamily64, 0}), 0);
         }
         const int32_t answer = AcqControl(command, value, withData ? record : nullptr);
-        const uint32_t code = command & 0x7FFF;
-        const bool query = (command & 0x8000) != 0;
+        const bool query = (command & kControlQueryFlag) != 0;
         switch (code) {
-            case 0:
-            case 1:
-            case 14: break;
-            case 2: Require(answer == 0 || answer == 1, "code 2 answers 0 or 1"); break;
-            case 3: Require(answer == 0, "code 3 answers 0"); break;
-            case 5: Require(answer == 7, "code 5 answers 7"); break;
-            case 12:
+            case kControlWidth:
+            case kControlHeight:
+            case kControlDepth: break;
+            case kControlYesNo: Require(answer == 0 || answer == 1, "code 2 answers 0 or 1"); break;
+            case kControlZero: Require(answer == 0, "code 3 answers 0"); break;
+            case kControlVendor: Require(answer == kVendorTextLength, "code 5 answers 7"); break;
+            case kControlExternalTrigger:
                 Require(query ? answer == 0 || answer == 1 : answer == 0, "code 12's answer");
                 break;
-            case 13:
+            case kControlEightBitView:
                 Require(answer >= 0 && answer <= 0xFFFF, "code 13 answers a 16-bit value");
                 break;
-            case 21: Require(answer == 0 || answer == 1, "code 21 answers 0 or 1"); break;
-            case 25:
-            case 68: Require(answer == 0, "codes 25 and 68 answer 0"); break;
-            default: Require(answer == -1, "an unknown code answers -1"); break;
+            case kControlSelectBoard:
+                Require(answer == 0 || answer == 1, "code 21 answers 0 or 1");
+                break;
+            case kControlSetupRecord:
+            case kControlSizeRecord: Require(answer == 0, "codes 25 and 68 answer 0"); break;
+            default: Require(answer == kControlUnknown, "an unknown code answers -1"); break;
         }
-        // Bytes a code may write: 0-7 (code 5), 0-15 (code 68), 48-51 and 84-87 (code 25).
+        // Bytes a code may write: the vendor text and its zero (code 5),
+        // words 0 to 3 (code 68), words 12 and 21 (code 25).
+        auto inWord = [](size_t b, size_t word) { return b / 4 == word; };
         for (size_t b = 0; b < sizeof record; ++b) {
-            const bool mayWrite = (code == 5 && !query && b < 8) || (code == 68 && b < 16) ||
-                                  (code == 25 && ((b >= 48 && b < 52) || (b >= 84 && b < 88)));
+            const bool mayWrite = (code == kControlVendor && !query && b < kVendorTextLength + 1) ||
+                                  (code == kControlSizeRecord && b < 16) ||
+                                  (code == kControlSetupRecord && (inWord(b, 12) || inWord(b, 21)));
             if (!mayWrite)
                 Require(record[b] == 0xA5, "a record byte outside the code's words changed");
         }

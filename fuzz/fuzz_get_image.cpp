@@ -1,12 +1,15 @@
 // AcqGetImage into a new image, an existing image of any size (of the pixel
-// type the frame's depth asks for), or an id that names no image; with the
-// host offering its contiguous buffer or not, lines padded or not, the 8-bit
-// view on or off, and creations, accesses and size queries refused.
+// type the frame's depth asks for), or an id that names no image; at every
+// depth from 8 to 32 bits, the seven the plug-in knows by name and those it
+// treats by their pixel size; with the host offering its contiguous buffer or
+// not, lines padded or not, the 8-bit view on or off, and creations,
+// accesses and size queries refused.
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/host_image_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
@@ -14,11 +17,12 @@
 
 namespace {
 
-// The host type whose pixels are as wide as the copy writes them.
+// The host type whose pixels are as wide as the copy writes them: a byte in
+// the 8-bit view, two bytes up to 16 bits, three bytes of colour above.
 int32_t ExistingImageType(uint32_t depth, bool view) {
-    if (view || depth == 8) return 1;
-    if (depth == 24 || depth == 32) return 3;
-    return depth == 16 ? 6 : 4;
+    if (view || depth == 8) return kHostTypeByte;
+    if (depth > 16) return kHostTypeRgb;
+    return depth == 16 ? kHostTypeUnsigned16Alt : kHostTypeUnsigned16;
 }
 
 }  // namespace
@@ -26,7 +30,8 @@ int32_t ExistingImageType(uint32_t depth, bool view) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput in(data, size);
     ResetEverything();
-    const uint32_t depth = in.Pick({8, 10, 12, 14, 16, 24, 32});
+    const uint32_t depth =
+        in.Bool() ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : static_cast<uint32_t>(in.Range(8, 32));
     const uint32_t width = static_cast<uint32_t>(in.Range(1, 48));
     const uint32_t height = static_cast<uint32_t>(in.Range(1, 24));
     SimBoardDescription board = SmallBoard(depth, width, height);
@@ -37,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     simhost_set_line_padding(in.Bool() ? static_cast<uint32_t>(in.Range(1, 8)) : 0);
 
     const int kind = static_cast<int>(in.Range(0, 2));  // 0 new, 1 existing, 2 no such image
-    int32_t id = -1;
+    int32_t id = kNewImage;
     if (kind == 1) {
         id = simhost_create_image(static_cast<int32_t>(in.Range(1, 96)),
                                   static_cast<int32_t>(in.Range(1, 64)),
@@ -59,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "HostImageInfo", "FgInquire"}, 3);
     }
     const int32_t result = AcqGetImage(id);
-    Require(result >= 0 || result == -1 || result == -998 || result == -999,
+    Require(result >= 0 || result == kResultNotOpen || result == kResultAccessRefused ||
+                result == kResultNotCreated,
             "the copy answers an id, -1, -998 or -999");
     Require(simhost_open_accesses() == 0, "no access is left open");
-    if (!open) Require(result == -1, "-1 without a board");
+    if (!open) Require(result == kResultNotOpen, "-1 without a board");
     if (kind == 0) {
         Require(simhost_live_images() == imagesBefore + (result >= 0 ? 1 : 0),
                 "a new image exists exactly when its id is returned");

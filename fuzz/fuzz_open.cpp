@@ -4,6 +4,7 @@
 // board, its set-up and the aligned capture buffer, and the close releases all.
 
 #include "fuzz/fuzz_support.h"
+#include "platform/frame_grabber_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "simulator/trace/simtrace.h"
@@ -17,16 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         SimBoardDescription board = SmallBoard(
             in.Bool() ? in.Pick({8, 10, 12, 14, 16, 24, 32}) : in.Byte() % 41,
             static_cast<uint32_t>(in.Range(1, 64)), static_cast<uint32_t>(in.Range(1, 32)));
-        board.family = in.Pick({16, 32, 64, 0, 7});
+        // The searched families, and two the search never asks for.
+        board.family = in.Pick({kFgFamily16, kFgFamily32, kFgFamily64, 0, 7});
         board.number = static_cast<uint32_t>(in.Range(0, 2));
-        board.lutMask = in.Pick({0xFF, 1, 0, in.U32()});
-        board.lutMaskStatus = in.Pick({0, 0x10000002u, 0x10000006u});
+        board.lutMask = in.Pick({0xFF, kFgLutMaskPlain, 0, in.U32()});
+        board.lutMaskStatus =
+            in.Pick({kFgStatusOk, kFgStatusLutMaskAccepted, kSimStatusBadArgument});
         if (in.Byte() % 8 == 0) board.frameBytes = static_cast<uint32_t>(in.Range(1, 64 * 32 * 4));
         simboard_install(&board);
     }
     const bool viaDialog = in.Bool();
     if (viaDialog) {
-        simboard_script_dialog(in.Pick({0, 1, 2}), in.Pick({16, 32, 64, 0}),
+        // Accepted (any result but the cancel), or cancelled; a searched
+        // family or none.
+        simboard_script_dialog(in.Pick({0, 1, kFgDialogCancelled}),
+                               in.Pick({kFgFamily16, kFgFamily32, kFgFamily64, 0}),
                                static_cast<uint32_t>(in.Range(0, 2)));
     }
     ScheduleFaults(in,
@@ -37,18 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int attempts = static_cast<int>(in.Range(1, 3));
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (viaDialog && attempt == 0) {
-            const int32_t chosen = AcqControl(21, 0, nullptr);
+            const int32_t chosen = AcqControl(kControlSelectBoard, 0, nullptr);
             Require(chosen == 0 || chosen == 1, "the dialog answers 0 or 1");
             Require((chosen == 1) == (driverState.isOpen == 1), "1 exactly when a board is open");
             continue;
         }
         const int32_t result = AcqOpen();
-        Require(result == 0 || result == 1 || result == 4 || result == 6,
+        Require(result == kOpenSucceeded || result == kOpenFailed ||
+                    result == kOpenAllocationFailed || result == kOpenInquiryFailed,
                 "the open answers 0, 1, 4 or 6");
-        if (result == 0) {
+        if (result == kOpenSucceeded) {
             Require(driverState.isOpen == 1, "open after success");
             Require(driverState.captureBuffer != nullptr &&
-                        reinterpret_cast<uintptr_t>(driverState.captureBuffer) % 1024 == 0,
+                        reinterpret_cast<uintptr_t>(driverState.captureBuffer) %
+                                kCaptureBufferAlignment ==
+                            0,
                     "the capture buffer lies on a 1024-byte boundary");
             Require(simboard_setup_acquisitions() == 1 && simwin_live_aligned_allocations() == 1,
                     "one set-up and one capture buffer");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/frame_grabber_library.h"
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
@@ -18,19 +19,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     SimBoardDescription board =
         SmallBoard(in.Pick({8, 16, 24, 32}), static_cast<uint32_t>(in.Range(1, 8)),
                    static_cast<uint32_t>(in.Range(1, 4)));
-    board.triggerMode = in.Pick({1, 2, 6, 11, in.U32()});
-    board.signalsPerFrame = in.Pick({1, 2, 0, 3});
+    board.triggerMode = in.Pick({kFgTriggerModeFreeRunning, kFgTriggerModeSoftware,
+                                 kFgTriggerModeExternalKept, kFgTriggerModeExternal, in.U32()});
+    // One signal per frame, two, and counts the board should not report.
+    board.signalsPerFrame = in.Pick({1, kFgTwoSignalsPerFrame, 0, 3});
     board.externalTrigger = in.Pick({kSimTriggerAtOnce, kSimTriggerAfterDelay, kSimTriggerNever});
     board.externalTriggerDelayMs = in.Pick({0, 10, 700000});
     simboard_install(&board);
     const bool open = in.Byte() % 8 != 0;
-    if (open) Require(AcqOpen() == 0, "the board opens");
+    if (open) Require(AcqOpen() == kOpenSucceeded, "the board opens");
     if (in.Bool()) AcqStart();
-    SetThreadPriority(GetCurrentThread(), static_cast<int>(in.Pick({0, 0xFFFFFFFFu, 2, 15})));
+    // Normal, below normal (-1), highest (2) and time-critical to start from.
+    SetThreadPriority(GetCurrentThread(),
+                      static_cast<int>(in.Pick({THREAD_PRIORITY_NORMAL, 0xFFFFFFFFu, 2,
+                                                THREAD_PRIORITY_TIME_CRITICAL})));
 
     const uint32_t frameCount = static_cast<uint32_t>(in.Range(0, 4));
     const uint32_t skipFirst = static_cast<uint32_t>(in.Range(0, 4));
     const uint32_t skipBetween = static_cast<uint32_t>(in.Range(0, 3));
+    // 0: no external trigger; 1: the trigger; 2 and more: the trigger, and a
+    // software-triggered board is not switched to free running meanwhile.
     const uint32_t triggerFlag = in.Pick({0, 1, 2, in.U32()});
     const size_t bytes = open ? driverState.bufferSize : 16;
     std::vector<std::vector<uint8_t>> frames(frameCount, std::vector<uint8_t>(bytes));
@@ -45,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t priorityCallsBefore = simtrace_calls("SetThreadPriority");
     const int32_t result = AcqGetSequence(buffers.empty() ? nullptr : buffers.data(), frameCount,
                                           skipFirst, skipBetween, triggerFlag);
-    Require(result == 0 || result == 1, "the capture answers 0 or 1");
+    Require(result == kSequenceCaptured || result == kSequenceFailed, "the capture answers 0 or 1");
     // Every path of a capture that raised the priority ends at normal.
     if (!Scheduled("SetThreadPriority") &&
         simtrace_calls("SetThreadPriority") != priorityCallsBefore) {
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 "the thread is back at normal priority");
     }
     if (!Scheduled("FgFreeSignal")) Require(simboard_live_signals() == 0, "the signal is freed");
-    if (result == 1 && simtrace_calls("FgCreateSignal") != 0 &&
+    if (result == kSequenceFailed && simtrace_calls("FgCreateSignal") != 0 &&
         !Scheduled("FgCleanUpAcquisition")) {
         Require(simboard_setup_acquisitions() == 0, "a failure exit tears down the set-up");
     }

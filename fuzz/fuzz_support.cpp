@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "platform/frame_grabber_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
@@ -37,8 +38,11 @@ void ScheduleFaults(FuzzInput &in, std::initializer_list<const char *> functions
     for (int i = 0; i < count; ++i) {
         const char *function = *(functions.begin() + in.Byte() % functions.size());
         const uint32_t nth = static_cast<uint32_t>(in.Range(0, 12));
+        // Statuses the board's library answers with, the mask call's second
+        // accepted one, the dialog's cancel, and any other word.
         const uint32_t status =
-            in.Pick({0x10000006u, 0x10000004u, 0x10000002u, 2u, 0xFFFFFFFFu, in.U32()});
+            in.Pick({kSimStatusBadArgument, kSimStatusTimeout, kFgStatusLutMaskAccepted,
+                     kFgDialogCancelled, 0xFFFFFFFFu, in.U32()});
         simtrace_fail(function, nth, status == 0 ? 1 : status);
         if (getenv("CAPTFG_FUZZ_VERBOSE") != nullptr) {
             fprintf(stderr, "fault: %s call %u from now, status 0x%x\n", function, nth, status);
@@ -70,11 +74,11 @@ std::string HeldBeyondRefusals() {
 bool MaybeOpenAndSnap(FuzzInput &in, uint16_t *view) {
     const bool open = in.Byte() % 8 != 0;
     if (open) {
-        Require(AcqOpen() == 0, "the board opens");
+        Require(AcqOpen() == kOpenSucceeded, "the board opens");
         AcqSnap();
     }
     *view = in.Bool() ? in.U16() : 0;
-    AcqControl(13, *view, nullptr);
+    AcqControl(kControlEightBitView, *view, nullptr);
     return open;
 }
 

@@ -6,13 +6,17 @@
 //   captfg_soak [--open-close N] [--snaps N] [--sequences N] [--integrations N]
 //               [--short FACTOR]
 //
-// Defaults: 10000 open/close cycles, 100000 snaps, 1000 sequences, 1000
-// integrations; --short divides every count by FACTOR (at least 1 each).
+// The full soak runs a 1024 x 1024 board at 8, 16 and 32 bits in turn, one
+// round each: 300 open/close cycles, 10000 snaps, 300 sequences and 300
+// integrations. --short runs a 64 x 48 board at 8 bits instead, with 10000
+// open/close cycles, 100000 snaps, 1000 sequences and 1000 integrations each
+// divided by FACTOR (at least 1 each). The other options set one count.
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 // after windows.h, which it needs
 #include <psapi.h>
 #else
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -39,9 +44,20 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 64;
-constexpr uint32_t kHeight = 48;
 constexpr uint32_t kSequenceFrames = 4;
+constexpr uint32_t kIntegratedFrames = 4;
+
+// One board the soak runs on.
+struct Board {
+    uint32_t width;
+    uint32_t height;
+    uint32_t depth;
+};
+
+// The short soak's board, and the full soak's boards (a megapixel at one
+// byte, one word and four bytes per pixel).
+constexpr Board kShortBoard{64, 48, 8};
+constexpr Board kFullBoards[] = {{1024, 1024, 8}, {1024, 1024, 16}, {1024, 1024, 32}};
 
 uint64_t ResidentBytes() {
 #if defined(_WIN32)
@@ -62,11 +78,18 @@ uint64_t ResidentBytes() {
 }
 
 struct Counts {
-    long openClose = 10000;
-    long snaps = 100000;
-    long sequences = 1000;
-    long integrations = 1000;
+    long openClose;
+    long snaps;
+    long sequences;
+    long integrations;
 };
+
+// The short soak's counts before --short divides them, and the full soak's;
+// each with the warm-up round that comes first.
+constexpr Counts kShortCounts{10000, 100000, 1000, 1000};
+constexpr Counts kShortWarmUp{1000, 100, 10, 10};
+constexpr Counts kFullCounts{300, 10000, 300, 300};
+constexpr Counts kFullWarmUp{10, 100, 10, 10};
 
 struct Snapshot {
     uint64_t resident = 0;
@@ -90,6 +113,10 @@ int32_t CAPTFG_CALL QuietProgress(int32_t, int32_t, int32_t, int32_t) { return 0
 struct Tally {
     std::map<long, long> results;
     void Add(long result) { results[result] += 1; }
+    // Whether every result was the one given (also when there was none).
+    bool All(long expected) const {
+        return results.empty() || (results.size() == 1 && results.count(expected) == 1);
+    }
     std::string Text() const {
         std::string text;
         for (const auto &entry : results) {
@@ -99,15 +126,15 @@ struct Tally {
     }
 };
 
-// One round of everything; the counts scale it.
-bool Round(PluginModule &plugin, const Counts &counts, bool report) {
+// One round of everything on the installed board; the counts scale it.
+bool Round(PluginModule &plugin, const Board &board, const Counts &counts, bool report) {
     bool ok = true;
     Tally opens;
     for (long i = 0; i < counts.openClose; ++i) {
         opens.Add(plugin.AcqOpen());
         plugin.AcqClose();
     }
-    if (opens.results.size() != 1 || opens.results.count(kOpenSucceeded) == 0) ok = false;
+    if (!opens.All(kOpenSucceeded)) ok = false;
 
     if (plugin.AcqOpen() != kOpenSucceeded) {
         fprintf(stderr, "soak: the board does not open\n");
@@ -115,23 +142,26 @@ bool Round(PluginModule &plugin, const Counts &counts, bool report) {
     }
     for (long i = 0; i < counts.snaps; ++i) plugin.AcqSnap();
 
-    std::vector<std::vector<uint8_t>> frames(kSequenceFrames,
-                                             std::vector<uint8_t>(size_t{kWidth} * kHeight));
+    const size_t frameBytes =
+        size_t{board.width} * board.height * simboard_bytes_per_pixel(board.depth);
+    std::vector<std::vector<uint8_t>> frames(kSequenceFrames, std::vector<uint8_t>(frameBytes));
     std::vector<void *> buffers;
     for (auto &frame : frames) buffers.push_back(frame.data());
     Tally sequences;
     for (long i = 0; i < counts.sequences; ++i) {
+        // One frame skipped first and one between frames; no external trigger.
         sequences.Add(plugin.AcqGetSequence(buffers.data(), kSequenceFrames, 1, 1, 0));
     }
 
     Tally integrations;
     const ProgressHook hook{QuietProgress, 0};
     for (long i = 0; i < counts.integrations; ++i) {
-        const int32_t image = plugin.AcqAdd(4, 4, &hook);
+        const int32_t image = plugin.AcqAdd(kIntegratedFrames, kIntegratedFrames, &hook);
         integrations.Add(image >= 0 ? 0 : image);
         if (image >= 0) simhost_delete_image(image);  // the host's to free
     }
     plugin.AcqClose();
+    if (!sequences.All(kSequenceCaptured) || !integrations.All(0)) ok = false;
     if (report) {
         printf("open/close %ld (results:%s)\n", counts.openClose, opens.Text().c_str());
         printf("snaps      %ld\n", counts.snaps);
@@ -140,6 +170,48 @@ bool Round(PluginModule &plugin, const Counts &counts, bool report) {
                integrations.Text().c_str());
     }
     return ok;
+}
+
+// Warm-up, then one round on one board, with its memory before and after;
+// 0 when nothing grew and every call succeeded.
+int Soak(PluginModule &plugin, const Board &board, const Counts &warmUp, const Counts &counts) {
+    printf("=== %u x %u, %u bits\n", board.width, board.height, board.depth);
+    stand_ins::Reset();
+    SimBoardDescription description = stand_ins::DefaultBoard();
+    description.width = board.width;
+    description.height = board.height;
+    description.depth = board.depth;
+    stand_ins::Install(description);
+    simtrace_set_enabled(0);  // a journal of millions of lines is not what is measured
+
+    // A short warm-up round first, through the same code and the same
+    // printing, so that what the runtime allocates or pages in once does not
+    // count as growth.
+    printf("warm-up:\n");
+    bool ok = Round(plugin, board, warmUp, true);
+    Print("warm", Take());
+    const Snapshot start = Take();
+    Print("start", start);
+    ok = Round(plugin, board, counts, true) && ok;
+    const Snapshot end = Take();
+    Print("end", end);
+
+    int status = ok ? 0 : 1;
+    if (!ok) fprintf(stderr, "soak: an open, a sequence or an integration failed\n");
+    if (!end.held.empty() || end.held != start.held) {
+        fprintf(stderr, "soak: the stand-ins' accounting grew\n");
+        status = 1;
+    }
+#if defined(CAPTFG_SOAK_UNDER_ASAN)
+    printf("resident memory not compared: the address sanitizer's quarantine grows it\n");
+#else
+    if (end.resident > start.resident) {
+        fprintf(stderr, "soak: resident memory grew by %llu bytes\n",
+                static_cast<unsigned long long>(end.resident - start.resident));
+        status = 1;
+    }
+#endif
+    return status;
 }
 
 long Arg(int argc, char **argv, int *i) {
@@ -154,19 +226,16 @@ long Arg(int argc, char **argv, int *i) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    Counts counts;
-    long factor = 1;
+    const char *const countOptions[] = {"--open-close", "--snaps", "--sequences", "--integrations"};
+    long given[4] = {-1, -1, -1, -1};  // -1: not given
+    long factor = 0;                   // 0: the full soak
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--open-close") == 0) {
-            counts.openClose = Arg(argc, argv, &i);
-        } else if (strcmp(argv[i], "--snaps") == 0) {
-            counts.snaps = Arg(argc, argv, &i);
-        } else if (strcmp(argv[i], "--sequences") == 0) {
-            counts.sequences = Arg(argc, argv, &i);
-        } else if (strcmp(argv[i], "--integrations") == 0) {
-            counts.integrations = Arg(argc, argv, &i);
+        int option = 0;
+        while (option < 4 && strcmp(argv[i], countOptions[option]) != 0) ++option;
+        if (option < 4) {
+            given[option] = Arg(argc, argv, &i);
         } else if (strcmp(argv[i], "--short") == 0) {
-            factor = Arg(argc, argv, &i);
+            factor = std::max(Arg(argc, argv, &i), 1L);
         } else {
             fprintf(stderr,
                     "usage: %s [--open-close N] [--snaps N] [--sequences N] [--integrations N] "
@@ -175,58 +244,44 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    if (factor > 1) {
-        for (long *count :
-             {&counts.openClose, &counts.snaps, &counts.sequences, &counts.integrations}) {
-            *count = *count / factor > 0 ? *count / factor : 1;
-        }
+    const bool isShort = factor > 0;
+    Counts counts = isShort ? kShortCounts : kFullCounts;
+    long *const fields[4] = {&counts.openClose, &counts.snaps, &counts.sequences,
+                             &counts.integrations};
+    for (int k = 0; k < 4; ++k) {
+        if (isShort) *fields[k] = std::max(*fields[k] / factor, 1L);
+        if (given[k] >= 0) *fields[k] = given[k];
     }
 
+#if defined(__GLIBC__)
+    // A fixed threshold: blocks of a frame's size are mapped and unmapped
+    // with every allocation. Left to itself the C library raises the
+    // threshold after the first such block is freed and serves the next ones
+    // from its heap, which keeps them resident after they are freed and would
+    // read as growth of a megapixel frame or more.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     stand_ins::Reset();
-    SimBoardDescription board = stand_ins::DefaultBoard();
-    board.width = kWidth;
-    board.height = kHeight;
-    stand_ins::Install(board);
-    simtrace_set_enabled(0);  // a journal of millions of lines is not what is measured
-
     PluginModule plugin;
     std::string error;
     if (!plugin.Load(&error)) {
         fprintf(stderr, "soak: %s\n", error.c_str());
         return 1;
     }
-    // A short warm-up round first, through the same code and the same
-    // printing, so that what the runtime allocates or pages in once does not
-    // count as growth.
-    Counts warmUp{1000, 100, 10, 10};
-    printf("warm-up:\n");
-    bool ok = Round(plugin, warmUp, true);
-    Print("warm", Take());
-    const Snapshot start = Take();
-    Print("start", start);
-    ok = Round(plugin, counts, true) && ok;
-    const Snapshot end = Take();
-    Print("end", end);
+    int status = 0;
+    if (isShort) {
+        status = Soak(plugin, kShortBoard, kShortWarmUp, counts);
+    } else {
+        for (const Board &board : kFullBoards) status |= Soak(plugin, board, kFullWarmUp, counts);
+    }
     plugin.Unload();
     const std::string afterUnload = stand_ins::Leaks();
     printf("after unload, stand-ins hold: %s\n",
            afterUnload.empty() ? "nothing" : afterUnload.c_str());
-
-    int status = ok ? 0 : 1;
-    if (!ok) fprintf(stderr, "soak: an open failed\n");
-    if (!end.held.empty() || !afterUnload.empty() || end.held != start.held) {
-        fprintf(stderr, "soak: the stand-ins' accounting grew\n");
+    if (!afterUnload.empty()) {
+        fprintf(stderr, "soak: the unload left something held\n");
         status = 1;
     }
-#if defined(CAPTFG_SOAK_UNDER_ASAN)
-    printf("resident memory not compared: the address sanitizer's quarantine grows it\n");
-#else
-    if (end.resident > start.resident) {
-        fprintf(stderr, "soak: resident memory grew by %llu bytes\n",
-                static_cast<unsigned long long>(end.resident - start.resident));
-        status = 1;
-    }
-#endif
     printf("%s\n", status == 0 ? "no growth" : "GROWTH");
     fflush(stdout);
     return status;
