@@ -1,5 +1,6 @@
-// AcqGetImage into a new image, an existing image of any size (of the pixel
-// type the frame's depth asks for), or an id that names no image; at every
+// AcqGetImage into a new image, an existing image of any size and pixel
+// type (one line high: of the type the frame's depth asks for, which the
+// host answers for there), or an id that names no image; at every
 // depth from 8 to 32 bits, the seven the plug-in knows by name and those it
 // treats by their pixel size; with the host offering its contiguous buffer or
 // not, lines padded or not, the 8-bit view on or off, and creations,
@@ -43,10 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const int kind = static_cast<int>(in.Range(0, 2));  // 0 new, 1 existing, 2 no such image
     int32_t id = kNewImage;
+    bool oneLine = false;
     if (kind == 1) {
-        id = simhost_create_image(static_cast<int32_t>(in.Range(1, 96)),
-                                  static_cast<int32_t>(in.Range(1, 64)),
-                                  ExistingImageType(depth, view != 0));
+        const int32_t imageWidth = static_cast<int32_t>(in.Range(1, 96));
+        const int32_t imageHeight = static_cast<int32_t>(in.Range(1, 64));
+        oneLine = imageHeight == 1;
+        // Images of two lines or more may be of any type: the copy is bounded
+        // by the lines the host gives, whatever the depth asks for.
+        int32_t type = ExistingImageType(depth, view != 0);
+        if (!oneLine && in.Bool()) {
+            type = static_cast<int32_t>(in.Pick({kHostTypeByte, kHostTypeRgb, kHostTypeUnsigned16,
+                                                 kHostTypeUnsigned32, kHostTypeUnsigned16Alt}));
+        }
+        id = simhost_create_image(imageWidth, imageHeight, type);
         Require(id >= 0, "the host creates its image");
     } else if (kind == 2) {
         id = static_cast<int32_t>(in.Range(1000, 2000));
@@ -56,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fprintf(stderr, "board %ux%u depth %u, open %d, view %u, kind %d, id %d\n", width, height,
                 depth, open, view, kind, id);
     }
-    // An existing image is sized by the depth the board reports, so the
-    // depth inquiry is left alone there.
-    if (kind == 1) {
+    // A one-line image is sized by the depth the board reports, so the depth
+    // inquiry is left alone there.
+    if (kind == 1 && oneLine) {
         ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "HostImageInfo"}, 2);
     } else {
         ScheduleFaults(in, {"HostCreateImage", "HostOpenAccess", "HostImageInfo", "FgInquire"}, 3);

@@ -5,7 +5,10 @@
 
 namespace {
 
-TEST(DriverStateAtLoad, EveryFieldIsZeroButTheErrorText) {
+// What the load leaves is read from a freshly loaded module in the module
+// tests (lifecycle_test.cpp); this is the reset that process detach and the
+// tests use.
+TEST(DriverStateAfterReset, EveryFieldIsZeroButTheErrorText) {
     ResetDriverState();
     DriverState zero{};
     zero.errorText = driverState.errorText;
