@@ -8,7 +8,8 @@ file(GLOB CAPTFG_PRODUCT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/acquisition/*.cpp
   ${CMAKE_SOURCE_DIR}/transfer/*.cpp
   ${CMAKE_SOURCE_DIR}/integration/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/kernels/*.cpp)
 # The load notification belongs to the module alone.
 set(CAPTFG_MODULE_LIFECYCLE_SOURCE ${CMAKE_SOURCE_DIR}/plugin/module_lifecycle.cpp)
 list(REMOVE_ITEM CAPTFG_PRODUCT_SOURCES ${CAPTFG_MODULE_LIFECYCLE_SOURCE})

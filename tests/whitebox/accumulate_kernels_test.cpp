@@ -2,7 +2,7 @@
 // alignments that a vectorised version must also get right: exact sums and
 // quotients, saturation, nothing written past the run.
 
-#include "integration/accumulate_kernels.h"
+#include "kernels/integration_kernels.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/exact_division.h"
-#include "platform/instruction_set.h"
+#include "kernels/exact_division.h"
+#include "kernels/instruction_set.h"
+#include "kernels/integration_kernels.h"
+#include "kernels/transfer_kernels.h"
 #include "tests/support/fixtures.h"
-#include "transfer/pixel_kernels.h"
 
 namespace {
 

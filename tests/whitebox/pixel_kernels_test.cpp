@@ -2,7 +2,7 @@
 // and alignments that a vectorised version must also get right: exact
 // output, nothing written past the run.
 
-#include "transfer/pixel_kernels.h"
+#include "kernels/transfer_kernels.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "transfer/pixel_kernels.h"
+#include "kernels/transfer_kernels.h"
 
 namespace scalar {
 

@@ -3,7 +3,7 @@
 // saturation. Sums and output pixels lie in host images in the machine's
 // byte order; no pointer needs any alignment, and nothing past the run is
 // read or written. Each call goes to the fastest version that the processor
-// supports (platform/instruction_set.h); all give the same values.
+// supports (kernels/instruction_set.h); all give the same values.
 #pragma once
 
 #include <stddef.h>

@@ -2,17 +2,17 @@
 /// \brief SSE4.1 version of the 32-bit division, which gains from the
 /// unsigned minimum and the unsigned pack that SSE2 lacks.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <smmintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/accumulate_vectors_sse2.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
+#include "kernels/exact_division.h"
+#include "kernels/exact_division_sse2.h"
+#include "kernels/integration_kernels.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/sum_access.h"
 
 namespace sse41 {
 

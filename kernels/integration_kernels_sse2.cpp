@@ -3,18 +3,18 @@
 /// x86 processor the plug-in supports; the rest of the build does not
 /// assume it).
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <emmintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/accumulate_vectors_sse2.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
-#include "transfer/deinterleave_sse2.h"
+#include "kernels/deinterleave_sse2.h"
+#include "kernels/exact_division.h"
+#include "kernels/exact_division_sse2.h"
+#include "kernels/integration_kernels.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/sum_access.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /// \file
 /// \brief The magic numbers of exact division by a run-time divisor.
 
-#include "integration/exact_division.h"
+#include "kernels/exact_division.h"
 
 namespace {
 

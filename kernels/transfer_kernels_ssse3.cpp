@@ -2,14 +2,14 @@
 /// \brief SSSE3 versions of the pixel kernels that gain from a byte shuffle:
 /// the colour conversions.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <tmmintrin.h>
 
-#include "transfer/pixel_kernels.h"
-#include "transfer/pixel_kernels_x86.h"
+#include "kernels/transfer_kernels.h"
+#include "kernels/transfer_kernels_x86.h"
 
 namespace {
 

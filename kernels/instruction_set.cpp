@@ -1,7 +1,7 @@
 /// \file
 /// \brief Detection of the vector instruction sets the kernels may use.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 namespace {
 

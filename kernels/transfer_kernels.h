@@ -2,7 +2,7 @@
 // callers do the clipping; these only move count pixels from source to
 // destination. Neither pointer needs any alignment, and nothing past the
 // run is read or written. Each call goes to the fastest version that the
-// processor supports (platform/instruction_set.h); all give the same bytes.
+// processor supports (kernels/instruction_set.h); all give the same bytes.
 #pragma once
 
 #include <stddef.h>

@@ -2,10 +2,10 @@
 /// \brief The integration kernels' entry: each call goes to the version for
 /// the instruction set chosen once for this machine.
 
-#include "integration/accumulate_kernels.h"
+#include "kernels/integration_kernels.h"
 
-#include "integration/accumulate_kernels_x86.h"
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
+#include "kernels/integration_kernels_x86.h"
 
 namespace {
 

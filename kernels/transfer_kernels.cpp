@@ -2,10 +2,10 @@
 /// \brief The pixel kernels' entry: each call goes to the version for the
 /// instruction set chosen once for this machine.
 
-#include "transfer/pixel_kernels.h"
+#include "kernels/transfer_kernels.h"
 
-#include "platform/instruction_set.h"
-#include "transfer/pixel_kernels_x86.h"
+#include "kernels/instruction_set.h"
+#include "kernels/transfer_kernels_x86.h"
 
 namespace {
 

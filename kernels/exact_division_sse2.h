@@ -1,13 +1,13 @@
 // SSE2 building blocks shared by the SSE2 and SSSE3 integration kernels:
 // unaligned loads and stores, and exact division of eight 16-bit or four
-// 32-bit values by the magic numbers of integration/exact_division.h.
+// 32-bit values by the magic numbers of kernels/exact_division.h.
 #pragma once
 
 #include <emmintrin.h>
 #include <stdint.h>
 
-#include "integration/exact_division.h"
-#include "platform/instruction_set.h"
+#include "kernels/exact_division.h"
+#include "kernels/instruction_set.h"
 
 namespace sse2 {
 

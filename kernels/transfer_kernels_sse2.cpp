@@ -2,15 +2,15 @@
 /// \brief SSE2 versions of the pixel kernels (the baseline of every x86
 /// processor the plug-in supports; the rest of the build does not assume it).
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <emmintrin.h>
 
-#include "transfer/deinterleave_sse2.h"
-#include "transfer/pixel_kernels.h"
-#include "transfer/pixel_kernels_x86.h"
+#include "kernels/deinterleave_sse2.h"
+#include "kernels/transfer_kernels.h"
+#include "kernels/transfer_kernels_x86.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 namespace sse2 {

@@ -2,14 +2,14 @@
 /// \brief AVX2 versions of the pixel kernels: twice the width of SSE2, for
 /// lines that sit in the cache (64-bit builds only).
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_AVX2_KERNELS)
 
 #include <immintrin.h>
 
-#include "transfer/pixel_kernels.h"
-#include "transfer/pixel_kernels_x86.h"
+#include "kernels/transfer_kernels.h"
+#include "kernels/transfer_kernels_x86.h"
 
 namespace {
 

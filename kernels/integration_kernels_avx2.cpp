@@ -3,16 +3,16 @@
 /// SSE2, with the unsigned minimum and pack that SSE2 lacks (64-bit builds
 /// only).
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_AVX2_KERNELS)
 
 #include <immintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
+#include "kernels/exact_division.h"
+#include "kernels/integration_kernels.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/sum_access.h"
 
 namespace {
 
