@@ -1,7 +1,10 @@
 /// \file
-/// \brief The magic numbers of exact division by a run-time divisor.
+/// \brief The magic numbers of exact division by a run-time divisor, and
+/// the scalar divisions of sum lines by them.
 
 #include "kernels/exact_division.h"
+
+#include "kernels/sum_access.h"
 
 namespace {
 
@@ -22,6 +25,11 @@ Magic MagicFor(uint64_t divisor, uint32_t bits) {
     return Magic{multiplier, l < 1 ? l : 1, l > 1 ? l - 1 : 0};
 }
 
+/// \brief A 16-bit sum's quotient as a byte, saturated at 255.
+uint8_t QuotientByte(const uint8_t *sum, const ExactDivisor16 &by) {
+    return static_cast<uint8_t>(AtMost(DivideExactly(LoadSum16(sum), by), 255));
+}
+
 }  // namespace
 
 /// \brief Magic numbers for dividing 32-bit values by divisor (1 or more).
@@ -38,3 +46,32 @@ ExactDivisor16 ExactDivisor16For(uint32_t divisor) {
     return ExactDivisor16{static_cast<uint16_t>(m.multiplier), static_cast<uint16_t>(m.shift1),
                           static_cast<uint16_t>(m.shift2)};
 }
+
+namespace exact {
+
+/// \brief Divides 16-bit sums into bytes, saturating at 255.
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
+                         const ExactDivisor16 &by) {
+    for (size_t i = 0; i < count; ++i) output[i] = QuotientByte(sums + 2 * i, by);
+}
+
+/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum.
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
+                         const ExactDivisor32 &by, uint32_t maximum) {
+    for (size_t i = 0; i < count; ++i) {
+        StoreSum16(output + 2 * i, AtMost(DivideExactly(LoadSum32(sums + 4 * i), by), maximum));
+    }
+}
+
+/// \brief Divides three 16-bit sum planes into three-byte pixels,
+/// saturating each byte at 255.
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, const ExactDivisor16 &by) {
+    for (size_t i = 0; i < count; ++i) {
+        output[3 * i] = QuotientByte(sums0 + 2 * i, by);
+        output[3 * i + 1] = QuotientByte(sums1 + 2 * i, by);
+        output[3 * i + 2] = QuotientByte(sums2 + 2 * i, by);
+    }
+}
+
+}  // namespace exact

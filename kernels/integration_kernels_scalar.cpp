@@ -3,6 +3,7 @@
 /// the fast versions and the fallback without vectors.
 
 #include "kernels/integration_kernels.h"
+
 #include "kernels/sum_access.h"
 
 namespace {

@@ -1,46 +1,41 @@
-// The vector versions of the integration kernels, by instruction set; each
-// gives the same values as its scalar reference. Only where the level has a
-// gain of its own: the dispatch in accumulate_kernels.cpp takes the next
-// lower level for the rest.
+// The vector bodies of the integration kernels, by instruction set, only
+// where the level has a gain of its own. Each works in whole steps of the
+// pixels named beside it and takes only a multiple of them: the tables in
+// integration_kernels.cpp make each whole for any count
+// (kernels/any_length.h) and take the level below, or for the divisions the
+// exact scalar division (kernels/exact_division.h), for the rest. The
+// divisions take the divisor's magic numbers, worked out once per call.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
+#include "kernels/exact_division.h"
 #include "kernels/instruction_set.h"
+#include "kernels/integration_kernels.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 namespace sse2 {
-void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
-void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
-                    size_t count);
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
-                         uint32_t maximum);
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
-                            uint8_t *output, size_t count, uint32_t divisor);
+AddBytesToSums16Kernel AddBytesToSums16;                     // 16 pixels a step
+AddWordsToSums32Kernel AddWordsToSums32;                     // 8
+AddRgbToSums16Kernel AddRgbToSums16;                         // 16
+DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;        // 16
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;        // 8
+DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;  // 16
 }  // namespace sse2
 
 namespace ssse3 {
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
-                    size_t count);
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
-                            uint8_t *output, size_t count, uint32_t divisor);
+AddRgbToSums16Kernel AddRgbToSums16;                         // 8
+DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;  // 16
 }  // namespace ssse3
 
 namespace sse41 {
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
-                         uint32_t maximum);
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;  // 8
 }  // namespace sse41
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
 namespace avx2 {
-void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count);
-void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count);
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor);
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
-                         uint32_t maximum);
+AddBytesToSums16Kernel AddBytesToSums16;               // 32
+AddWordsToSums32Kernel AddWordsToSums32;               // 16
+DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;  // 32
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;  // 16
 }  // namespace avx2
 #endif

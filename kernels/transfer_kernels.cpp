@@ -1,70 +1,119 @@
 /// \file
-/// \brief The pixel kernels' entry: each call goes to the version for the
-/// instruction set chosen once for this machine.
+/// \brief The transfer kernels' tables, one per instruction-set level, and
+/// the calls through the table in use.
 
 #include "kernels/transfer_kernels.h"
 
-#include "kernels/instruction_set.h"
+#include "kernels/any_length.h"
+#include "kernels/kernel_tables.h"
 #include "kernels/transfer_kernels_x86.h"
 
 namespace {
 
-struct PixelKernels {
-    void (*shiftWordsToBytes)(const uint8_t *, uint8_t *, size_t, unsigned);
-    void (*highBytesOfWords)(const uint8_t *, uint8_t *, size_t);
-    void (*firstBytesOfPixels)(const uint8_t *, uint8_t *, size_t, size_t);
-    void (*fourToThreeReversed)(const uint8_t *, uint8_t *, size_t);
-};
+// The C library's copy is already the fastest on every level.
+constexpr TransferKernels kScalar{scalar::CopyPixelBytes,
+                                  scalar::ShiftWordsToBytes,
+                                  scalar::HighBytesOfWords,
+                                  scalar::FirstBytesOfThreeBytePixels,
+                                  scalar::FirstBytesOfFourBytePixels,
+                                  scalar::FourToThreeReversed};
 
-constexpr PixelKernels kScalar{scalar::ShiftWordsToBytes, scalar::HighBytesOfWords,
-                               scalar::FirstBytesOfPixels, scalar::FourToThreeReversed};
 #if defined(CAPTFG_X86_KERNELS)
-constexpr PixelKernels kSse2{sse2::ShiftWordsToBytes, sse2::HighBytesOfWords,
-                             sse2::FirstBytesOfPixels, sse2::FourToThreeReversed};
-constexpr PixelKernels kSsse3{sse2::ShiftWordsToBytes, sse2::HighBytesOfWords,
-                              ssse3::FirstBytesOfPixels, ssse3::FourToThreeReversed};
-#else
-constexpr PixelKernels kSse2 = kScalar;
-constexpr PixelKernels kSsse3 = kScalar;
+// Words to bytes, three- and four-byte pixels to bytes, four bytes to three.
+using WordsToBytes = AnyLength<ShiftWordsToBytesKernel, 16, 2, 1>;
+using HighBytes = AnyLength<HighBytesOfWordsKernel, 16, 2, 1>;
+using ThreesToBytes = AnyLength<FirstBytesOfPixelsKernel, 16, 3, 1>;
+using FoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 16, 4, 1>;
+using FoursToThrees = AnyLength<FourToThreeReversedKernel, 16, 4, 3>;
+
+constexpr TransferKernels kSse2{
+    scalar::CopyPixelBytes,
+    WordsToBytes::Of<sse2::ShiftWordsToBytes, scalar::ShiftWordsToBytes>,
+    HighBytes::Of<sse2::HighBytesOfWords, scalar::HighBytesOfWords>,
+    ThreesToBytes::Of<sse2::FirstBytesOfThreeBytePixels, scalar::FirstBytesOfThreeBytePixels>,
+    FoursToBytes::Of<sse2::FirstBytesOfFourBytePixels, scalar::FirstBytesOfFourBytePixels>,
+    FoursToThrees::Of<sse2::FourToThreeReversed, scalar::FourToThreeReversed>};
+
+constexpr TransferKernels kSsse3{
+    kSse2.copyPixelBytes,
+    kSse2.shiftWordsToBytes,
+    kSse2.highBytesOfWords,
+    ThreesToBytes::Of<ssse3::FirstBytesOfThreeBytePixels, scalar::FirstBytesOfThreeBytePixels>,
+    kSse2.firstBytesOfFourBytePixels,
+    FoursToThrees::Of<ssse3::FourToThreeReversed, scalar::FourToThreeReversed>};
+
+// SSE4.1 brings nothing the transfer kernels gain from.
+constexpr TransferKernels kSse41 = kSsse3;
+#endif
+
+#if defined(CAPTFG_AVX2_KERNELS)
+// Thirty-two pixels a step; the rest through SSE2's sixteen. The four-to-three
+// conversion gains nothing from 256 bits: the shuffles across the halves
+// cost what the width saves.
+constexpr TransferKernels kAvx2{
+    kSse41.copyPixelBytes,
+    AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>::Of<avx2::ShiftWordsToBytes,
+                                                     kSse41.shiftWordsToBytes>,
+    AnyLength<HighBytesOfWordsKernel, 32, 2, 1>::Of<avx2::HighBytesOfWords,
+                                                    kSse41.highBytesOfWords>,
+    kSse41.firstBytesOfThreeBytePixels,
+    AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>::Of<avx2::FirstBytesOfFourBytePixels,
+                                                      kSse41.firstBytesOfFourBytePixels>,
+    kSse41.fourToThreeReversed};
+#endif
+
+constexpr TransferKernels kByLevel[] = {
+    kScalar,
+#if defined(CAPTFG_X86_KERNELS)
+    kSse2,   kSsse3, kSse41,
 #endif
 #if defined(CAPTFG_AVX2_KERNELS)
-// The four-to-three conversion gains nothing from 256 bits: the shuffles
-// across the halves cost what the width saves.
-constexpr PixelKernels kAvx2{avx2::ShiftWordsToBytes, avx2::HighBytesOfWords,
-                             avx2::FirstBytesOfPixels, ssse3::FourToThreeReversed};
-#else
-constexpr PixelKernels kAvx2 = kSsse3;
+    kAvx2,
 #endif
-
-constexpr PixelKernels kByLevel[kInstructionSetCount] = {kScalar, kSse2, kSsse3, kSsse3, kAvx2};
-
-const PixelKernels &Kernels() { return kByLevel[KernelInstructionSet()]; }
+};
 
 }  // namespace
 
-/// \brief Copies bytes unchanged; the C library's copy is already the
-/// fastest on every level.
+/// \brief The table of the level in use.
+const TransferKernels &ResolvedTransferKernels() { return KernelTableInUse(kByLevel); }
+
+/// \brief Copies bytes unchanged.
 void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
-    scalar::CopyPixelBytes(source, destination, bytes);
+    ResolvedTransferKernels().copyPixelBytes(source, destination, bytes);
 }
 
 /// \brief One byte per 16-bit little-endian word: the word shifted right.
 void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift) {
-    Kernels().shiftWordsToBytes(source, destination, count, shift);
+    ResolvedTransferKernels().shiftWordsToBytes(source, destination, count, shift);
 }
 
 /// \brief One byte per 16-bit word: its high byte.
 void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count) {
-    Kernels().highBytesOfWords(source, destination, count);
+    ResolvedTransferKernels().highBytesOfWords(source, destination, count);
 }
 
-/// \brief One byte per colour pixel: its byte 0.
+/// \brief One byte per three-byte pixel: its byte 0.
+void FirstBytesOfThreeBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
+    ResolvedTransferKernels().firstBytesOfThreeBytePixels(source, destination, count);
+}
+
+/// \brief One byte per four-byte pixel: its byte 0.
+void FirstBytesOfFourBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
+    ResolvedTransferKernels().firstBytesOfFourBytePixels(source, destination, count);
+}
+
+/// \brief One byte per colour pixel of either size: its byte 0.
 void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
                         size_t pixelBytes) {
-    Kernels().firstBytesOfPixels(source, destination, count, pixelBytes);
+    const TransferKernels &kernels = ResolvedTransferKernels();
+    if (pixelBytes == 3) {
+        kernels.firstBytesOfThreeBytePixels(source, destination, count);
+    } else {
+        kernels.firstBytesOfFourBytePixels(source, destination, count);
+    }
 }
 
 /// \brief Three bytes per four-byte pixel, the first three reversed.
 void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count) {
-    Kernels().fourToThreeReversed(source, destination, count);
+    ResolvedTransferKernels().fourToThreeReversed(source, destination, count);
 }

@@ -1,6 +1,7 @@
 /// \file
-/// \brief AVX2 versions of the pixel kernels: twice the width of SSE2, for
-/// lines that sit in the cache (64-bit builds only).
+/// \brief AVX2 bodies of the transfer kernels: twice the width of SSE2, for
+/// lines that sit in the cache (64-bit builds only). Each takes whole steps
+/// of thirty-two pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -8,18 +9,10 @@
 
 #include <immintrin.h>
 
-#include "kernels/transfer_kernels.h"
 #include "kernels/transfer_kernels_x86.h"
+#include "kernels/vector_access.h"
 
 namespace {
-
-CAPTFG_TARGET_AVX2 inline __m256i Load(const uint8_t *at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-}
-
-CAPTFG_TARGET_AVX2 inline void Store(uint8_t *at, __m256i value) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), value);
-}
 
 /// \brief Thirty-two bytes from two vectors of 16-bit values below 256, in
 /// their order (the pack works within each 128-bit half).
@@ -31,59 +24,48 @@ CAPTFG_TARGET_AVX2 inline __m256i PackInOrder(__m256i a, __m256i b) {
 
 namespace avx2 {
 
-/// \brief One byte per 16-bit word, thirty-two words a step.
+/// \brief One byte per 16-bit word.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load(source + 2 * i), by), lowByte);
+    for (size_t i = 0; i < count; i += 32) {
+        const __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i), by), lowByte);
         const __m256i b =
-            _mm256_and_si256(_mm256_srl_epi16(Load(source + 2 * i + 32), by), lowByte);
+            _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i + 32), by), lowByte);
         Store(destination + i, PackInOrder(a, b));
     }
-    sse2::ShiftWordsToBytes(source + 2 * i, destination + i, count - i, shift);
 }
 
-/// \brief The high byte of each 16-bit word, thirty-two words a step.
+/// \brief The high byte of each 16-bit word.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const __m256i a = _mm256_srli_epi16(Load(source + 2 * i), 8);
-        const __m256i b = _mm256_srli_epi16(Load(source + 2 * i + 32), 8);
+    for (size_t i = 0; i < count; i += 32) {
+        const __m256i a = _mm256_srli_epi16(Load256(source + 2 * i), 8);
+        const __m256i b = _mm256_srli_epi16(Load256(source + 2 * i + 32), 8);
         Store(destination + i, PackInOrder(a, b));
     }
-    sse2::HighBytesOfWords(source + 2 * i, destination + i, count - i);
 }
 
-/// \brief Byte 0 of each four-byte pixel, thirty-two pixels a step;
-/// three-byte pixels as in SSSE3.
-CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *source,
-                                                              uint8_t *destination, size_t count,
-                                                              size_t pixelBytes) {
-    if (pixelBytes != 4) {
-        ssse3::FirstBytesOfPixels(source, destination, count, pixelBytes);
-        return;
-    }
+/// \brief Byte 0 of each four-byte pixel.
+CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
     const __m256i firstByte = _mm256_set1_epi32(0xFF);
     // The packs interleave 32-bit groups of the four inputs; this puts them
     // back in pixel order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
+    for (size_t i = 0; i < count; i += 32) {
         const uint8_t *at = source + 4 * i;
-        const __m256i a = _mm256_and_si256(Load(at), firstByte);
-        const __m256i b = _mm256_and_si256(Load(at + 32), firstByte);
-        const __m256i c = _mm256_and_si256(Load(at + 64), firstByte);
-        const __m256i d = _mm256_and_si256(Load(at + 96), firstByte);
+        const __m256i a = _mm256_and_si256(Load256(at), firstByte);
+        const __m256i b = _mm256_and_si256(Load256(at + 32), firstByte);
+        const __m256i c = _mm256_and_si256(Load256(at + 64), firstByte);
+        const __m256i d = _mm256_and_si256(Load256(at + 96), firstByte);
         const __m256i packed =
             _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
         Store(destination + i, _mm256_permutevar8x32_epi32(packed, order));
     }
-    sse2::FirstBytesOfPixels(source + 4 * i, destination + i, count - i, 4);
 }
 
 }  // namespace avx2

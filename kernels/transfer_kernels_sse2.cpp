@@ -1,6 +1,7 @@
 /// \file
-/// \brief SSE2 versions of the pixel kernels (the baseline of every x86
-/// processor the plug-in supports; the rest of the build does not assume it).
+/// \brief SSE2 bodies of the transfer kernels (the baseline of every x86
+/// processor the plug-in supports; the rest of the build does not assume
+/// it). Each takes whole steps of sixteen pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -9,18 +10,10 @@
 #include <emmintrin.h>
 
 #include "kernels/deinterleave_sse2.h"
-#include "kernels/transfer_kernels.h"
 #include "kernels/transfer_kernels_x86.h"
+#include "kernels/vector_access.h"
 
 namespace {
-
-CAPTFG_TARGET_SSE2 inline __m128i Load(const uint8_t *at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-CAPTFG_TARGET_SSE2 inline void Store(uint8_t *at, __m128i value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
-}
 
 /// \brief Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0
 /// to 11 of the result; bytes 12 to 15 are 0.
@@ -45,75 +38,71 @@ CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
 
 namespace sse2 {
 
-/// \brief One byte per 16-bit word, sixteen words a step.
+/// \brief One byte per 16-bit word.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_and_si128(_mm_srl_epi16(Load(source + 2 * i), by), lowByte);
-        const __m128i b = _mm_and_si128(_mm_srl_epi16(Load(source + 2 * i + 16), by), lowByte);
+    for (size_t i = 0; i < count; i += 16) {
+        const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
+        const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
         Store(destination + i, _mm_packus_epi16(a, b));
     }
-    scalar::ShiftWordsToBytes(source + 2 * i, destination + i, count - i, shift);
 }
 
-/// \brief The high byte of each 16-bit word, sixteen words a step.
+/// \brief The high byte of each 16-bit word.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_srli_epi16(Load(source + 2 * i), 8);
-        const __m128i b = _mm_srli_epi16(Load(source + 2 * i + 16), 8);
+    for (size_t i = 0; i < count; i += 16) {
+        const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
+        const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
         Store(destination + i, _mm_packus_epi16(a, b));
     }
-    scalar::HighBytesOfWords(source + 2 * i, destination + i, count - i);
 }
 
-/// \brief Byte 0 of each pixel, sixteen pixels a step.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *source,
-                                                              uint8_t *destination, size_t count,
-                                                              size_t pixelBytes) {
-    size_t i = 0;
-    if (pixelBytes == 4) {
-        const __m128i firstByte = _mm_set1_epi32(0xFF);
-        for (; i + 16 <= count; i += 16) {
-            const uint8_t *at = source + 4 * i;
-            // Values below 256 survive the signed packs unchanged.
-            const __m128i a = _mm_and_si128(Load(at), firstByte);
-            const __m128i b = _mm_and_si128(Load(at + 16), firstByte);
-            const __m128i c = _mm_and_si128(Load(at + 32), firstByte);
-            const __m128i d = _mm_and_si128(Load(at + 48), firstByte);
-            Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
-        }
-    } else if (pixelBytes == 3) {
-        for (; i + 16 <= count; i += 16) {
-            const uint8_t *at = source + 3 * i;
-            Store(destination + i, SplitChannels(Load(at), Load(at + 16), Load(at + 32)).plane[0]);
-        }
+/// \brief Byte 0 of each three-byte pixel, by splitting the channels.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                       uint8_t *destination,
+                                                                       size_t count) {
+    for (size_t i = 0; i < count; i += 16) {
+        const uint8_t *at = source + 3 * i;
+        const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
+        Store(destination + i, split.plane[0]);
     }
-    scalar::FirstBytesOfPixels(source + pixelBytes * i, destination + i, count - i, pixelBytes);
 }
 
-/// \brief Four-byte pixels to three reversed bytes, sixteen pixels (48
-/// output bytes) a step, with shifts and masks only.
+/// \brief Byte 0 of each four-byte pixel, by masks and packs.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
+    const __m128i firstByte = _mm_set1_epi32(0xFF);
+    for (size_t i = 0; i < count; i += 16) {
+        const uint8_t *at = source + 4 * i;
+        // Values below 256 survive the signed packs unchanged.
+        const __m128i a = _mm_and_si128(Load128(at), firstByte);
+        const __m128i b = _mm_and_si128(Load128(at + 16), firstByte);
+        const __m128i c = _mm_and_si128(Load128(at + 32), firstByte);
+        const __m128i d = _mm_and_si128(Load128(at + 48), firstByte);
+        Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+    }
+}
+
+/// \brief Four-byte pixels to three reversed bytes (48 output bytes a
+/// step), with shifts and masks only.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                uint8_t *destination, size_t count) {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 4 * i;
-        const __m128i t0 = FourPixelsToTwelveBytes(Load(at));
-        const __m128i t1 = FourPixelsToTwelveBytes(Load(at + 16));
-        const __m128i t2 = FourPixelsToTwelveBytes(Load(at + 32));
-        const __m128i t3 = FourPixelsToTwelveBytes(Load(at + 48));
+        const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
+        const __m128i t1 = FourPixelsToTwelveBytes(Load128(at + 16));
+        const __m128i t2 = FourPixelsToTwelveBytes(Load128(at + 32));
+        const __m128i t3 = FourPixelsToTwelveBytes(Load128(at + 48));
         uint8_t *out = destination + 3 * i;
         Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
         Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
         Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
     }
-    scalar::FourToThreeReversed(source + 4 * i, destination + 3 * i, count - i);
 }
 
 }  // namespace sse2

@@ -1,6 +1,7 @@
 /// \file
-/// \brief SSSE3 versions of the pixel kernels that gain from a byte shuffle:
-/// the colour conversions.
+/// \brief SSSE3 bodies of the transfer kernels that gain from a byte
+/// shuffle: the colour conversions. Each takes whole steps of sixteen
+/// pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -8,32 +9,16 @@
 
 #include <tmmintrin.h>
 
-#include "kernels/transfer_kernels.h"
 #include "kernels/transfer_kernels_x86.h"
-
-namespace {
-
-CAPTFG_TARGET_SSSE3 inline __m128i Load(const uint8_t *at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-CAPTFG_TARGET_SSSE3 inline void Store(uint8_t *at, __m128i value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
-}
-
-}  // namespace
+#include "kernels/vector_access.h"
 
 namespace ssse3 {
 
-/// \brief Byte 0 of each three-byte pixel by shuffles, sixteen pixels (48
-/// input bytes) a step; four-byte pixels as in SSE2.
-CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *source,
-                                                               uint8_t *destination, size_t count,
-                                                               size_t pixelBytes) {
-    if (pixelBytes != 3) {
-        sse2::FirstBytesOfPixels(source, destination, count, pixelBytes);
-        return;
-    }
+/// \brief Byte 0 of each three-byte pixel by shuffles (48 input bytes a
+/// step).
+CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                        uint8_t *destination,
+                                                                        size_t count) {
     // Pixels 0-5 lie in the first 16 bytes, 6-10 in the next, 11-15 in the
     // last; a negative index yields 0, so the three parts can be ORed.
     const __m128i fromA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -41,36 +26,32 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfPixels(const uint8_t *so
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
     const __m128i fromC =
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 3 * i;
-        const __m128i a = _mm_shuffle_epi8(Load(at), fromA);
-        const __m128i b = _mm_shuffle_epi8(Load(at + 16), fromB);
-        const __m128i c = _mm_shuffle_epi8(Load(at + 32), fromC);
+        const __m128i a = _mm_shuffle_epi8(Load128(at), fromA);
+        const __m128i b = _mm_shuffle_epi8(Load128(at + 16), fromB);
+        const __m128i c = _mm_shuffle_epi8(Load128(at + 32), fromC);
         Store(destination + i, _mm_or_si128(a, _mm_or_si128(b, c)));
     }
-    scalar::FirstBytesOfPixels(source + 3 * i, destination + i, count - i, 3);
 }
 
 /// \brief Four-byte pixels to three reversed bytes by one shuffle per four
-/// pixels, sixteen pixels (48 output bytes) a step.
+/// pixels (48 output bytes a step).
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                 uint8_t *destination,
                                                                 size_t count) {
     const __m128i reverse = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 4 * i;
-        const __m128i t0 = _mm_shuffle_epi8(Load(at), reverse);
-        const __m128i t1 = _mm_shuffle_epi8(Load(at + 16), reverse);
-        const __m128i t2 = _mm_shuffle_epi8(Load(at + 32), reverse);
-        const __m128i t3 = _mm_shuffle_epi8(Load(at + 48), reverse);
+        const __m128i t0 = _mm_shuffle_epi8(Load128(at), reverse);
+        const __m128i t1 = _mm_shuffle_epi8(Load128(at + 16), reverse);
+        const __m128i t2 = _mm_shuffle_epi8(Load128(at + 32), reverse);
+        const __m128i t3 = _mm_shuffle_epi8(Load128(at + 48), reverse);
         uint8_t *out = destination + 3 * i;
         Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
         Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
         Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
     }
-    scalar::FourToThreeReversed(source + 4 * i, destination + 3 * i, count - i);
 }
 
 }  // namespace ssse3

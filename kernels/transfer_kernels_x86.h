@@ -1,35 +1,32 @@
-// The vector versions of the pixel kernels, by instruction set; each gives
-// the same bytes as its scalar reference. Only where the level has a gain of
-// its own: the dispatch in pixel_kernels.cpp takes the next lower level for
-// the rest.
+// The vector bodies of the transfer kernels, by instruction set, only where
+// the level has a gain of its own. Each works in whole steps of the pixels
+// named beside it and takes only a multiple of them: the tables in
+// transfer_kernels.cpp make each whole for any count (kernels/any_length.h)
+// and take the level below for the rest.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
 #include "kernels/instruction_set.h"
+#include "kernels/transfer_kernels.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 namespace sse2 {
-void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift);
-void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count);
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes);
-void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count);
+ShiftWordsToBytesKernel ShiftWordsToBytes;             // 16 pixels a step
+HighBytesOfWordsKernel HighBytesOfWords;               // 16
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;   // 16
+FourToThreeReversedKernel FourToThreeReversed;         // 16
 }  // namespace sse2
 
 namespace ssse3 {
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes);
-void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count);
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
+FourToThreeReversedKernel FourToThreeReversed;         // 16
 }  // namespace ssse3
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
 namespace avx2 {
-void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift);
-void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count);
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes);
+ShiftWordsToBytesKernel ShiftWordsToBytes;            // 32
+HighBytesOfWordsKernel HighBytesOfWords;              // 32
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;  // 32
 }  // namespace avx2
 #endif
