@@ -83,16 +83,17 @@ constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
 #if defined(CAPTFG_AVX2_KERNELS)
 // Twice the steps of SSE2 and SSE4.1, which take the rest; the colour
 // kernels gain nothing from 256 bits.
+using WideBytesToSums16 = AnyLength<AddBytesToSums16Kernel, 32, 1, 2>;
+using WideWordsToSums32 = AnyLength<AddWordsToSums32Kernel, 16, 2, 4>;
+using WideSums16ToBytes = AnyLength<DivideSums16ToBytesExactlyKernel, 32, 2, 1>;
+using WideSums32ToWords = AnyLength<DivideSums32ToWordsExactlyKernel, 16, 4, 2>;
+
 constexpr IntegrationKernels kAvx2{
-    AnyLength<AddBytesToSums16Kernel, 32, 1, 2>::Of<avx2::AddBytesToSums16,
-                                                    kSse41.addBytesToSums16>,
-    AnyLength<AddWordsToSums32Kernel, 16, 2, 4>::Of<avx2::AddWordsToSums32,
-                                                    kSse41.addWordsToSums32>,
+    WideBytesToSums16::Of<avx2::AddBytesToSums16, kSse41.addBytesToSums16>,
+    WideWordsToSums32::Of<avx2::AddWordsToSums32, kSse41.addWordsToSums32>,
     kSse41.addRgbToSums16,
-    DivideSums16ToBytesBy<AnyLength<DivideSums16ToBytesExactlyKernel, 32, 2,
-                                    1>::Of<avx2::DivideSums16ToBytes, kSse2Sums16ToBytes>>,
-    DivideSums32ToWordsBy<AnyLength<DivideSums32ToWordsExactlyKernel, 16, 4,
-                                    2>::Of<avx2::DivideSums32ToWords, kSse41Sums32ToWords>>,
+    DivideSums16ToBytesBy<WideSums16ToBytes::Of<avx2::DivideSums16ToBytes, kSse2Sums16ToBytes>>,
+    DivideSums32ToWordsBy<WideSums32ToWords::Of<avx2::DivideSums32ToWords, kSse41Sums32ToWords>>,
     kSse41.divideRgbSums16ToBytes};
 #endif
 

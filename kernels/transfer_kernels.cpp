@@ -50,15 +50,16 @@ constexpr TransferKernels kSse41 = kSsse3;
 // Thirty-two pixels a step; the rest through SSE2's sixteen. The four-to-three
 // conversion gains nothing from 256 bits: the shuffles across the halves
 // cost what the width saves.
+using WideWordsToBytes = AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>;
+using WideHighBytes = AnyLength<HighBytesOfWordsKernel, 32, 2, 1>;
+using WideFoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>;
+
 constexpr TransferKernels kAvx2{
     kSse41.copyPixelBytes,
-    AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>::Of<avx2::ShiftWordsToBytes,
-                                                     kSse41.shiftWordsToBytes>,
-    AnyLength<HighBytesOfWordsKernel, 32, 2, 1>::Of<avx2::HighBytesOfWords,
-                                                    kSse41.highBytesOfWords>,
+    WideWordsToBytes::Of<avx2::ShiftWordsToBytes, kSse41.shiftWordsToBytes>,
+    WideHighBytes::Of<avx2::HighBytesOfWords, kSse41.highBytesOfWords>,
     kSse41.firstBytesOfThreeBytePixels,
-    AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>::Of<avx2::FirstBytesOfFourBytePixels,
-                                                      kSse41.firstBytesOfFourBytePixels>,
+    WideFoursToBytes::Of<avx2::FirstBytesOfFourBytePixels, kSse41.firstBytesOfFourBytePixels>,
     kSse41.fourToThreeReversed};
 #endif
 
