@@ -83,13 +83,13 @@ uint32_t PixelBytes(uint32_t depth) { return simboard_bytes_per_pixel(depth); }
 // bytes at full depth (a word's two, a colour pixel's three), one value in
 // the 8-bit view.
 std::vector<uint8_t> Delivered(const uint8_t *pixel, uint32_t depth, int view) {
-    const uint32_t word = uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8;
     switch (PixelBytes(depth)) {
         case 1: return {pixel[0]};
-        case 2:
+        case 2: {
             if (view == 0) return {pixel[0], pixel[1]};
-            if (depth == 16) return {pixel[1]};
-            return {static_cast<uint8_t>(word >> (depth - 8))};  // 10, 12 and 14 only
+            const uint32_t word = uint32_t{pixel[0]} | uint32_t{pixel[1]} << 8;
+            return {static_cast<uint8_t>(word >> (depth - 8))};  // 10, 12, 14 and 16 only
+        }
         case 3:
             if (view != 0) return {pixel[0]};
             return {pixel[0], pixel[1], pixel[2]};
