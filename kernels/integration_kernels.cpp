@@ -97,15 +97,8 @@ constexpr IntegrationKernels kAvx2{
     kSse41.divideRgbSums16ToBytes};
 #endif
 
-constexpr IntegrationKernels kByLevel[] = {
-    kScalar,
-#if defined(CAPTFG_X86_KERNELS)
-    kSse2,   kSsse3, kSse41,
-#endif
-#if defined(CAPTFG_AVX2_KERNELS)
-    kAvx2,
-#endif
-};
+constexpr IntegrationKernels kByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);
 
 }  // namespace
 

@@ -12,6 +12,21 @@
 
 #include "kernels/instruction_set.h"
 
+// The tables of one family for the levels this build has, from the table of
+// every level by name; the names of levels the build lacks are dropped
+// unread.
+#if defined(CAPTFG_AVX2_KERNELS)
+#define CAPTFG_KERNEL_TABLES(scalar, sse2, ssse3, sse41, avx2) \
+    { scalar, sse2, ssse3, sse41, avx2 }
+#elif defined(CAPTFG_X86_KERNELS)
+#define CAPTFG_KERNEL_TABLES(scalar, sse2, ssse3, sse41, avx2) \
+    { scalar, sse2, ssse3, sse41 }
+#else
+#define CAPTFG_KERNEL_TABLES(scalar, sse2, ssse3, sse41, avx2) \
+    { scalar }
+#endif
+
+// The table of the level in use.
 template <typename Table, size_t kLevels>
 const Table &KernelTableInUse(const Table (&byLevel)[kLevels]) {
     static_assert(kLevels == kBuildInstructionSets, "one table for every level of this build");

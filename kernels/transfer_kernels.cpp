@@ -63,15 +63,7 @@ constexpr TransferKernels kAvx2{
     kSse41.fourToThreeReversed};
 #endif
 
-constexpr TransferKernels kByLevel[] = {
-    kScalar,
-#if defined(CAPTFG_X86_KERNELS)
-    kSse2,   kSsse3, kSse41,
-#endif
-#if defined(CAPTFG_AVX2_KERNELS)
-    kAvx2,
-#endif
-};
+constexpr TransferKernels kByLevel[] = CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);
 
 }  // namespace
 
