@@ -8,7 +8,8 @@ file(GLOB CAPTFG_PRODUCT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/acquisition/*.cpp
   ${CMAKE_SOURCE_DIR}/transfer/*.cpp
   ${CMAKE_SOURCE_DIR}/integration/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/kernels/*.cpp)
 # The system's load notification belongs to the module alone.
 set(CAPTFG_LOAD_NOTIFICATION_SOURCE ${CMAKE_SOURCE_DIR}/plugin/load_notification.cpp)
 list(REMOVE_ITEM CAPTFG_PRODUCT_SOURCES ${CAPTFG_LOAD_NOTIFICATION_SOURCE})

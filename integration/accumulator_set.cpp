@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "integration/accumulate_kernels.h"
+#include "kernels/integration_kernels.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"

@@ -4,11 +4,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kernels/transfer_kernels.h"
 #include "platform/host_image_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"
-#include "transfer/pixel_kernels.h"
 
 namespace {
 

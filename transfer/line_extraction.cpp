@@ -3,10 +3,10 @@
 
 #include <stddef.h>
 
+#include "kernels/transfer_kernels.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"
-#include "transfer/pixel_kernels.h"
 
 namespace {
 

@@ -5,17 +5,31 @@
 #include "tests/support/windows_double.h"
 #include "tools/host_side/module_loading.h"
 
+#include <stdlib.h>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #endif
 
+const char *KernelLevelOfThisRun() {
+    const char *level = getenv("CAPTFG_TEST_KERNEL_LEVEL");
+    return level != nullptr && level[0] != '\0' ? level : nullptr;
+}
+
 std::string PluginModulePath() {
+    // A run held to one level loads the copy of the module built for it,
+    // bin/levels/<level>/ beside the plug-in.
+    const char *level = KernelLevelOfThisRun();
 #if defined(_WIN32)
-    return "CAPTFGNT.dll";
+    if (level == nullptr) return "CAPTFGNT.dll";
+    return host_side::ExecutableFolder() + "levels\\" + level + "\\CAPTFGNT.dll";
 #else
-    return CAPTFG_MODULE_PATH;
+    const std::string plugin = CAPTFG_MODULE_PATH;
+    if (level == nullptr) return plugin;
+    const size_t slash = plugin.find_last_of('/');
+    return plugin.substr(0, slash + 1) + "levels/" + level + plugin.substr(slash);
 #endif
 }
 

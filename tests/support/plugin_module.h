@@ -20,7 +20,12 @@ struct PluginModule : host_side::PluginExports {
     void *ByOrdinal(int ordinal) const;
 };
 
-// Path of the built module beside the test program.
+// Path of the built module beside the test program: the plug-in, or in a
+// run held to one instruction-set level the copy held to it.
 std::string PluginModulePath();
+// The level ("scalar", "sse2", "ssse3", "sse41" or "avx2") that this run of
+// the tests is held to, from CAPTFG_TEST_KERNEL_LEVEL (tests/CMakeLists.txt);
+// null in the ordinary run, which loads the plug-in itself.
+const char *KernelLevelOfThisRun();
 // Whether the module is still mapped into the process.
 bool PluginModuleIsLoaded();

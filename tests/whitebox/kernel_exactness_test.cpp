@@ -1,26 +1,30 @@
-// Every fast kernel against its plain scalar reference, on every instruction
-// set this machine offers (forced one after the other): random data for
-// every depth and view, odd run lengths, unaligned starts and runs that end
-// exactly at the end of their buffer (so that a read past the run shows
-// under the sanitizers), and the exact division over the sums at its edges.
+// Every kernel on every instruction set this machine offers, each level
+// forced in turn and called through its table: against its plain scalar
+// reference on random data for every depth and view, odd run lengths,
+// unaligned starts and runs that end exactly at the end of their buffer (so
+// that a read past the run shows under the sanitizers); against what it is
+// defined to do, pixel by pixel, over short runs; and the exact division
+// over the sums at its edges.
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/exact_division.h"
-#include "platform/instruction_set.h"
+#include "kernels/exact_division.h"
+#include "kernels/instruction_set.h"
+#include "kernels/integration_kernels.h"
+#include "kernels/transfer_kernels.h"
 #include "tests/support/fixtures.h"
-#include "transfer/pixel_kernels.h"
 
 namespace {
 
-const char *const kLevelNames[] = {"scalar", "SSE2", "SSSE3", "SSE4.1", "AVX2"};
+const char *const kLevelNames[] = {"Scalar", "Sse2", "Ssse3", "Sse41", "Avx2"};
+static_assert(std::size(kLevelNames) == kInstructionSetCount, "a name for every level");
 
 // Run lengths: every one up to a few vector steps, then odd sizes of lines.
 std::vector<size_t> Lengths() {
@@ -83,24 +87,60 @@ std::vector<uint8_t> Destination(size_t offset, size_t bytes) {
     return std::vector<uint8_t>(offset + bytes + kGuardBytes, kGuard);
 }
 
-// Runs body once per instruction set this machine has, then goes back to
-// the best.
-class KernelExactness : public ::testing::Test {
-  protected:
-    void TearDown() override { ForceKernelInstructionSet(BestInstructionSet()); }
-
-    template <typename Body>
-    void ForEveryLevel(Body body) {
-        for (uint32_t level = 0; level <= BestInstructionSet(); ++level) {
-            ASSERT_TRUE(ForceKernelInstructionSet(static_cast<InstructionSet>(level)));
-            ASSERT_EQ(level, KernelInstructionSet());
-            SCOPED_TRACE(std::string("instruction set ") + kLevelNames[level]);
-            body();
-        }
-    }
+// One row of a table at one instruction-set level.
+template <typename Row>
+struct AtLevel {
+    InstructionSet level;
+    Row row;
 };
 
-TEST_F(KernelExactness, TheChoiceOfInstructionSet) {
+template <typename Row>
+void PrintTo(const AtLevel<Row> &rowAtLevel, std::ostream *out) {
+    *out << rowAtLevel.row.name << " at " << kLevelNames[rowAtLevel.level];
+}
+
+// The levels this machine and build have.
+std::vector<InstructionSet> Levels() {
+    std::vector<InstructionSet> levels;
+    for (uint32_t level = 0; level <= BestInstructionSet(); ++level) {
+        levels.push_back(static_cast<InstructionSet>(level));
+    }
+    return levels;
+}
+
+// Every row at every level this machine and build have.
+template <typename Row, size_t kRows>
+std::vector<AtLevel<Row>> AtEveryLevel(const Row (&rows)[kRows]) {
+    std::vector<AtLevel<Row>> all;
+    for (InstructionSet level : Levels()) {
+        for (const Row &row : rows) all.push_back({level, row});
+    }
+    return all;
+}
+
+std::string LevelName(const ::testing::TestParamInfo<InstructionSet> &info) {
+    return kLevelNames[info.param];
+}
+
+template <typename Row>
+std::string LevelAndRow(const ::testing::TestParamInfo<AtLevel<Row>> &info) {
+    return std::string(kLevelNames[info.param.level]) + "_" + info.param.row.name;
+}
+
+// A test of one row with the kernels of its level in use, the best level
+// back afterwards.
+template <typename Row>
+class KernelsAtLevel : public ::testing::TestWithParam<AtLevel<Row>> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ForceKernelInstructionSet(this->GetParam().level));
+        ASSERT_EQ(this->GetParam().level, KernelInstructionSet());
+    }
+    void TearDown() override { ForceKernelInstructionSet(BestInstructionSet()); }
+    const Row &Kernel() const { return this->GetParam().row; }
+};
+
+TEST(KernelLevels, TheChoiceOfInstructionSet) {
     const InstructionSet best = BestInstructionSet();
 #if defined(__x86_64__) || defined(__i386__)
     // Every processor the plug-in runs on in practice has SSE2.
@@ -109,6 +149,7 @@ TEST_F(KernelExactness, TheChoiceOfInstructionSet) {
 #if !defined(CAPTFG_AVX2_KERNELS)
     EXPECT_LT(best, kInstructionSetAvx2) << "256-bit kernels in a build without them";
 #endif
+    EXPECT_LT(best, kBuildInstructionSets) << "a level this build has no tables for";
     EXPECT_EQ(best, KernelInstructionSet());
     if (best + 1 < kInstructionSetCount) {
         EXPECT_FALSE(ForceKernelInstructionSet(static_cast<InstructionSet>(best + 1)));
@@ -117,11 +158,13 @@ TEST_F(KernelExactness, TheChoiceOfInstructionSet) {
     EXPECT_FALSE(ForceKernelInstructionSet(kInstructionSetCount));
     EXPECT_TRUE(ForceKernelInstructionSet(kInstructionSetScalar));
     EXPECT_EQ(kInstructionSetScalar, KernelInstructionSet());
+    ForceKernelInstructionSet(best);
 }
 
 using PixelKernel = void (*)(const uint8_t *, uint8_t *, size_t);
 
-// What line extraction and the frame copy run, by depth and view.
+// What line extraction and the frame copy run, by depth and view: the
+// level's kernel from its table, and the reference.
 struct PixelCase {
     const char *name;
     size_t inBytes;
@@ -130,68 +173,72 @@ struct PixelCase {
     PixelKernel reference;
 };
 
-#define PIXEL_CASE(name, in, out, call)                                      \
-    PixelCase {                                                              \
-        name, in, out, [](const uint8_t *s, uint8_t *d, size_t n) { call; }, \
-            [](const uint8_t *s, uint8_t *d, size_t n) { scalar::call; }     \
+#define PIXEL_CASE(name, in, out, entry, reference, arguments)                          \
+    PixelCase {                                                                         \
+        name, in, out,                                                                  \
+            [](const uint8_t *s, uint8_t *d, size_t n) {                                \
+                ResolvedTransferKernels().entry arguments;                              \
+            },                                                                          \
+            [](const uint8_t *s, uint8_t *d, size_t n) { scalar::reference arguments; } \
     }
 
 const PixelCase kPixelCases[] = {
-    PIXEL_CASE("depth 8, view off or on", 1, 1, CopyPixelBytes(s, d, n)),
-    PIXEL_CASE("depths 9-16, view off", 2, 2, CopyPixelBytes(s, d, 2 * n)),
-    PIXEL_CASE("depth 10, view on", 2, 1, ShiftWordsToBytes(s, d, n, 2)),
-    PIXEL_CASE("depth 12, view on", 2, 1, ShiftWordsToBytes(s, d, n, 4)),
-    PIXEL_CASE("depth 14, view on", 2, 1, ShiftWordsToBytes(s, d, n, 6)),
-    PIXEL_CASE("depth 16, view on", 2, 1, HighBytesOfWords(s, d, n)),
-    PIXEL_CASE("depth 24, view off", 3, 3, CopyPixelBytes(s, d, 3 * n)),
-    PIXEL_CASE("depth 24, view on", 3, 1, FirstBytesOfPixels(s, d, n, 3)),
-    PIXEL_CASE("depth 32, view off", 4, 3, FourToThreeReversed(s, d, n)),
-    PIXEL_CASE("depth 32, view on", 4, 1, FirstBytesOfPixels(s, d, n, 4)),
+    PIXEL_CASE("Depth8", 1, 1, copyPixelBytes, CopyPixelBytes, (s, d, n)),
+    PIXEL_CASE("Depths9To16", 2, 2, copyPixelBytes, CopyPixelBytes, (s, d, 2 * n)),
+    PIXEL_CASE("Depth10EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 2)),
+    PIXEL_CASE("Depth12EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 4)),
+    PIXEL_CASE("Depth14EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 6)),
+    PIXEL_CASE("Depth16EightBitView", 2, 1, highBytesOfWords, HighBytesOfWords, (s, d, n)),
+    PIXEL_CASE("Depth24", 3, 3, copyPixelBytes, CopyPixelBytes, (s, d, 3 * n)),
+    PIXEL_CASE("Depth24EightBitView", 3, 1, firstBytesOfThreeBytePixels,
+               FirstBytesOfThreeBytePixels, (s, d, n)),
+    PIXEL_CASE("Depth32", 4, 3, fourToThreeReversed, FourToThreeReversed, (s, d, n)),
+    PIXEL_CASE("Depth32EightBitView", 4, 1, firstBytesOfFourBytePixels, FirstBytesOfFourBytePixels,
+               (s, d, n)),
     // Every shift the kernel takes, beyond the three depths that use it.
-    PIXEL_CASE("shift 0", 2, 1, ShiftWordsToBytes(s, d, n, 0)),
-    PIXEL_CASE("shift 1", 2, 1, ShiftWordsToBytes(s, d, n, 1)),
-    PIXEL_CASE("shift 3", 2, 1, ShiftWordsToBytes(s, d, n, 3)),
-    PIXEL_CASE("shift 7", 2, 1, ShiftWordsToBytes(s, d, n, 7)),
-    PIXEL_CASE("shift 8", 2, 1, ShiftWordsToBytes(s, d, n, 8)),
+    PIXEL_CASE("Shift0", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 0)),
+    PIXEL_CASE("Shift1", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 1)),
+    PIXEL_CASE("Shift3", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 3)),
+    PIXEL_CASE("Shift7", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 7)),
+    PIXEL_CASE("Shift8", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 8)),
 };
 
 #undef PIXEL_CASE
 
-TEST_F(KernelExactness, PixelKernelsMatchTheirReference) {
-    ForEveryLevel([] {
-        Random random{12345};
-        for (const PixelCase &c : kPixelCases) {
-            for (size_t count : Lengths()) {
-                for (size_t in : kOffsets) {
-                    const size_t out = (in * 7 + count) % 4;
-                    const auto source = RandomBlock(in, count * c.inBytes, random);
-                    auto fast = Destination(out, count * c.outBytes);
-                    auto reference = fast;
-                    c.fast(source.data() + in, fast.data() + out, count);
-                    c.reference(source.data() + in, reference.data() + out, count);
-                    ASSERT_EQ(reference, fast) << c.name << ", " << count << " pixels from offset "
-                                               << in << " into offset " << out;
-                }
-            }
+using PixelKernelExactness = KernelsAtLevel<PixelCase>;
+
+TEST_P(PixelKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) {
+    const PixelCase &c = Kernel();
+    Random random{12345};
+    for (size_t count : Lengths()) {
+        for (size_t in : kOffsets) {
+            const size_t out = (in * 7 + count) % 4;
+            const auto source = RandomBlock(in, count * c.inBytes, random);
+            auto fast = Destination(out, count * c.outBytes);
+            auto reference = fast;
+            c.fast(source.data() + in, fast.data() + out, count);
+            c.reference(source.data() + in, reference.data() + out, count);
+            ASSERT_EQ(reference, fast)
+                << count << " pixels from offset " << in << " into offset " << out;
         }
-    });
+    }
 }
 
-TEST_F(KernelExactness, WholeFramesMatchTheirReference) {
+TEST_P(PixelKernelExactness, MatchesTheReferenceOverAWholeFrame) {
     // A frame's worth in one call, as the whole-buffer copy makes it.
     constexpr size_t kPixels = 1921 * 37;
-    ForEveryLevel([] {
-        Random random{777};
-        for (const PixelCase &c : kPixelCases) {
-            const auto source = RandomBlock(0, kPixels * c.inBytes, random);
-            auto fast = Destination(0, kPixels * c.outBytes);
-            auto reference = fast;
-            c.fast(source.data(), fast.data(), kPixels);
-            c.reference(source.data(), reference.data(), kPixels);
-            ASSERT_EQ(reference, fast) << c.name;
-        }
-    });
+    const PixelCase &c = Kernel();
+    Random random{777};
+    const auto source = RandomBlock(0, kPixels * c.inBytes, random);
+    auto fast = Destination(0, kPixels * c.outBytes);
+    auto reference = fast;
+    c.fast(source.data(), fast.data(), kPixels);
+    c.reference(source.data(), reference.data(), kPixels);
+    ASSERT_EQ(reference, fast);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, PixelKernelExactness,
+                         ::testing::ValuesIn(AtEveryLevel(kPixelCases)), LevelAndRow<PixelCase>);
 
 // What the integration runs, by the depth it integrates.
 struct IntegrationCase {
@@ -201,12 +248,12 @@ struct IntegrationCase {
 };
 
 const IntegrationCase kIntegrationCases[] = {
-    {"depth 8 (and the 8-bit view)", 8, 255},
-    {"depth 10", 10, 1023},
-    {"depth 12", 12, 4095},
-    {"depth 14", 14, 16383},
-    {"depth 16", 16, 65535},
-    {"depth 24", 24, 255},
+    {"Depth8AndTheEightBitView", 8, 255},
+    {"Depth10", 10, 1023},
+    {"Depth12", 12, 4095},
+    {"Depth14", 14, 16383},
+    {"Depth16", 16, 65535},
+    {"Depth24", 24, 255},
 };
 
 const uint32_t kDivisors[] = {1,        2,        3,        4,       7,          10,        255,
@@ -215,6 +262,7 @@ const uint32_t kDivisors[] = {1,        2,        3,        4,       7,         
 
 // Adds one random line into sums that hold random values, both ways.
 void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Random &random) {
+    const IntegrationKernels &kernels = ResolvedIntegrationKernels();
     if (c.depth == 24) {
         const auto pixels = RandomBlock(in, 3 * count, random);
         std::vector<uint8_t> fast[3];
@@ -224,8 +272,8 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
             fast[k].resize(fast[k].size() + kGuardBytes, kGuard);
             reference[k] = fast[k];
         }
-        AddRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
-                       fast[2].data() + at, count);
+        kernels.addRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
+                               fast[2].data() + at, count);
         scalar::AddRgbToSums16(pixels.data() + in, reference[0].data() + at,
                                reference[1].data() + at, reference[2].data() + at, count);
         for (int k = 0; k < 3; ++k) ASSERT_EQ(reference[k], fast[k]) << "plane " << k;
@@ -238,10 +286,10 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
     fast.resize(fast.size() + kGuardBytes, kGuard);
     auto reference = fast;
     if (bytes) {
-        AddBytesToSums16(samples.data() + in, fast.data() + at, count);
+        kernels.addBytesToSums16(samples.data() + in, fast.data() + at, count);
         scalar::AddBytesToSums16(samples.data() + in, reference.data() + at, count);
     } else {
-        AddWordsToSums32(samples.data() + in, fast.data() + at, count);
+        kernels.addWordsToSums32(samples.data() + in, fast.data() + at, count);
         scalar::AddWordsToSums32(samples.data() + in, reference.data() + at, count);
     }
     ASSERT_EQ(reference, fast);
@@ -251,6 +299,7 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
 // few beyond) both ways.
 void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t out, uint32_t divisor,
                     Random &random) {
+    const IntegrationKernels &kernels = ResolvedIntegrationKernels();
     const uint64_t limit = c.depth == 8 || c.depth == 24 ? 65536 : uint64_t{1} << 32;
     const size_t outBytes = c.depth == 8 ? 1 : c.depth == 24 ? 3 : 2;
     auto fast = Destination(out, count * outBytes);
@@ -259,63 +308,389 @@ void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t ou
         const auto s0 = RandomValues(in, count, 2, limit, random);
         const auto s1 = RandomValues(in, count, 2, limit, random);
         const auto s2 = RandomValues(in, count, 2, limit, random);
-        DivideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in, fast.data() + out,
-                               count, divisor);
+        kernels.divideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
+                                       fast.data() + out, count, divisor);
         scalar::DivideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
                                        reference.data() + out, count, divisor);
     } else if (c.depth == 8) {
         const auto sums = RandomValues(in, count, 2, limit, random);
-        DivideSums16ToBytes(sums.data() + in, fast.data() + out, count, divisor);
+        kernels.divideSums16ToBytes(sums.data() + in, fast.data() + out, count, divisor);
         scalar::DivideSums16ToBytes(sums.data() + in, reference.data() + out, count, divisor);
     } else {
         // Half the lines within the sums of 256 frames, half over all values.
         const uint64_t sumLimit = random.Next() % 2 ? 256 * (uint64_t{1} << c.depth) : limit;
         const auto sums = RandomValues(in, count, 4, sumLimit, random);
-        DivideSums32ToWords(sums.data() + in, fast.data() + out, count, divisor, c.maximum);
+        kernels.divideSums32ToWords(sums.data() + in, fast.data() + out, count, divisor, c.maximum);
         scalar::DivideSums32ToWords(sums.data() + in, reference.data() + out, count, divisor,
                                     c.maximum);
     }
     ASSERT_EQ(reference, fast) << "divisor " << divisor;
 }
 
-TEST_F(KernelExactness, IntegrationKernelsMatchTheirReference) {
-    ForEveryLevel([] {
-        Random random{4242};
-        for (const IntegrationCase &c : kIntegrationCases) {
-            SCOPED_TRACE(c.name);
-            for (size_t count : Lengths()) {
-                for (size_t in : kOffsets) {
-                    const size_t out = (in * 5 + count) % 4;
-                    SCOPED_TRACE(std::to_string(count) + " pixels from offset " +
-                                 std::to_string(in) + " into offset " + std::to_string(out));
-                    ASSERT_NO_FATAL_FAILURE(CheckSums(c, count, in, out, random));
-                    const uint32_t divisor = random.Next() % 2
-                                                 ? kDivisors[random.Next() % std::size(kDivisors)]
-                                                 : 1 + random.Next() % 0x7FFFFFFF;
-                    ASSERT_NO_FATAL_FAILURE(CheckQuotients(c, count, in, out, divisor, random));
-                }
-            }
+using IntegrationKernelExactness = KernelsAtLevel<IntegrationCase>;
+
+TEST_P(IntegrationKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) {
+    const IntegrationCase &c = Kernel();
+    Random random{4242};
+    for (size_t count : Lengths()) {
+        for (size_t in : kOffsets) {
+            const size_t out = (in * 5 + count) % 4;
+            SCOPED_TRACE(std::to_string(count) + " pixels from offset " + std::to_string(in) +
+                         " into offset " + std::to_string(out));
+            ASSERT_NO_FATAL_FAILURE(CheckSums(c, count, in, out, random));
+            const uint32_t divisor = random.Next() % 2
+                                         ? kDivisors[random.Next() % std::size(kDivisors)]
+                                         : 1 + random.Next() % 0x7FFFFFFF;
+            ASSERT_NO_FATAL_FAILURE(CheckQuotients(c, count, in, out, divisor, random));
         }
-    });
+    }
 }
 
-TEST_F(KernelExactness, EveryDivisorOfTheListOverOneLongLine) {
+TEST_P(IntegrationKernelExactness, EveryDivisorOfTheListOverOneLongLine) {
     constexpr size_t kPixels = 4099;
-    ForEveryLevel([] {
-        Random random{99};
-        for (const IntegrationCase &c : kIntegrationCases) {
-            SCOPED_TRACE(c.name);
-            for (uint32_t divisor : kDivisors) {
-                ASSERT_NO_FATAL_FAILURE(CheckQuotients(c, kPixels, 1, 3, divisor, random));
+    Random random{99};
+    for (uint32_t divisor : kDivisors) {
+        ASSERT_NO_FATAL_FAILURE(CheckQuotients(Kernel(), kPixels, 1, 3, divisor, random));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, IntegrationKernelExactness,
+                         ::testing::ValuesIn(AtEveryLevel(kIntegrationCases)),
+                         LevelAndRow<IntegrationCase>);
+
+// What each kernel is defined to do, written out pixel by pixel apart from
+// the scalar reference, over short runs from every misalignment: the
+// output exactly, and nothing written past the run.
+
+constexpr size_t kShortLengths[] = {0,  1,  2,  3,  4,  7,  8,  15,  16,
+                                    17, 31, 32, 33, 63, 64, 65, 100, 257};
+constexpr size_t kMisalignments[] = {0, 1, 3};
+
+// count values below limit, each of width bytes in the machine's order,
+// after offset bytes.
+std::vector<uint8_t> Values(size_t offset, size_t count, size_t width, uint64_t limit,
+                            Random &random) {
+    std::vector<uint8_t> data(offset + count * width, kGuard);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = static_cast<uint32_t>(random.Next() % limit);
+        uint8_t *at = &data[offset + i * width];
+        if (width == 1) *at = static_cast<uint8_t>(v);
+        if (width == 2) {
+            const uint16_t w = static_cast<uint16_t>(v);
+            memcpy(at, &w, 2);
+        }
+        if (width == 4) memcpy(at, &v, 4);
+    }
+    return data;
+}
+
+uint32_t ValueAt(const std::vector<uint8_t> &data, size_t offset, size_t width, size_t i) {
+    const uint8_t *at = &data[offset + i * width];
+    if (width == 1) return *at;
+    if (width == 2) {
+        uint16_t w;
+        memcpy(&w, at, 2);
+        return w;
+    }
+    uint32_t v;
+    memcpy(&v, at, 4);
+    return v;
+}
+
+void PutValue(std::vector<uint8_t> &data, size_t offset, size_t width, size_t i, uint32_t value) {
+    uint8_t *at = &data[offset + i * width];
+    if (width == 1) *at = static_cast<uint8_t>(value);
+    if (width == 2) {
+        const uint16_t w = static_cast<uint16_t>(value);
+        memcpy(at, &w, 2);
+    }
+    if (width == 4) memcpy(at, &value, 4);
+}
+
+uint32_t Saturated(uint32_t value, uint32_t maximum) { return value > maximum ? maximum : value; }
+
+// count pixels of inBytes from a misaligned source into a guarded,
+// misaligned destination, against the output pixel that pixel() expects.
+template <typename Pixel>
+void CheckPixels(size_t count, size_t shift, size_t inBytes, size_t outBytes, PixelKernel kernel,
+                 Pixel pixel) {
+    Random random{static_cast<uint32_t>(count * 31 + shift + 1)};
+    const std::vector<uint8_t> source = RandomBlock(shift, count * inBytes, random);
+    std::vector<uint8_t> got = Destination(shift, count * outBytes);
+    std::vector<uint8_t> want = got;
+    kernel(source.data() + shift, got.data() + shift, count);
+    for (size_t i = 0; i < count; ++i) {
+        pixel(source.data() + shift + i * inBytes, want.data() + shift + i * outBytes);
+    }
+    EXPECT_EQ(want, got);
+}
+
+// Adds count samples of sampleBytes into sums of sumBytes (below sumLimit,
+// so that nothing wraps) and checks each sum grew by its sample.
+template <typename Kernel>
+void CheckAddition(size_t count, size_t shift, size_t sampleBytes, uint64_t sampleLimit,
+                   size_t sumBytes, uint64_t sumLimit, Kernel kernel) {
+    Random random{static_cast<uint32_t>(count * 17 + shift + 3)};
+    const auto samples = Values(shift, count, sampleBytes, sampleLimit, random);
+    auto got = Values(shift, count, sumBytes, sumLimit, random);
+    got.resize(got.size() + kGuardBytes, kGuard);
+    auto want = got;
+    for (size_t i = 0; i < count; ++i) {
+        // Little-endian samples; sums in the machine's order.
+        uint32_t sample = samples[shift + i * sampleBytes];
+        if (sampleBytes == 2) sample |= uint32_t{samples[shift + 2 * i + 1]} << 8;
+        PutValue(want, shift, sumBytes, i, ValueAt(want, shift, sumBytes, i) + sample);
+    }
+    kernel(samples.data() + shift, got.data() + shift, count);
+    EXPECT_EQ(want, got);
+}
+
+// Divides count sums of sumBytes (below sumLimit) into outputs of outBytes
+// and checks each against the true quotient, saturated at maximum.
+template <typename Kernel>
+void CheckDivision(size_t count, size_t shift, size_t sumBytes, uint64_t sumLimit, size_t outBytes,
+                   uint32_t divisor, uint32_t maximum, Kernel kernel) {
+    Random random{static_cast<uint32_t>(count * 13 + shift + divisor)};
+    const auto sums = Values(shift, count, sumBytes, sumLimit, random);
+    auto got = Destination(shift, count * outBytes);
+    auto want = got;
+    for (size_t i = 0; i < count; ++i) {
+        PutValue(want, shift, outBytes, i,
+                 Saturated(ValueAt(sums, shift, sumBytes, i) / divisor, maximum));
+    }
+    kernel(sums.data() + shift, got.data() + shift, count);
+    EXPECT_EQ(want, got) << "divisor " << divisor << " maximum " << maximum;
+}
+
+struct DefinitionCase {
+    const char *name;
+    void (*check)(size_t count, size_t shift);
+};
+
+const TransferKernels &Transfer() { return ResolvedTransferKernels(); }
+const IntegrationKernels &Integration() { return ResolvedIntegrationKernels(); }
+
+template <unsigned kShift>
+void CheckShiftedWords(size_t count, size_t shift) {
+    CheckPixels(
+        count, shift, 2, 1,
+        [](const uint8_t *s, uint8_t *d, size_t n) {
+            Transfer().shiftWordsToBytes(s, d, n, kShift);
+        },
+        [](const uint8_t *s, uint8_t *d) {
+            d[0] = static_cast<uint8_t>((unsigned{s[0]} | unsigned{s[1]} << 8) >> kShift);
+        });
+}
+
+const DefinitionCase kDefinitions[] = {
+    {"CopyPixelBytes",
+     [](size_t count, size_t shift) {
+         CheckPixels(
+             count, shift, 1, 1,
+             [](const uint8_t *s, uint8_t *d, size_t n) { Transfer().copyPixelBytes(s, d, n); },
+             [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
+     }},
+    {"ShiftWordsToBytesBy2", CheckShiftedWords<2>},
+    {"ShiftWordsToBytesBy4", CheckShiftedWords<4>},
+    {"ShiftWordsToBytesBy6", CheckShiftedWords<6>},
+    {"ShiftWordsToBytesBy8", CheckShiftedWords<8>},
+    {"HighBytesOfWords",
+     [](size_t count, size_t shift) {
+         CheckPixels(
+             count, shift, 2, 1,
+             [](const uint8_t *s, uint8_t *d, size_t n) { Transfer().highBytesOfWords(s, d, n); },
+             [](const uint8_t *s, uint8_t *d) { d[0] = s[1]; });
+     }},
+    {"FirstBytesOfThreeBytePixels",
+     [](size_t count, size_t shift) {
+         CheckPixels(
+             count, shift, 3, 1,
+             [](const uint8_t *s, uint8_t *d, size_t n) {
+                 Transfer().firstBytesOfThreeBytePixels(s, d, n);
+             },
+             [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
+     }},
+    {"FirstBytesOfFourBytePixels",
+     [](size_t count, size_t shift) {
+         CheckPixels(
+             count, shift, 4, 1,
+             [](const uint8_t *s, uint8_t *d, size_t n) {
+                 Transfer().firstBytesOfFourBytePixels(s, d, n);
+             },
+             [](const uint8_t *s, uint8_t *d) { d[0] = s[0]; });
+     }},
+    {"FourToThreeReversed",
+     [](size_t count, size_t shift) {
+         CheckPixels(
+             count, shift, 4, 3,
+             [](const uint8_t *s, uint8_t *d, size_t n) {
+                 Transfer().fourToThreeReversed(s, d, n);
+             },
+             [](const uint8_t *s, uint8_t *d) {
+                 d[0] = s[2];
+                 d[1] = s[1];
+                 d[2] = s[0];
+             });
+     }},
+    {"AddBytesToSums16",
+     [](size_t count, size_t shift) {
+         CheckAddition(count, shift, 1, 256, 2, 255 * 255,
+                       [](const uint8_t *samples, uint8_t *sums, size_t n) {
+                           Integration().addBytesToSums16(samples, sums, n);
+                       });
+     }},
+    {"AddWordsToSums32",
+     [](size_t count, size_t shift) {
+         CheckAddition(count, shift, 2, 65536, 4, 255u * 65535u,
+                       [](const uint8_t *samples, uint8_t *sums, size_t n) {
+                           Integration().addWordsToSums32(samples, sums, n);
+                       });
+     }},
+    {"AddRgbToSums16",
+     [](size_t count, size_t shift) {
+         Random random{static_cast<uint32_t>(count * 7 + shift)};
+         const auto pixels = Values(shift, 3 * count, 1, 256, random);
+         std::vector<uint8_t> got[3];
+         std::vector<uint8_t> want[3];
+         for (size_t k = 0; k < 3; ++k) {
+             got[k] = Values(shift, count, 2, 255 * 255, random);
+             got[k].resize(got[k].size() + kGuardBytes, kGuard);
+             want[k] = got[k];
+             for (size_t i = 0; i < count; ++i) {
+                 PutValue(want[k], shift, 2, i,
+                          ValueAt(want[k], shift, 2, i) + pixels[shift + 3 * i + k]);
+             }
+         }
+         Integration().addRgbToSums16(pixels.data() + shift, got[0].data() + shift,
+                                      got[1].data() + shift, got[2].data() + shift, count);
+         for (size_t k = 0; k < 3; ++k) EXPECT_EQ(want[k], got[k]) << "plane " << k;
+     }},
+    {"DivideSums16ToBytes",
+     [](size_t count, size_t shift) {
+         for (uint32_t divisor : {1u, 3u, 256u, 65535u}) {
+             CheckDivision(count, shift, 2, 65536, 1, divisor, 255,
+                           [divisor](const uint8_t *sums, uint8_t *out, size_t n) {
+                               Integration().divideSums16ToBytes(sums, out, n, divisor);
+                           });
+         }
+     }},
+    {"DivideSums32ToWords",
+     [](size_t count, size_t shift) {
+         for (uint32_t maximum : {4095u, 16383u, 65535u}) {
+             for (uint32_t divisor : {1u, 2u, 7u, 256u}) {
+                 CheckDivision(count, shift, 4, 256u * 65535u, 2, divisor, maximum,
+                               [divisor, maximum](const uint8_t *sums, uint8_t *out, size_t n) {
+                                   Integration().divideSums32ToWords(sums, out, n, divisor,
+                                                                     maximum);
+                               });
+             }
+         }
+     }},
+    {"DivideRgbSums16ToBytes",
+     [](size_t count, size_t shift) {
+         for (uint32_t divisor : {1u, 4u, 256u}) {
+             Random random{static_cast<uint32_t>(count * 11 + shift + divisor)};
+             std::vector<uint8_t> planes[3];
+             for (auto &plane : planes) plane = Values(shift, count, 2, 65536, random);
+             auto got = Destination(shift, 3 * count);
+             auto want = got;
+             for (size_t i = 0; i < count; ++i) {
+                 for (size_t k = 0; k < 3; ++k) {
+                     want[shift + 3 * i + k] = static_cast<uint8_t>(
+                         Saturated(ValueAt(planes[k], shift, 2, i) / divisor, 255));
+                 }
+             }
+             Integration().divideRgbSums16ToBytes(
+                 planes[0].data() + shift, planes[1].data() + shift, planes[2].data() + shift,
+                 got.data() + shift, count, divisor);
+             EXPECT_EQ(want, got) << "divisor " << divisor;
+         }
+     }},
+};
+
+using KernelDefinition = KernelsAtLevel<DefinitionCase>;
+
+TEST_P(KernelDefinition, HoldsPixelByPixelOverShortRuns) {
+    for (size_t count : kShortLengths) {
+        for (size_t shift : kMisalignments) {
+            SCOPED_TRACE(std::to_string(count) + " pixels misaligned by " + std::to_string(shift));
+            Kernel().check(count, shift);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, KernelDefinition,
+                         ::testing::ValuesIn(AtEveryLevel(kDefinitions)),
+                         LevelAndRow<DefinitionCase>);
+
+// Values at the edges of what the kernels take, by hand, on every level.
+class KernelEdges : public ::testing::TestWithParam<InstructionSet> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(ForceKernelInstructionSet(GetParam())); }
+    void TearDown() override { ForceKernelInstructionSet(BestInstructionSet()); }
+};
+
+TEST_P(KernelEdges, BitsAboveTheDepthAreDropped) {
+    const uint8_t words[] = {0xFF, 0x03, 0x00, 0x04, 0x00, 0x08};  // 0x3FF, 0x400, 0x800
+    uint8_t out[3] = {};
+    ResolvedTransferKernels().shiftWordsToBytes(words, out, 3, 2);
+    EXPECT_EQ(0xFF, out[0]);
+    EXPECT_EQ(0x00, out[1]) << "bits above the depth are dropped, not clamped";
+    EXPECT_EQ(0x00, out[2]);
+    ResolvedTransferKernels().shiftWordsToBytes(words + 4, out, 1, 4);
+    EXPECT_EQ(0x80, out[0]);
+}
+
+TEST_P(KernelEdges, QuotientsSaturate) {
+    const IntegrationKernels &kernels = ResolvedIntegrationKernels();
+    const uint16_t sums16[] = {65280, 255 * 256, 256, 0};
+    uint8_t bytes[4] = {};
+    kernels.divideSums16ToBytes(reinterpret_cast<const uint8_t *>(sums16), bytes, 4, 256);
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 1, 0}), std::vector<uint8_t>(bytes, bytes + 4));
+    kernels.divideSums16ToBytes(reinterpret_cast<const uint8_t *>(sums16), bytes, 4, 1);
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 0}), std::vector<uint8_t>(bytes, bytes + 4));
+
+    const uint32_t sums32[] = {80000, 65535, 4095, 4096};
+    uint16_t words[4] = {};
+    kernels.divideSums32ToWords(reinterpret_cast<const uint8_t *>(sums32),
+                                reinterpret_cast<uint8_t *>(words), 4, 1, 65535);
+    EXPECT_EQ((std::vector<uint16_t>{65535, 65535, 4095, 4096}),
+              std::vector<uint16_t>(words, words + 4));
+    kernels.divideSums32ToWords(reinterpret_cast<const uint8_t *>(sums32),
+                                reinterpret_cast<uint8_t *>(words), 4, 1, 4095);
+    EXPECT_EQ((std::vector<uint16_t>{4095, 4095, 4095, 4095}),
+              std::vector<uint16_t>(words, words + 4));
+}
+
+TEST_P(KernelEdges, SaturationAtEveryMaximum) {
+    // 256 frames of the depth's maximum by divisor 1, 255, 256 and 257: the
+    // quotients above the maximum are written as the maximum.
+    for (uint32_t depth = 9; depth <= 16; ++depth) {
+        const uint32_t maximum = (uint32_t{1} << depth) - 1;
+        std::vector<uint32_t> sums(37);
+        for (size_t i = 0; i < sums.size(); ++i) {
+            sums[i] = static_cast<uint32_t>(maximum * 256 - i * 1001);
+        }
+        for (uint32_t divisor : {1u, 255u, 256u, 257u}) {
+            std::vector<uint16_t> out(sums.size());
+            ResolvedIntegrationKernels().divideSums32ToWords(
+                reinterpret_cast<const uint8_t *>(sums.data()),
+                reinterpret_cast<uint8_t *>(out.data()), sums.size(), divisor, maximum);
+            for (size_t i = 0; i < sums.size(); ++i) {
+                const uint32_t q = sums[i] / divisor;
+                ASSERT_EQ(q > maximum ? maximum : q, out[i])
+                    << "depth " << depth << " divisor " << divisor << " sum " << sums[i];
             }
         }
-    });
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, KernelEdges, ::testing::ValuesIn(Levels()), LevelName);
 
 // Dividends around every multiple of the divisor and at the ends of the
 // range, and every dividend below some bound.
 template <typename Divide>
-void CheckDivision(uint32_t divisor, uint64_t dividends, uint64_t every, Divide divide) {
+void CheckExactDivision(uint32_t divisor, uint64_t dividends, uint64_t every, Divide divide) {
     auto check = [&](uint64_t n) {
         if (n >= dividends) return true;
         const uint32_t value = static_cast<uint32_t>(n);
@@ -357,8 +732,8 @@ TEST(ExactDivision, SixteenBitSumsByEveryKindOfDivisor) {
         const ExactDivisor16 by = ExactDivisor16For(divisor);
         // All 65536 dividends for the listed divisors and the small ones.
         const uint64_t every = divisor <= 1024 || divisor % 7 == 0 ? 65536 : 1024;
-        CheckDivision(divisor, 65536, every,
-                      [&](uint32_t n) { return DivideExactly(static_cast<uint16_t>(n), by); });
+        CheckExactDivision(divisor, 65536, every,
+                           [&](uint32_t n) { return DivideExactly(static_cast<uint16_t>(n), by); });
     }
 }
 
@@ -370,40 +745,12 @@ TEST(ExactDivision, ThirtyTwoBitSumsByEveryKindOfDivisor) {
         // around the multiples (where a multiplier that is too small fails
         // first) for the rest.
         const bool every = divisor == 3 || divisor == 7 || divisor == 257 || divisor == 65537;
-        CheckDivision(divisor, kSumsOf256Frames, every ? kSumsOf256Frames : 4096,
-                      [&](uint32_t n) { return DivideExactly(n, by); });
+        CheckExactDivision(divisor, kSumsOf256Frames, every ? kSumsOf256Frames : 4096,
+                           [&](uint32_t n) { return DivideExactly(n, by); });
         // And over every 32-bit value.
-        CheckDivision(divisor, uint64_t{1} << 32, 256,
-                      [&](uint32_t n) { return DivideExactly(n, by); });
+        CheckExactDivision(divisor, uint64_t{1} << 32, 256,
+                           [&](uint32_t n) { return DivideExactly(n, by); });
     }
-}
-
-TEST(ExactDivision, SaturationAtEveryMaximum) {
-    for (uint32_t level = 0; level <= BestInstructionSet(); ++level) {
-        ASSERT_TRUE(ForceKernelInstructionSet(static_cast<InstructionSet>(level)));
-        SCOPED_TRACE(kLevelNames[level]);
-        // 256 frames of the depth's maximum by divisor 1, 255 and 256: the
-        // quotients above the maximum are written as the maximum.
-        for (uint32_t depth = 9; depth <= 16; ++depth) {
-            const uint32_t maximum = (uint32_t{1} << depth) - 1;
-            std::vector<uint32_t> sums(37);
-            for (size_t i = 0; i < sums.size(); ++i) {
-                sums[i] = static_cast<uint32_t>(maximum * 256 - i * 1001);
-            }
-            for (uint32_t divisor : {1u, 255u, 256u, 257u}) {
-                std::vector<uint16_t> out(sums.size());
-                DivideSums32ToWords(reinterpret_cast<const uint8_t *>(sums.data()),
-                                    reinterpret_cast<uint8_t *>(out.data()), sums.size(), divisor,
-                                    maximum);
-                for (size_t i = 0; i < sums.size(); ++i) {
-                    const uint32_t q = sums[i] / divisor;
-                    ASSERT_EQ(q > maximum ? maximum : q, out[i])
-                        << "depth " << depth << " divisor " << divisor << " sum " << sums[i];
-                }
-            }
-        }
-    }
-    ForceKernelInstructionSet(BestInstructionSet());
 }
 
 }  // namespace

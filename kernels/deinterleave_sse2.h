@@ -6,7 +6,7 @@
 
 #include <emmintrin.h>
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 struct ChannelPlanes {
     __m128i plane[3];

@@ -1,23 +1,19 @@
 /// \file
-/// \brief SSSE3 versions of the integration kernels that gain from a byte
-/// shuffle: the colour sums and the colour division.
+/// \brief SSSE3 bodies of the integration kernels that gain from a byte
+/// shuffle: the colour sums and the colour division. Each takes whole steps
+/// only, of the size named in kernels/integration_kernels_x86.h.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <tmmintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/accumulate_vectors_sse2.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
+#include "kernels/exact_division_sse2.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/vector_access.h"
 
 namespace ssse3 {
-
-using sse2::Load;
-using sse2::Store;
 
 /// \brief Adds the three bytes of each pixel into three 16-bit sum planes,
 /// eight pixels (24 bytes) a step: shuffles pick byte k of every pixel
@@ -35,18 +31,16 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, -1, 11, -1, 14, -1),
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1)};
     uint8_t *planes[3] = {sums0, sums1, sums2};
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i low = Load(pixels + 3 * i);
-        const __m128i high = Load(pixels + 3 * i + 8);
+    for (size_t i = 0; i < count; i += 8) {
+        const __m128i low = Load128(pixels + 3 * i);
+        const __m128i high = Load128(pixels + 3 * i + 8);
         for (int k = 0; k < 3; ++k) {
             const __m128i samples = _mm_or_si128(_mm_shuffle_epi8(low, fromLow[k]),
                                                  _mm_shuffle_epi8(high, fromHigh[k]));
             uint8_t *at = planes[k] + 2 * i;
-            Store(at, _mm_add_epi16(Load(at), samples));
+            Store(at, _mm_add_epi16(Load128(at), samples));
         }
     }
-    scalar::AddRgbToSums16(pixels + 3 * i, sums0 + 2 * i, sums1 + 2 * i, sums2 + 2 * i, count - i);
 }
 
 /// \brief Divides three 16-bit sum planes into three-byte pixels,
@@ -56,7 +50,7 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t
                                                                    const uint8_t *sums1,
                                                                    const uint8_t *sums2,
                                                                    uint8_t *output, size_t count,
-                                                                   uint32_t divisor) {
+                                                                   const ExactDivisor16 &by) {
     // Output vector v takes byte p of plane k at its byte 3p + k - 16v.
     const __m128i place[3][3] = {
         {_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5),
@@ -68,27 +62,19 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t
         {_mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1),
          _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1),
          _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15)}};
-    const ExactDivisor16 by = ExactDivisor16For(divisor);
     const sse2::Divisor16 lanes = sse2::SpreadDivisor(by);
     const uint8_t *planes[3] = {sums0, sums1, sums2};
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         __m128i q[3];
         for (int k = 0; k < 3; ++k) {
-            q[k] = sse2::SaturateToBytes(sse2::Divide(Load(planes[k] + 2 * i), lanes),
-                                         sse2::Divide(Load(planes[k] + 2 * i + 16), lanes));
+            q[k] = sse2::SaturateToBytes(sse2::Divide(Load128(planes[k] + 2 * i), lanes),
+                                         sse2::Divide(Load128(planes[k] + 2 * i + 16), lanes));
         }
         for (int v = 0; v < 3; ++v) {
             const __m128i out = _mm_or_si128(_mm_shuffle_epi8(q[0], place[v][0]),
                                              _mm_or_si128(_mm_shuffle_epi8(q[1], place[v][1]),
                                                           _mm_shuffle_epi8(q[2], place[v][2])));
             Store(output + 3 * i + 16 * v, out);
-        }
-    }
-    for (; i < count; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            output[3 * i + k] =
-                static_cast<uint8_t>(AtMost(DivideExactly(LoadSum16(planes[k] + 2 * i), by), 255));
         }
     }
 }

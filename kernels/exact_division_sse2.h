@@ -1,23 +1,15 @@
-// SSE2 building blocks shared by the SSE2 and SSSE3 integration kernels:
-// unaligned loads and stores, and exact division of eight 16-bit or four
-// 32-bit values by the magic numbers of integration/exact_division.h.
+// Exact division of eight 16-bit or four 32-bit values in SSE2 lanes by the
+// magic numbers of kernels/exact_division.h, for the integration kernels of
+// SSE2 and the levels above.
 #pragma once
 
 #include <emmintrin.h>
 #include <stdint.h>
 
-#include "integration/exact_division.h"
-#include "platform/instruction_set.h"
+#include "kernels/exact_division.h"
+#include "kernels/instruction_set.h"
 
 namespace sse2 {
-
-CAPTFG_TARGET_SSE2 inline __m128i Load(const uint8_t *at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-CAPTFG_TARGET_SSE2 inline void Store(uint8_t *at, __m128i value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
-}
 
 // The magic numbers of one divisor, spread over the lanes.
 struct Divisor16 {

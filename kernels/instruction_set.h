@@ -4,6 +4,7 @@
 // single-threaded by contract, so the choice needs no lock.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // Ordered: every level includes the ones below it.
@@ -25,6 +26,16 @@ enum InstructionSet : uint32_t {
 #define CAPTFG_AVX2_KERNELS 1
 #endif
 
+// The levels this build has kernels for, from scalar up: each family of
+// kernels lists one table per level (kernels/kernel_tables.h).
+#if defined(CAPTFG_AVX2_KERNELS)
+constexpr size_t kBuildInstructionSets = kInstructionSetAvx2 + 1;
+#elif defined(CAPTFG_X86_KERNELS)
+constexpr size_t kBuildInstructionSets = kInstructionSetSse41 + 1;
+#else
+constexpr size_t kBuildInstructionSets = kInstructionSetScalar + 1;
+#endif
+
 // Each vector kernel is compiled for its own level alone, so that the rest
 // of the build (and every inline function it shares) stays at the baseline.
 #define CAPTFG_TARGET_SSE2 __attribute__((target("sse2")))
@@ -40,7 +51,10 @@ enum InstructionSet : uint32_t {
 #define CAPTFG_ALIGN_STACK
 #endif
 
-// The best level that this processor and this build support.
+// The best level that this processor and this build support. Test builds
+// of the module may hold it lower with CAPTFG_KERNEL_LEVEL_CAP (the name of
+// a level), so that the module tests run the tables of every level; the
+// plug-in itself is built without it.
 InstructionSet BestInstructionSet();
 
 // The level the kernels use: BestInstructionSet() unless forced below.

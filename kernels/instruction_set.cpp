@@ -1,20 +1,17 @@
 /// \file
 /// \brief Detection of the vector instruction sets the kernels may use.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 namespace {
 
 // kInstructionSetCount until the first kernel asks.
 InstructionSet kernelLevel = kInstructionSetCount;
 
-}  // namespace
-
-/// \brief The best level that this processor and this build support.
-InstructionSet BestInstructionSet() {
+/// \brief The processor's own answer, which for AVX2 includes the operating
+/// system's saving of the 256-bit registers, within what this build has.
+InstructionSet DetectedInstructionSet() {
 #if defined(CAPTFG_X86_KERNELS)
-    // The processor's own answer, which for AVX2 includes the operating
-    // system's saving of the 256-bit registers.
     __builtin_cpu_init();
 #if defined(CAPTFG_AVX2_KERNELS)
     if (__builtin_cpu_supports("avx2")) return kInstructionSetAvx2;
@@ -24,6 +21,20 @@ InstructionSet BestInstructionSet() {
     if (__builtin_cpu_supports("sse2")) return kInstructionSetSse2;
 #endif
     return kInstructionSetScalar;
+}
+
+}  // namespace
+
+/// \brief The best level that this processor and this build support.
+InstructionSet BestInstructionSet() {
+    const InstructionSet detected = DetectedInstructionSet();
+#if defined(CAPTFG_KERNEL_LEVEL_CAP)
+    // A test copy of the module, held to one level.
+    constexpr InstructionSet kCap = CAPTFG_KERNEL_LEVEL_CAP;
+    static_assert(kCap < kBuildInstructionSets, "a cap at a level this build has");
+    if (detected > kCap) return kCap;
+#endif
+    return detected;
 }
 
 /// \brief The level the kernels use, resolved on first use.

@@ -4,7 +4,16 @@
 
 #include <string.h>
 
-#include "transfer/pixel_kernels.h"
+#include "kernels/transfer_kernels.h"
+
+namespace {
+
+/// \brief Byte 0 of each pixel of pixelBytes bytes.
+void FirstBytes(const uint8_t *source, uint8_t *destination, size_t count, size_t pixelBytes) {
+    for (size_t i = 0; i < count; ++i) destination[i] = source[pixelBytes * i];
+}
+
+}  // namespace
 
 namespace scalar {
 
@@ -26,10 +35,14 @@ void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count)
     for (size_t i = 0; i < count; ++i) destination[i] = source[2 * i + 1];
 }
 
-/// \brief One byte per colour pixel: its byte 0.
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes) {
-    for (size_t i = 0; i < count; ++i) destination[i] = source[pixelBytes * i];
+/// \brief One byte per three-byte pixel: its byte 0.
+void FirstBytesOfThreeBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
+    FirstBytes(source, destination, count, 3);
+}
+
+/// \brief One byte per four-byte pixel: its byte 0.
+void FirstBytesOfFourBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
+    FirstBytes(source, destination, count, 4);
 }
 
 /// \brief Three bytes per four-byte pixel, the first three reversed.

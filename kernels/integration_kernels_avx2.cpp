@@ -1,77 +1,55 @@
 /// \file
-/// \brief AVX2 versions of the integration kernels: twice the width of
-/// SSE2, with the unsigned minimum and pack that SSE2 lacks (64-bit builds
-/// only).
+/// \brief AVX2 bodies of the integration kernels: twice the width of SSE2,
+/// with the unsigned minimum and pack that SSE2 lacks (64-bit builds only).
+/// Each takes whole steps only, of the size named in
+/// kernels/integration_kernels_x86.h.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_AVX2_KERNELS)
 
 #include <immintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
-
-namespace {
-
-CAPTFG_TARGET_AVX2 inline __m256i Load(const uint8_t *at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-}
-
-CAPTFG_TARGET_AVX2 inline __m128i LoadHalf(const uint8_t *at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-}
-
-CAPTFG_TARGET_AVX2 inline void Store(uint8_t *at, __m256i value) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), value);
-}
-
-}  // namespace
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/vector_access.h"
 
 namespace avx2 {
 
 /// \brief Adds bytes into 16-bit sums, thirty-two a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
+    for (size_t i = 0; i < count; i += 32) {
         uint8_t *at = sums + 2 * i;
-        Store(at, _mm256_add_epi16(Load(at), _mm256_cvtepu8_epi16(LoadHalf(samples + i))));
+        Store(at, _mm256_add_epi16(Load256(at), _mm256_cvtepu8_epi16(Load128(samples + i))));
         Store(at + 32,
-              _mm256_add_epi16(Load(at + 32), _mm256_cvtepu8_epi16(LoadHalf(samples + i + 16))));
+              _mm256_add_epi16(Load256(at + 32), _mm256_cvtepu8_epi16(Load128(samples + i + 16))));
     }
-    sse2::AddBytesToSums16(samples + i, sums + 2 * i, count - i);
 }
 
 /// \brief Adds 16-bit samples into 32-bit sums, sixteen a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         uint8_t *at = sums + 4 * i;
-        Store(at, _mm256_add_epi32(Load(at), _mm256_cvtepu16_epi32(LoadHalf(samples + 2 * i))));
-        Store(at + 32, _mm256_add_epi32(Load(at + 32),
-                                        _mm256_cvtepu16_epi32(LoadHalf(samples + 2 * i + 16))));
+        Store(at, _mm256_add_epi32(Load256(at), _mm256_cvtepu16_epi32(Load128(samples + 2 * i))));
+        Store(at + 32, _mm256_add_epi32(Load256(at + 32),
+                                        _mm256_cvtepu16_epi32(Load128(samples + 2 * i + 16))));
     }
-    sse2::AddWordsToSums32(samples + 2 * i, sums + 4 * i, count - i);
 }
 
 /// \brief Divides 16-bit sums into bytes, saturating at 255, thirty-two a
 /// step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
-                                                               size_t count, uint32_t divisor) {
-    const ExactDivisor16 by = ExactDivisor16For(divisor);
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
     const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(by.multiplier));
     const __m128i shift1 = _mm_cvtsi32_si128(by.shift1);
     const __m128i shift2 = _mm_cvtsi32_si128(by.shift2);
     const __m256i most = _mm256_set1_epi16(255);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
+    for (size_t i = 0; i < count; i += 32) {
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256i n = Load(sums + 2 * i + 32 * h);
+            const __m256i n = Load256(sums + 2 * i + 32 * h);
             const __m256i t = _mm256_mulhi_epu16(n, multiplier);
             const __m256i x = _mm256_srl_epi16(
                 _mm256_add_epi16(t, _mm256_srl_epi16(_mm256_sub_epi16(n, t), shift1)), shift2);
@@ -80,25 +58,23 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *su
         // The pack works within each 128-bit half; the permute restores order.
         Store(output + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(q[0], q[1]), 0xD8));
     }
-    sse2::DivideSums16ToBytes(sums + 2 * i, output + i, count - i, divisor);
 }
 
 /// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum,
 /// sixteen a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
-                                                               size_t count, uint32_t divisor,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
                                                                uint32_t maximum) {
-    const ExactDivisor32 by = ExactDivisor32For(divisor);
     const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(by.multiplier));
     const __m128i shift1 = _mm_cvtsi32_si128(static_cast<int>(by.shift1));
     const __m128i shift2 = _mm_cvtsi32_si128(static_cast<int>(by.shift2));
     const __m256i most = _mm256_set1_epi32(static_cast<int>(maximum));
     const __m256i oddHalves = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
-            const __m256i n = Load(sums + 4 * i + 32 * h);
+            const __m256i n = Load256(sums + 4 * i + 32 * h);
             const __m256i even = _mm256_mul_epu32(n, multiplier);
             const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(n, 32), multiplier);
             const __m256i t =
@@ -109,7 +85,6 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
         }
         Store(output + 2 * i, _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8));
     }
-    sse41::DivideSums32ToWords(sums + 4 * i, output + 2 * i, count - i, divisor, maximum);
 }
 
 }  // namespace avx2

@@ -2,8 +2,9 @@
 /// \brief Scalar per-pixel kernels of frame integration: the reference for
 /// the fast versions and the fallback without vectors.
 
-#include "integration/accumulate_kernels.h"
-#include "integration/sum_access.h"
+#include "kernels/integration_kernels.h"
+
+#include "kernels/sum_access.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
 /// \file
-/// \brief SSE2 versions of the integration kernels (the baseline of every
+/// \brief SSE2 bodies of the integration kernels (the baseline of every
 /// x86 processor the plug-in supports; the rest of the build does not
-/// assume it).
+/// assume it). Each takes whole steps only, of the size named in
+/// kernels/integration_kernels_x86.h.
 
-#include "platform/instruction_set.h"
+#include "kernels/instruction_set.h"
 
 #if defined(CAPTFG_X86_KERNELS)
 
 #include <emmintrin.h>
 
-#include "integration/accumulate_kernels.h"
-#include "integration/accumulate_kernels_x86.h"
-#include "integration/accumulate_vectors_sse2.h"
-#include "integration/exact_division.h"
-#include "integration/sum_access.h"
-#include "transfer/deinterleave_sse2.h"
+#include "kernels/deinterleave_sse2.h"
+#include "kernels/exact_division_sse2.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/vector_access.h"
 
 namespace {
 
@@ -28,28 +27,24 @@ namespace sse2 {
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i s = Load(samples + i);
+    for (size_t i = 0; i < count; i += 16) {
+        const __m128i s = Load128(samples + i);
         uint8_t *at = sums + 2 * i;
-        Store(at, _mm_add_epi16(Load(at), _mm_unpacklo_epi8(s, zero)));
-        Store(at + 16, _mm_add_epi16(Load(at + 16), _mm_unpackhi_epi8(s, zero)));
+        Store(at, _mm_add_epi16(Load128(at), _mm_unpacklo_epi8(s, zero)));
+        Store(at + 16, _mm_add_epi16(Load128(at + 16), _mm_unpackhi_epi8(s, zero)));
     }
-    scalar::AddBytesToSums16(samples + i, sums + 2 * i, count - i);
 }
 
 /// \brief Adds 16-bit samples into 32-bit sums, eight a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128i s = Load(samples + 2 * i);
+    for (size_t i = 0; i < count; i += 8) {
+        const __m128i s = Load128(samples + 2 * i);
         uint8_t *at = sums + 4 * i;
-        Store(at, _mm_add_epi32(Load(at), _mm_unpacklo_epi16(s, zero)));
-        Store(at + 16, _mm_add_epi32(Load(at + 16), _mm_unpackhi_epi16(s, zero)));
+        Store(at, _mm_add_epi32(Load128(at), _mm_unpacklo_epi16(s, zero)));
+        Store(at + 16, _mm_add_epi32(Load128(at + 16), _mm_unpackhi_epi16(s, zero)));
     }
-    scalar::AddWordsToSums32(samples + 2 * i, sums + 4 * i, count - i);
 }
 
 /// \brief Adds the three bytes of each pixel into three 16-bit sum planes,
@@ -59,61 +54,51 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
                                                           size_t count) {
     const __m128i zero = _mm_setzero_si128();
     uint8_t *planes[3] = {sums0, sums1, sums2};
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = pixels + 3 * i;
-        const ChannelPlanes split = SplitChannels(Load(at), Load(at + 16), Load(at + 32));
+        const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
         for (int k = 0; k < 3; ++k) {
             uint8_t *sums = planes[k] + 2 * i;
-            Store(sums, _mm_add_epi16(Load(sums), _mm_unpacklo_epi8(split.plane[k], zero)));
+            Store(sums, _mm_add_epi16(Load128(sums), _mm_unpacklo_epi8(split.plane[k], zero)));
             Store(sums + 16,
-                  _mm_add_epi16(Load(sums + 16), _mm_unpackhi_epi8(split.plane[k], zero)));
+                  _mm_add_epi16(Load128(sums + 16), _mm_unpackhi_epi8(split.plane[k], zero)));
         }
     }
-    scalar::AddRgbToSums16(pixels + 3 * i, sums0 + 2 * i, sums1 + 2 * i, sums2 + 2 * i, count - i);
 }
 
 /// \brief Divides 16-bit sums into bytes, saturating at 255, sixteen a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
-                                                               size_t count, uint32_t divisor) {
-    const ExactDivisor16 by = ExactDivisor16For(divisor);
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = Divide(Load(sums + 2 * i), lanes);
-        const __m128i b = Divide(Load(sums + 2 * i + 16), lanes);
+    for (size_t i = 0; i < count; i += 16) {
+        const __m128i a = Divide(Load128(sums + 2 * i), lanes);
+        const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
         Store(output + i, SaturateToBytes(a, b));
-    }
-    for (; i < count; ++i) {
-        output[i] = static_cast<uint8_t>(AtMost(DivideExactly(LoadSum16(sums + 2 * i), by), 255));
     }
 }
 
 /// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum,
 /// eight a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
-                                                               size_t count, uint32_t divisor,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
                                                                uint32_t maximum) {
-    const ExactDivisor32 by = ExactDivisor32For(divisor);
     const Divisor32 lanes = SpreadDivisor(by);
     // Unsigned comparison through signed: both sides offset by 2^31.
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     const __m128i mostBiased = _mm_xor_si128(most, bias);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+    for (size_t i = 0; i < count; i += 8) {
         __m128i q[2];
         for (int h = 0; h < 2; ++h) {
-            const __m128i x = Divide(Load(sums + 4 * i + 16 * h), lanes);
+            const __m128i x = Divide(Load128(sums + 4 * i + 16 * h), lanes);
             const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(x, bias), mostBiased);
             const __m128i kept = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, x));
             // The low 16 bits, sign-extended, survive the signed pack.
             q[h] = _mm_srai_epi32(_mm_slli_epi32(kept, 16), 16);
         }
         Store(output + 2 * i, _mm_packs_epi32(q[0], q[1]));
-    }
-    for (; i < count; ++i) {
-        StoreSum16(output + 2 * i, AtMost(DivideExactly(LoadSum32(sums + 4 * i), by), maximum));
     }
 }
 
@@ -125,16 +110,14 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t 
                                                                   const uint8_t *sums1,
                                                                   const uint8_t *sums2,
                                                                   uint8_t *output, size_t count,
-                                                                  uint32_t divisor) {
-    const ExactDivisor16 by = ExactDivisor16For(divisor);
+                                                                  const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     const uint8_t *planes[3] = {sums0, sums1, sums2};
     uint8_t quotients[3][kRgbStep];
-    size_t i = 0;
-    for (; i + kRgbStep <= count; i += kRgbStep) {
+    for (size_t i = 0; i < count; i += kRgbStep) {
         for (int k = 0; k < 3; ++k) {
-            const __m128i a = Divide(Load(planes[k] + 2 * i), lanes);
-            const __m128i b = Divide(Load(planes[k] + 2 * i + 16), lanes);
+            const __m128i a = Divide(Load128(planes[k] + 2 * i), lanes);
+            const __m128i b = Divide(Load128(planes[k] + 2 * i + 16), lanes);
             Store(quotients[k], SaturateToBytes(a, b));
         }
         uint8_t *out = output + 3 * i;
@@ -142,12 +125,6 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t 
             out[3 * p] = quotients[0][p];
             out[3 * p + 1] = quotients[1][p];
             out[3 * p + 2] = quotients[2][p];
-        }
-    }
-    for (; i < count; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            output[3 * i + k] =
-                static_cast<uint8_t>(AtMost(DivideExactly(LoadSum16(planes[k] + 2 * i), by), 255));
         }
     }
 }

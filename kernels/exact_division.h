@@ -5,6 +5,7 @@
 // call, the divisions then cost no divide instruction.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // For 32-bit dividends.
@@ -35,3 +36,21 @@ inline uint32_t DivideExactly(uint16_t dividend, const ExactDivisor16 &by) {
     const uint32_t t = (n * by.multiplier) >> 16;
     return (t + ((n - t) >> by.shift1)) >> by.shift2;
 }
+
+// The three divisions of the integration kernels
+// (kernels/integration_kernels.h) by magic numbers worked out beforehand:
+// the form of their vector bodies, which share one set of numbers per call
+// with the scalar versions below that take the rest of a run.
+using DivideSums16ToBytesExactlyKernel = void(const uint8_t *sums, uint8_t *output, size_t count,
+                                              const ExactDivisor16 &by);
+using DivideSums32ToWordsExactlyKernel = void(const uint8_t *sums, uint8_t *output, size_t count,
+                                              const ExactDivisor32 &by, uint32_t maximum);
+using DivideRgbSums16ToBytesExactlyKernel = void(const uint8_t *sums0, const uint8_t *sums1,
+                                                 const uint8_t *sums2, uint8_t *output,
+                                                 size_t count, const ExactDivisor16 &by);
+
+namespace exact {
+DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;
+DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;
+}  // namespace exact

@@ -1,0 +1,63 @@
+// Vector kernels made whole for any run length, in the manner of libyuv's
+// ANY wrappers. A level's vector body works in whole steps of a fixed number
+// of pixels and is only ever given a multiple of that step; AnyLength gives
+// the rest of the run (fewer pixels than a step) to a tail kernel of the
+// same signature: the body of the level below made whole, or the scalar
+// version. Neither part reads or writes past the run.
+//
+// Every kernel takes its pixel pointers first, then the count of pixels,
+// then its parameters. Bytes lists, for each pointer in that order, its
+// bytes per pixel, by which it moves on past the whole steps.
+//
+//   AnyLength<ShiftWordsToBytesKernel, 16, 2, 1>::Of<sse2::ShiftWordsToBytes,
+//                                                   scalar::ShiftWordsToBytes>
+//
+// is the SSE2 kernel for every count: 16 pixels a step from 2-byte words to
+// single bytes, the last count % 16 by the scalar reference.
+#pragma once
+
+#include <stddef.h>
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+template <typename Signature, size_t kStep, size_t... kBytes>
+struct AnyLength;
+
+template <typename... Args, size_t kStep, size_t... kBytes>
+struct AnyLength<void(Args...), kStep, kBytes...> {
+    static_assert(kStep > 0, "a step of at least one pixel");
+    static constexpr size_t kPointers = sizeof...(kBytes);
+    static_assert(kPointers < sizeof...(Args), "the pixel pointers, then the count");
+
+    template <void (*kBody)(Args...), void (*kTail)(Args...)>
+    static void Of(Args... args) {
+        constexpr std::index_sequence_for<Args...> kEach{};
+        const size_t count = std::get<kPointers>(std::forward_as_tuple(args...));
+        const size_t whole = count - count % kStep;
+        if (whole != 0) Call<kBody>(kEach, 0, whole, args...);
+        if (whole != count) Call<kTail>(kEach, whole, count - whole, args...);
+    }
+
+  private:
+    // Argument kIndex of the part of the run that starts at pixel first and
+    // has count pixels.
+    template <size_t kIndex, typename Arg>
+    static Arg Value(Arg arg, size_t first, size_t count) {
+        if constexpr (kIndex < kPointers) {
+            constexpr size_t kBytesOf[] = {kBytes...};
+            return arg + kBytesOf[kIndex] * first;
+        } else if constexpr (kIndex == kPointers) {
+            static_assert(std::is_same_v<Arg, size_t>, "the count follows the pointers");
+            return count;
+        } else {
+            return arg;
+        }
+    }
+
+    template <void (*kKernel)(Args...), size_t... kIndex>
+    static void Call(std::index_sequence<kIndex...>, size_t first, size_t count, Args... args) {
+        kKernel(Value<kIndex, Args>(args, first, count)...);
+    }
+};

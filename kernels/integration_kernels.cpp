@@ -1,0 +1,141 @@
+/// \file
+/// \brief The integration kernels' tables, one per instruction-set level,
+/// and the calls through the table in use.
+
+#include "kernels/integration_kernels.h"
+
+#include "kernels/any_length.h"
+#include "kernels/exact_division.h"
+#include "kernels/integration_kernels_x86.h"
+#include "kernels/kernel_tables.h"
+
+namespace {
+
+constexpr IntegrationKernels kScalar{scalar::AddBytesToSums16,    scalar::AddWordsToSums32,
+                                     scalar::AddRgbToSums16,      scalar::DivideSums16ToBytes,
+                                     scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes};
+
+#if defined(CAPTFG_X86_KERNELS)
+// A division kernel from its form over magic numbers: the numbers are
+// worked out once per call, for the vector body and the scalar tail alike.
+template <DivideSums16ToBytesExactlyKernel *kExactly>
+void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
+    kExactly(sums, output, count, ExactDivisor16For(divisor));
+}
+
+template <DivideSums32ToWordsExactlyKernel *kExactly>
+void DivideSums32ToWordsBy(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                           uint32_t maximum) {
+    kExactly(sums, output, count, ExactDivisor32For(divisor), maximum);
+}
+
+template <DivideRgbSums16ToBytesExactlyKernel *kExactly>
+void DivideRgbSums16ToBytesBy(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                              uint8_t *output, size_t count, uint32_t divisor) {
+    kExactly(sums0, sums1, sums2, output, count, ExactDivisor16For(divisor));
+}
+
+// Bytes into 16-bit sums, words into 32-bit sums, three-byte pixels into
+// three planes of 16-bit sums; 16-bit sums to bytes, 32-bit sums to words,
+// three planes of 16-bit sums to three-byte pixels.
+using BytesToSums16 = AnyLength<AddBytesToSums16Kernel, 16, 1, 2>;
+using WordsToSums32 = AnyLength<AddWordsToSums32Kernel, 8, 2, 4>;
+using RgbToSums16 = AnyLength<AddRgbToSums16Kernel, 16, 3, 2, 2, 2>;
+using Sums16ToBytes = AnyLength<DivideSums16ToBytesExactlyKernel, 16, 2, 1>;
+using Sums32ToWords = AnyLength<DivideSums32ToWordsExactlyKernel, 8, 4, 2>;
+using RgbSums16ToBytes = AnyLength<DivideRgbSums16ToBytesExactlyKernel, 16, 2, 2, 2, 3>;
+
+constexpr DivideSums16ToBytesExactlyKernel *kSse2Sums16ToBytes =
+    Sums16ToBytes::Of<sse2::DivideSums16ToBytes, exact::DivideSums16ToBytes>;
+constexpr DivideSums32ToWordsExactlyKernel *kSse2Sums32ToWords =
+    Sums32ToWords::Of<sse2::DivideSums32ToWords, exact::DivideSums32ToWords>;
+
+constexpr IntegrationKernels kSse2{
+    BytesToSums16::Of<sse2::AddBytesToSums16, scalar::AddBytesToSums16>,
+    WordsToSums32::Of<sse2::AddWordsToSums32, scalar::AddWordsToSums32>,
+    RgbToSums16::Of<sse2::AddRgbToSums16, scalar::AddRgbToSums16>,
+    DivideSums16ToBytesBy<kSse2Sums16ToBytes>,
+    DivideSums32ToWordsBy<kSse2Sums32ToWords>,
+    DivideRgbSums16ToBytesBy<
+        RgbSums16ToBytes::Of<sse2::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>};
+
+constexpr IntegrationKernels kSsse3{
+    kSse2.addBytesToSums16,
+    kSse2.addWordsToSums32,
+    AnyLength<AddRgbToSums16Kernel, 8, 3, 2, 2, 2>::Of<ssse3::AddRgbToSums16,
+                                                       scalar::AddRgbToSums16>,
+    kSse2.divideSums16ToBytes,
+    kSse2.divideSums32ToWords,
+    DivideRgbSums16ToBytesBy<
+        RgbSums16ToBytes::Of<ssse3::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>};
+
+constexpr DivideSums32ToWordsExactlyKernel *kSse41Sums32ToWords =
+    Sums32ToWords::Of<sse41::DivideSums32ToWords, exact::DivideSums32ToWords>;
+
+constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
+                                    kSsse3.addWordsToSums32,
+                                    kSsse3.addRgbToSums16,
+                                    kSsse3.divideSums16ToBytes,
+                                    DivideSums32ToWordsBy<kSse41Sums32ToWords>,
+                                    kSsse3.divideRgbSums16ToBytes};
+#endif
+
+#if defined(CAPTFG_AVX2_KERNELS)
+// Twice the steps of SSE2 and SSE4.1, which take the rest; the colour
+// kernels gain nothing from 256 bits.
+using WideBytesToSums16 = AnyLength<AddBytesToSums16Kernel, 32, 1, 2>;
+using WideWordsToSums32 = AnyLength<AddWordsToSums32Kernel, 16, 2, 4>;
+using WideSums16ToBytes = AnyLength<DivideSums16ToBytesExactlyKernel, 32, 2, 1>;
+using WideSums32ToWords = AnyLength<DivideSums32ToWordsExactlyKernel, 16, 4, 2>;
+
+constexpr IntegrationKernels kAvx2{
+    WideBytesToSums16::Of<avx2::AddBytesToSums16, kSse41.addBytesToSums16>,
+    WideWordsToSums32::Of<avx2::AddWordsToSums32, kSse41.addWordsToSums32>,
+    kSse41.addRgbToSums16,
+    DivideSums16ToBytesBy<WideSums16ToBytes::Of<avx2::DivideSums16ToBytes, kSse2Sums16ToBytes>>,
+    DivideSums32ToWordsBy<WideSums32ToWords::Of<avx2::DivideSums32ToWords, kSse41Sums32ToWords>>,
+    kSse41.divideRgbSums16ToBytes};
+#endif
+
+constexpr IntegrationKernels kByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);
+
+}  // namespace
+
+/// \brief The table of the level in use.
+const IntegrationKernels &ResolvedIntegrationKernels() { return KernelTableInUse(kByLevel); }
+
+/// \brief Adds bytes into 16-bit sums.
+void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count) {
+    ResolvedIntegrationKernels().addBytesToSums16(samples, sums, count);
+}
+
+/// \brief Adds 16-bit little-endian samples into 32-bit sums.
+void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count) {
+    ResolvedIntegrationKernels().addWordsToSums32(samples, sums, count);
+}
+
+/// \brief Adds the three bytes of each pixel into three 16-bit sum planes.
+void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
+                    size_t count) {
+    ResolvedIntegrationKernels().addRgbToSums16(pixels, sums0, sums1, sums2, count);
+}
+
+/// \brief Divides 16-bit sums into bytes, saturating at 255.
+void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
+    ResolvedIntegrationKernels().divideSums16ToBytes(sums, output, count, divisor);
+}
+
+/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum.
+void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
+                         uint32_t maximum) {
+    ResolvedIntegrationKernels().divideSums32ToWords(sums, output, count, divisor, maximum);
+}
+
+/// \brief Divides three 16-bit sum planes into three-byte pixels,
+/// saturating each byte at 255.
+void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
+                            uint8_t *output, size_t count, uint32_t divisor) {
+    ResolvedIntegrationKernels().divideRgbSums16ToBytes(sums0, sums1, sums2, output, count,
+                                                        divisor);
+}

@@ -1,0 +1,41 @@
+// The vector bodies of the integration kernels, by instruction set, only
+// where the level has a gain of its own. Each works in whole steps of the
+// pixels named beside it and takes only a multiple of them: the tables in
+// integration_kernels.cpp make each whole for any count
+// (kernels/any_length.h) and take the level below, or for the divisions the
+// exact scalar division (kernels/exact_division.h), for the rest. The
+// divisions take the divisor's magic numbers, worked out once per call.
+#pragma once
+
+#include "kernels/exact_division.h"
+#include "kernels/instruction_set.h"
+#include "kernels/integration_kernels.h"
+
+#if defined(CAPTFG_X86_KERNELS)
+namespace sse2 {
+AddBytesToSums16Kernel AddBytesToSums16;                     // 16 pixels a step
+AddWordsToSums32Kernel AddWordsToSums32;                     // 8
+AddRgbToSums16Kernel AddRgbToSums16;                         // 16
+DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;        // 16
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;        // 8
+DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;  // 16
+}  // namespace sse2
+
+namespace ssse3 {
+AddRgbToSums16Kernel AddRgbToSums16;                         // 8
+DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;  // 16
+}  // namespace ssse3
+
+namespace sse41 {
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;  // 8
+}  // namespace sse41
+#endif
+
+#if defined(CAPTFG_AVX2_KERNELS)
+namespace avx2 {
+AddBytesToSums16Kernel AddBytesToSums16;               // 32
+AddWordsToSums32Kernel AddWordsToSums32;               // 16
+DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;  // 32
+DivideSums32ToWordsExactlyKernel DivideSums32ToWords;  // 16
+}  // namespace avx2
+#endif

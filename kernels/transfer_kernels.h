@@ -1,0 +1,67 @@
+// The per-pixel work of line extraction and frame copy, one pass each. The
+// callers do the clipping; these only move count pixels from source to
+// destination. Neither pointer needs any alignment, and nothing past the
+// run is read or written. Every kernel has a version for each instruction
+// set that gains from one (kernels/kernel_tables.h); all give the same bytes.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The signature of each kernel, shared by its scalar reference, its vector
+// versions and its entry in the table.
+
+// bytes bytes unchanged (full-depth reads of 1-, 2- and 3-byte pixels).
+using CopyPixelBytesKernel = void(const uint8_t *source, uint8_t *destination, size_t bytes);
+
+// count 16-bit little-endian words to one byte each: the word shifted right
+// by shift (logically, 0 to 8), low 8 bits. Bits above the depth are dropped.
+using ShiftWordsToBytesKernel = void(const uint8_t *source, uint8_t *destination, size_t count,
+                                     unsigned shift);
+
+// count 16-bit words to their high byte (byte 1 of each pixel).
+using HighBytesOfWordsKernel = void(const uint8_t *source, uint8_t *destination, size_t count);
+
+// count pixels of three bytes (FirstBytesOfThreeBytePixels) or four bytes
+// (FirstBytesOfFourBytePixels) to their byte 0.
+using FirstBytesOfPixelsKernel = void(const uint8_t *source, uint8_t *destination, size_t count);
+
+// count four-byte pixels b0 b1 b2 b3 to the three bytes b2 b1 b0.
+using FourToThreeReversedKernel = void(const uint8_t *source, uint8_t *destination, size_t count);
+
+// The kernels of one instruction-set level.
+struct TransferKernels {
+    CopyPixelBytesKernel *copyPixelBytes;
+    ShiftWordsToBytesKernel *shiftWordsToBytes;
+    HighBytesOfWordsKernel *highBytesOfWords;
+    FirstBytesOfPixelsKernel *firstBytesOfThreeBytePixels;
+    FirstBytesOfPixelsKernel *firstBytesOfFourBytePixels;
+    FourToThreeReversedKernel *fourToThreeReversed;
+};
+
+// The kernels of the level in use: fetch once for a whole frame or run of
+// lines, then call through the table.
+const TransferKernels &ResolvedTransferKernels();
+
+// Each a call through ResolvedTransferKernels().
+CopyPixelBytesKernel CopyPixelBytes;
+ShiftWordsToBytesKernel ShiftWordsToBytes;
+HighBytesOfWordsKernel HighBytesOfWords;
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;
+FourToThreeReversedKernel FourToThreeReversed;
+
+// count pixels of pixelBytes (3 or 4) bytes to their byte 0.
+void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
+                        size_t pixelBytes);
+
+// The plain one-pixel-at-a-time versions: the reference that every vector
+// version must match, and the fallback on processors without one.
+namespace scalar {
+CopyPixelBytesKernel CopyPixelBytes;
+ShiftWordsToBytesKernel ShiftWordsToBytes;
+HighBytesOfWordsKernel HighBytesOfWords;
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;
+FourToThreeReversedKernel FourToThreeReversed;
+}  // namespace scalar

@@ -1,0 +1,59 @@
+/// \file
+/// \brief SSSE3 bodies of the transfer kernels that gain from a byte
+/// shuffle: the colour conversions. Each takes whole steps of sixteen
+/// pixels only.
+
+#include "kernels/instruction_set.h"
+
+#if defined(CAPTFG_X86_KERNELS)
+
+#include <tmmintrin.h>
+
+#include "kernels/transfer_kernels_x86.h"
+#include "kernels/vector_access.h"
+
+namespace ssse3 {
+
+/// \brief Byte 0 of each three-byte pixel by shuffles (48 input bytes a
+/// step).
+CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                        uint8_t *destination,
+                                                                        size_t count) {
+    // Pixels 0-5 lie in the first 16 bytes, 6-10 in the next, 11-15 in the
+    // last; a negative index yields 0, so the three parts can be ORed.
+    const __m128i fromA = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i fromB =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i fromC =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    for (size_t i = 0; i < count; i += 16) {
+        const uint8_t *at = source + 3 * i;
+        const __m128i a = _mm_shuffle_epi8(Load128(at), fromA);
+        const __m128i b = _mm_shuffle_epi8(Load128(at + 16), fromB);
+        const __m128i c = _mm_shuffle_epi8(Load128(at + 32), fromC);
+        Store(destination + i, _mm_or_si128(a, _mm_or_si128(b, c)));
+    }
+}
+
+/// \brief Four-byte pixels to three reversed bytes by one shuffle per four
+/// pixels (48 output bytes a step).
+CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                                uint8_t *destination,
+                                                                size_t count) {
+    const __m128i reverse = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (size_t i = 0; i < count; i += 16) {
+        const uint8_t *at = source + 4 * i;
+        const __m128i t0 = _mm_shuffle_epi8(Load128(at), reverse);
+        const __m128i t1 = _mm_shuffle_epi8(Load128(at + 16), reverse);
+        const __m128i t2 = _mm_shuffle_epi8(Load128(at + 32), reverse);
+        const __m128i t3 = _mm_shuffle_epi8(Load128(at + 48), reverse);
+        uint8_t *out = destination + 3 * i;
+        Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
+        Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
+        Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
+    }
+}
+
+}  // namespace ssse3
+
+#endif

@@ -1,0 +1,32 @@
+// The vector bodies of the transfer kernels, by instruction set, only where
+// the level has a gain of its own. Each works in whole steps of the pixels
+// named beside it and takes only a multiple of them: the tables in
+// transfer_kernels.cpp make each whole for any count (kernels/any_length.h)
+// and take the level below for the rest.
+#pragma once
+
+#include "kernels/instruction_set.h"
+#include "kernels/transfer_kernels.h"
+
+#if defined(CAPTFG_X86_KERNELS)
+namespace sse2 {
+ShiftWordsToBytesKernel ShiftWordsToBytes;             // 16 pixels a step
+HighBytesOfWordsKernel HighBytesOfWords;               // 16
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;   // 16
+FourToThreeReversedKernel FourToThreeReversed;         // 16
+}  // namespace sse2
+
+namespace ssse3 {
+FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
+FourToThreeReversedKernel FourToThreeReversed;         // 16
+}  // namespace ssse3
+#endif
+
+#if defined(CAPTFG_AVX2_KERNELS)
+namespace avx2 {
+ShiftWordsToBytesKernel ShiftWordsToBytes;            // 32
+HighBytesOfWordsKernel HighBytesOfWords;              // 32
+FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;  // 32
+}  // namespace avx2
+#endif

@@ -1,0 +1,35 @@
+// Unaligned loads and stores of 128- and 256-bit vectors at byte addresses,
+// for the vector kernels of every level. Each is compiled for the lowest
+// level that has it, so that it inlines into the kernels of that level and
+// of every level above.
+#pragma once
+
+#include <stdint.h>
+
+#include "kernels/instruction_set.h"
+
+#if defined(CAPTFG_X86_KERNELS)
+
+#include <immintrin.h>
+
+CAPTFG_TARGET_SSE2 inline __m128i Load128(const uint8_t *at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+CAPTFG_TARGET_SSE2 inline void Store(uint8_t *at, __m128i value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
+}
+
+#endif
+
+#if defined(CAPTFG_AVX2_KERNELS)
+
+CAPTFG_TARGET_AVX2 inline __m256i Load256(const uint8_t *at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+}
+
+CAPTFG_TARGET_AVX2 inline void Store(uint8_t *at, __m256i value) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), value);
+}
+
+#endif
