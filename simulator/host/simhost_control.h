@@ -19,8 +19,16 @@
 extern "C" {
 #endif
 
-// Deletes every image and access and restores the defaults.
+// Deletes every image and access and restores the defaults (no memory cap
+// included).
 SIMHOST_API void simhost_reset(void);
+// The most bytes the library may hold at once (every image's pixels and
+// attributes, every access); 0, the default, for no cap. A call that would
+// need more fails as when memory runs out, making nothing: HostCreateImage
+// answers -1, HostOpenAccess 0, HostImageInfo (setting an attribute) -1.
+SIMHOST_API void simhost_set_memory_cap(size_t bytes);
+// The bytes the library holds now, as the cap counts them.
+SIMHOST_API size_t simhost_memory_held(void);
 // Whether HostBufferPointer offers the contiguous buffer (default 1).
 SIMHOST_API void simhost_offer_buffer(int offer);
 // Extra bytes after every line of images created from now on; lines are then
@@ -44,7 +52,8 @@ SIMHOST_API uint32_t simhost_image_stride(int32_t id);
 // The value last set for an attribute (0 when never set) and how often.
 SIMHOST_API uint32_t simhost_attribute(int32_t id, int32_t attribute);
 SIMHOST_API uint32_t simhost_attribute_sets(int32_t id, int32_t attribute);
-// Creates an image as the host itself would (not journaled).
+// Creates an image as the host itself would (not journaled); its id, or -1
+// as HostCreateImage answers.
 SIMHOST_API int32_t simhost_create_image(int32_t width, int32_t height, int32_t typeWord);
 SIMHOST_API void simhost_delete_image(int32_t id);
 // Bytes per pixel of a type word (bit 14 ignored); 0 for an unknown type.

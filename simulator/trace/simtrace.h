@@ -50,6 +50,7 @@ SIMTRACE_API uint32_t simtrace_calls(const char *function);
 #endif
 
 #ifdef __cplusplus
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -67,66 +68,86 @@ inline std::vector<std::string> Lines(const char *source = nullptr) {
     return lines;
 }
 
-// Formats a journal line: name, arguments, result.
+// Answers what work answers, or failure should it throw. The stand-ins
+// throw only for want of memory (exhausted, or past a library's cap), and a
+// library answers that with its failure value: no exception leaves a
+// library function.
+template <typename Answer, typename Work>
+Answer NoThrow(Answer failure, Work &&work) noexcept {
+    try {
+        return work();
+    } catch (const std::exception &) {
+        return failure;
+    }
+}
+
+// One library call: its name, which the fault seam and the journal go by,
+// and its journal line (name, arguments, result). Never throws: a line that
+// cannot be formatted for want of memory is left out of the journal.
 class Call {
   public:
-    explicit Call(const char *name) : active_(simtrace_journaling() != 0) {
-        if (!active_) return;
-        text_ = name;
-        text_ += '(';
+    explicit Call(const char *name) noexcept : name_(name), active_(simtrace_journaling() != 0) {
+        Append([&] {
+            text_ = name;
+            text_ += '(';
+        });
     }
-    Call &Arg(uint64_t value) {
-        if (!active_) return *this;
-        Separate();
-        text_ += std::to_string(value);
+    const char *Name() const noexcept { return name_; }
+    Call &Arg(uint64_t value) noexcept {
+        Append([&] { Separate(std::to_string(value)); });
         return *this;
     }
-    Call &Signed(int64_t value) {
-        if (!active_) return *this;
-        Separate();
-        text_ += std::to_string(value);
+    Call &Signed(int64_t value) noexcept {
+        Append([&] { Separate(std::to_string(value)); });
         return *this;
     }
-    Call &Ptr(const void *address) {
-        if (!active_) return *this;
-        Separate();
-        text_ += address == nullptr ? "0" : "*";
+    Call &Ptr(const void *address) noexcept {
+        Append([&] { Separate(address == nullptr ? "0" : "*"); });
         return *this;
     }
-    Call &Text(const char *text) {
-        if (!active_) return *this;
-        Separate();
-        text_ += '"';
-        text_ += text == nullptr ? "" : text;
-        text_ += '"';
+    Call &Text(const char *text) noexcept {
+        Append([&] { Separate('"' + std::string(text == nullptr ? "" : text) + '"'); });
         return *this;
     }
-    void Result(const char *source, uint64_t value) {
-        if (active_) Finish(source, std::to_string(value));
+    void Result(const char *source, uint64_t value) noexcept {
+        Finish(source, [&] { return std::to_string(value); });
     }
-    void SignedResult(const char *source, int64_t value) {
-        if (active_) Finish(source, std::to_string(value));
+    void SignedResult(const char *source, int64_t value) noexcept {
+        Finish(source, [&] { return std::to_string(value); });
     }
-    void PtrResult(const char *source, const void *address) {
-        Finish(source, address == nullptr ? "0" : "*");
+    void PtrResult(const char *source, const void *address) noexcept {
+        Finish(source, [&] { return std::string(address == nullptr ? "0" : "*"); });
     }
-    void NoResult(const char *source) {
-        if (!active_) return;
-        text_ += ')';
-        simtrace_record(source, text_.c_str());
+    void NoResult(const char *source) noexcept {
+        Append([&] { text_ += ')'; });
+        if (active_) simtrace_record(source, text_.c_str());
     }
 
   private:
-    void Separate() {
+    template <typename Format>
+    void Append(Format format) noexcept {
+        if (!active_) return;
+        try {
+            format();
+        } catch (const std::exception &) {
+            active_ = false;
+        }
+    }
+    void Separate(const std::string &argument) {
         if (!first_) text_ += ',';
         first_ = false;
+        text_ += argument;
     }
-    void Finish(const char *source, const std::string &result) {
-        if (!active_) return;
-        text_ += ")=";
-        text_ += result;
-        simtrace_record(source, text_.c_str());
+    template <typename Format>
+    void Finish(const char *source, Format result) noexcept {
+        Append([&] {
+            text_ += ")=";
+            text_ += result();
+        });
+        if (active_) simtrace_record(source, text_.c_str());
     }
+
+    const char *name_;
     bool active_;
     std::string text_;
     bool first_ = true;
