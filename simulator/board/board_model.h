@@ -77,6 +77,7 @@ struct Model {
     uint32_t dialogNumber = 0;
 };
 
+// The library's one state: the installed boards and what they share.
 Model &TheModel();
 // The open board a handle names, or null (handle 0, unknown or closed).
 Board *OpenBoard(FgBoard handle);

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Deterministic test frames for every depth, stamped with their
-/// frame number so a test can tell which frame landed where.
+// Deterministic test frames for every depth, stamped with their frame
+// number so a test can tell which frame landed where.
 
 #include <string.h>
 

@@ -96,8 +96,10 @@ SIMBOARD_API void simboard_reset(void);
 SIMBOARD_API void simboard_set_memory_cap(size_t bytes);
 // The bytes the library holds now, as the cap counts them.
 SIMBOARD_API size_t simboard_memory_held(void);
+// The number of installed boards.
 SIMBOARD_API int simboard_installed_count(void);
-// The description of an installed board, as it is now (trigger mode included).
+// The description of an installed board, as it is now (trigger mode
+// included); 1, or 0 for an index that names no board.
 SIMBOARD_API int simboard_description(int index, SimBoardDescription *description);
 // Overrides the answer to any inquiry code of one installed board; 1, or 0
 // (nothing changed) for an index that names no board or without memory.
@@ -109,18 +111,22 @@ SIMBOARD_API void simboard_set_trigger_mode(int index, uint32_t mode);
 // other result writes family and number. Unscripted, it cancels.
 SIMBOARD_API void simboard_script_dialog(uint32_t result, uint32_t family, uint32_t number);
 
-// Accounting over all boards.
+// Accounting over all boards: boards open; boards with a set-up acquisition;
+// signals created and not freed; open boards with the external trigger input
+// connected; FgShowError calls; boards in continuous acquisition (not
+// frozen).
 SIMBOARD_API uint32_t simboard_open_boards(void);
 SIMBOARD_API uint32_t simboard_setup_acquisitions(void);
 SIMBOARD_API uint32_t simboard_live_signals(void);
 SIMBOARD_API uint32_t simboard_connected_triggers(void);
 SIMBOARD_API uint32_t simboard_errors_shown(void);
-SIMBOARD_API uint32_t simboard_running_acquisitions(void);  // continuous, not frozen
+SIMBOARD_API uint32_t simboard_running_acquisitions(void);
 // Prints every error display to standard error when set (tools).
 SIMBOARD_API void simboard_set_error_echo(int echo);
 
-// Frames of one installed board.
-SIMBOARD_API uint32_t simboard_frames_completed(int index);  // since install
+// Frames of one installed board (0 for an index that names none): frames
+// delivered since install, the stamp of the last one, the bank set last.
+SIMBOARD_API uint32_t simboard_frames_completed(int index);
 SIMBOARD_API uint32_t simboard_last_stamp(int index);
 SIMBOARD_API uint32_t simboard_current_bank(int index);
 // The buffer and byte count of the board's set-up acquisition (null if none).

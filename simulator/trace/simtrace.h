@@ -21,19 +21,28 @@
 extern "C" {
 #endif
 
-// Journal.
-SIMTRACE_API void simtrace_reset(void);  // journal, faults and call counts
+// Journal. None of these throws: where memory runs out, a line or a fault
+// is left out and a call counts as not to fail.
+// Forgets the journal, the faults and the call counts.
+SIMTRACE_API void simtrace_reset(void);
+// Forgets the journal lines only.
 SIMTRACE_API void simtrace_clear_journal(void);
-SIMTRACE_API void simtrace_set_enabled(
-    int enabled);  // off: nothing is journaled (benchmarks, soak)
+// Off: nothing is journaled (benchmarks, soak); a listener still hears.
+SIMTRACE_API void simtrace_set_enabled(int enabled);
 // Nonzero while lines are recorded or a listener takes them; off, calls skip
 // formatting their lines, so the stand-ins cost next to nothing per call.
 SIMTRACE_API int simtrace_journaling(void);
+// Hands the line to the listener and, while enabled, appends it to the
+// journal under its source.
 SIMTRACE_API void simtrace_record(const char *source, const char *line);
+// The number of journal lines.
 SIMTRACE_API size_t simtrace_count(void);
-SIMTRACE_API const char *simtrace_line(size_t index);    // null past the end
-SIMTRACE_API const char *simtrace_source(size_t index);  // "board", "host" or "windows"
-// Called with every line as it is recorded (tools print the trace live).
+// A journal line and its source ("board", "host" or "windows"); null past
+// the end.
+SIMTRACE_API const char *simtrace_line(size_t index);
+SIMTRACE_API const char *simtrace_source(size_t index);
+// Called with every line as it is recorded (tools print the trace live);
+// it must not throw.
 typedef void (*SimTraceListener)(const char *source, const char *line, void *context);
 SIMTRACE_API void simtrace_set_listener(SimTraceListener listener, void *context);
 
@@ -43,6 +52,7 @@ SIMTRACE_API void simtrace_fail(const char *function, uint32_t nth, uint32_t sta
 SIMTRACE_API void simtrace_clear_faults(void);
 // Counts the call; nonzero with *status set when it is to fail.
 SIMTRACE_API int simtrace_should_fail(const char *function, uint32_t *status);
+// How often a function asked whether it is to fail since the last reset.
 SIMTRACE_API uint32_t simtrace_calls(const char *function);
 
 #ifdef __cplusplus

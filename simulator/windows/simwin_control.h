@@ -16,12 +16,14 @@ extern "C" {
 // Forgets the message boxes, the focus window, the calling thread's priority
 // and the allocation cap; the allocation counts stay (memory still held).
 SIMWIN_API void simwin_reset(void);
-// Message boxes shown so far, oldest first.
+// Message boxes shown so far, oldest first: their number, and one of them
+// (1, or 0 past the end; any pointer may be null).
 SIMWIN_API size_t simwin_message_box_count(void);
 SIMWIN_API int simwin_message_box(size_t index, void **owner, const char **text,
                                   const char **caption, uint32_t *style);
 // Prints every message box to standard error when set (tools).
 SIMWIN_API void simwin_set_message_box_echo(int echo);
+// The window GetFocus answers.
 SIMWIN_API void simwin_set_focus(void *window);
 // The largest block LocalAlloc and _aligned_malloc grant; a larger one is
 // answered null, as memory running out is. 0, the default: no cap.
