@@ -25,13 +25,13 @@ void Attach(void *module);
 void Reset();
 std::vector<ShownMessageBox> MessageBoxes();
 void SetFocusWindow(void *window);
-// The largest block LocalAlloc and _aligned_malloc grant the plug-in (0:
-// no cap); Reset lifts it.
-void SetAllocationCap(size_t bytes);
 // The calling thread's priority as the system reports it.
 int CurrentThreadPriority();
 void SetCurrentThreadPriority(int priority);
 uint32_t LiveLocalAllocations();
 uint32_t LiveAlignedAllocations();
+// The largest block LocalAlloc and _aligned_malloc grant the plug-in (0:
+// no cap); Reset lifts it.
+void SetAllocationCap(size_t bytes);
 
 }  // namespace windows_double
