@@ -17,7 +17,7 @@ list(REMOVE_ITEM CAPTFG_PRODUCT_SOURCES ${CAPTFG_LOAD_NOTIFICATION_SOURCE})
 set(SIMTRACE_SOURCES ${CMAKE_SOURCE_DIR}/simulator/trace/simtrace.cpp)
 set(SIMBOARD_SOURCES
   ${CMAKE_SOURCE_DIR}/simulator/board/board_registry.cpp
-  ${CMAKE_SOURCE_DIR}/simulator/board/board_connection.cpp
+  ${CMAKE_SOURCE_DIR}/simulator/board/board_open_close.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/board_acquisition.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/frame_pattern.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/board_search.cpp)

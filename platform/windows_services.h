@@ -35,6 +35,7 @@ typedef const char *LPCSTR;
 #define MB_ICONERROR 0x00000010u
 #define MB_TASKMODAL 0x00002000u
 #define MB_TOPMOST 0x00040000u
+#define IDOK 1
 
 #define LMEM_FIXED 0x0000u
 #define LMEM_ZEROINIT 0x0040u

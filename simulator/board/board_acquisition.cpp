@@ -1,6 +1,6 @@
-/// \file
-/// \brief Acquisition on a simulated board: commands, triggers, signals,
-/// banks and frame delivery, in virtual time unless a frame rate is set.
+// Acquisition on a simulated board: commands, triggers, signals, banks and
+// frame delivery, in virtual time unless a frame rate is set. Each call runs
+// on an open board through the seam of board_calls.h.
 
 #include <string.h>
 
@@ -14,15 +14,15 @@ using namespace simboard;
 namespace simboard {
 namespace {
 
-constexpr uint32_t kSignalKindFrame = 4;
-
 bool NeedsExternalTrigger(const Board &board) {
     const uint32_t mode = board.description.triggerMode;
-    return board.triggerConnected && (mode == 2 || mode == 6 || mode == 11);
+    return board.triggerConnected &&
+           (mode == kFgTriggerModeSoftware || mode == kFgTriggerModeExternalKept ||
+            mode == kFgTriggerModeExternal);
 }
 
 bool NeedsSoftwareTrigger(const Board &board) {
-    return !board.triggerConnected && board.description.triggerMode == 2;
+    return !board.triggerConnected && board.description.triggerMode == kFgTriggerModeSoftware;
 }
 
 uint32_t FramePeriodMs(const Board &board) {
@@ -91,23 +91,24 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard handle, uint32_t command, uint
                                           uint32_t a4, uint32_t a5) {
     simtrace::Call call("FgAcquisitionCommand");
     call.Arg(handle).Arg(command).Arg(option).Arg(a4).Arg(a5);
-    return OnOpenBoard(call, "FgAcquisitionCommand", handle, [&](Board &board) -> FgStatus {
-        if (command == 0 && option == 1) {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (command == kFgCommandFreeze && option == kFgOptionFreezeStop) {
             board.acquisition = Acquisition::Idle;
-            return 0;
+            return kFgStatusOk;
         }
         if (!board.setUp) return kSimStatusNotAcquiring;
-        if (command == 3 && (option == 1 || option == 2)) {
+        if (command == kFgCommandContinuous &&
+            (option == kFgOptionContinuousUntriggered || option == kFgOptionContinuousTriggered)) {
             board.acquisition = Acquisition::Continuous;
             board.signalEvents = 0;
             board.liveStartMs = WallClockMs();
             board.liveFramesDelivered = 0;
-            return 0;
+            return kFgStatusOk;
         }
-        if (command == 2 && option == 2) {
+        if (command == kFgCommandSnap && option == kFgOptionSnapOneFrame) {
             board.acquisition = Acquisition::SingleArmed;
             board.softwareTriggerFired = false;
-            return 0;
+            return kFgStatusOk;
         }
         return kSimStatusBadArgument;
     });
@@ -116,7 +117,7 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard handle, uint32_t command, uint
 FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard handle, uint32_t a2) {
     simtrace::Call call("FgWaitAcquisitionDone");
     call.Arg(handle).Arg(a2);
-    return OnOpenBoard(call, "FgWaitAcquisitionDone", handle, [&](Board &board) -> FgStatus {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
         if (board.acquisition == Acquisition::Idle || !board.setUp) {
             return kSimStatusNotAcquiring;
         }
@@ -130,7 +131,7 @@ FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard handle, uint32_t a2) {
         }
         Elapse(board, FramePeriodMs(board));
         DeliverFrame(board);
-        return 0;
+        return kFgStatusOk;
     });
 }
 
@@ -138,7 +139,7 @@ FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard handle, uint32_t *mode, uint32_t *
                                       uint32_t *p3) {
     simtrace::Call call("FgGetTriggerMode");
     call.Arg(handle).Ptr(mode).Ptr(p1).Ptr(p2).Ptr(p3);
-    return OnOpenBoard(call, "FgGetTriggerMode", handle, [&](Board &board) -> FgStatus {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
         if (mode == nullptr || p1 == nullptr || p2 == nullptr || p3 == nullptr) {
             return kSimStatusBadArgument;
         }
@@ -146,7 +147,7 @@ FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard handle, uint32_t *mode, uint32_t *
         *p1 = board.description.triggerParam1;
         *p2 = board.description.triggerParam2;
         *p3 = board.description.triggerParam3;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
@@ -154,42 +155,42 @@ FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard handle, uint32_t a2, uint32_t mode
                                       uint32_t p2) {
     simtrace::Call call("FgSetTriggerMode");
     call.Arg(handle).Arg(a2).Arg(mode).Arg(p1).Arg(p2);
-    return OnOpenBoard(call, "FgSetTriggerMode", handle, [&](Board &board) -> FgStatus {
-        if (a2 != 3) return kSimStatusBadArgument;
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (a2 != kFgTriggerSetMode) return kSimStatusBadArgument;
         board.description.triggerMode = mode;
         board.description.triggerParam1 = p1;
         board.description.triggerParam2 = p2;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard handle, uint32_t a2, uint32_t how) {
     simtrace::Call call("FgConnectExternalTrigger");
     call.Arg(handle).Arg(a2).Arg(how);
-    return OnOpenBoard(call, "FgConnectExternalTrigger", handle, [&](Board &board) -> FgStatus {
-        if (a2 != 1 || (how != kFgTriggerConnect && how != kFgTriggerDisconnect)) {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (a2 != kFgTriggerInput || (how != kFgTriggerConnect && how != kFgTriggerDisconnect)) {
             return kSimStatusBadArgument;
         }
         board.triggerConnected = how == kFgTriggerConnect;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard handle, uint32_t a2, uint32_t a3) {
     simtrace::Call call("FgSoftwareTrigger");
     call.Arg(handle).Arg(a2).Arg(a3);
-    return OnOpenBoard(call, "FgSoftwareTrigger", handle, [&](Board &board) -> FgStatus {
-        if (a2 != 1 || a3 != 17) return kSimStatusBadArgument;
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (a2 != kFgTriggerInput || a3 != kFgSoftwareTriggerFire) return kSimStatusBadArgument;
         board.softwareTriggerFired = true;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgCreateSignal(FgBoard handle, uint32_t kind, void *record) {
     simtrace::Call call("FgCreateSignal");
     call.Arg(handle).Arg(kind).Ptr(record);
-    return OnOpenBoard(call, "FgCreateSignal", handle, [&](Board &board) -> FgStatus {
-        if (kind != kSignalKindFrame || record == nullptr) {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (kind != kFgSignalFrame || record == nullptr) {
             return kSimStatusBadArgument;
         }
         Model &model = TheModel();
@@ -198,14 +199,14 @@ FgStatus CAPTFG_CALL FgCreateSignal(FgBoard handle, uint32_t kind, void *record)
         memset(record, 0, kFgSignalBytes);
         memcpy(record, &signal, sizeof signal);
         model.liveSignals += 1;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeoutMs, uint32_t *out) {
     simtrace::Call call("FgWaitSignal");
     call.Arg(handle).Ptr(record).Arg(timeoutMs).Ptr(out);
-    return OnOpenBoard(call, "FgWaitSignal", handle, [&](Board &board) -> FgStatus {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
         if (LiveSignal(board, record) == nullptr) return kSimStatusInvalidSignal;
         if (board.acquisition != Acquisition::Continuous || NeedsSoftwareTrigger(board)) {
             board.virtualTimeMs += timeoutMs;
@@ -221,29 +222,29 @@ FgStatus CAPTFG_CALL FgWaitSignal(FgBoard handle, void *record, uint32_t timeout
         board.signalEvents += 1;
         if (completesFrame) DeliverFrame(board);
         if (out != nullptr) *out = board.lastStamp;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgFreeSignal(FgBoard handle, void *record) {
     simtrace::Call call("FgFreeSignal");
     call.Arg(handle).Ptr(record);
-    return OnOpenBoard(call, "FgFreeSignal", handle, [&](Board &board) -> FgStatus {
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
         Signal *signal = LiveSignal(board, record);
         if (signal == nullptr) return kSimStatusInvalidSignal;
         signal->magic = 0;
         TheModel().liveSignals -= 1;
-        return 0;
+        return kFgStatusOk;
     });
 }
 
 FgStatus CAPTFG_CALL FgSetNextBank(FgBoard handle, uint32_t bank, uint32_t a3) {
     simtrace::Call call("FgSetNextBank");
     call.Arg(handle).Arg(bank).Arg(a3);
-    return OnOpenBoard(call, "FgSetNextBank", handle, [&](Board &board) -> FgStatus {
-        if (bank > 1) return kSimStatusBadArgument;
+    return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
+        if (bank > kFgBank1) return kSimStatusBadArgument;
         board.bank = bank;
-        return 0;
+        return kFgStatusOk;
     });
 }
 

@@ -1,5 +1,6 @@
-// How every simulated library call starts and ends: journal it and ask the
-// fault seam first.
+// How every call of the simulated board library runs: under its own name
+// (the simtrace::Call), the fault seam asked first, its status journaled,
+// and nothing thrown out of it.
 #pragma once
 
 #include "simulator/board/board_model.h"
@@ -7,30 +8,39 @@
 
 namespace simboard {
 
-// Asks the fault seam; true (status set) when this call is to fail.
-inline bool Injected(const char *function, FgStatus *status) {
-    return simtrace_should_fail(function, status) != 0;
-}
-
+// Journals the status and keeps a failure as the pending error of board (when
+// there is one), which FgShowError displays.
 inline FgStatus Finish(simtrace::Call &call, Board *board, FgStatus status) {
-    if (status != 0 && board != nullptr) board->pendingStatus = status;
+    if (status != kFgStatusOk && board != nullptr) board->pendingStatus = status;
     call.Result("board", status);
     return status;
 }
 
-// One call on an open board: the fault seam first, then the handle (0, an
-// unknown one or one of a closed board fails harmlessly), then the call's
-// own work, whose status is journaled and kept as the board's pending error.
+// One call of the library. The fault seam is asked under the call's name
+// first, and an injected status is the answer. Otherwise work() answers its
+// status, or kSimStatusNoMemory should it throw (memory exhausted or past the
+// cap; a work changes the board only once it has all it allocates). The
+// status is journaled, and a failure becomes the pending error of board.
 template <typename Work>
-FgStatus OnOpenBoard(simtrace::Call &call, const char *function, FgBoard handle, Work work) {
-    Board *board = OpenBoard(handle);
-    FgStatus status = 0;
-    if (Injected(function, &status)) return Finish(call, board, status);
-    if (board == nullptr) return Finish(call, nullptr, kSimStatusInvalidHandle);
-    return Finish(call, board, work(*board));
+FgStatus LibraryCall(simtrace::Call &call, Board *board, Work work) {
+    FgStatus status = kFgStatusOk;
+    if (simtrace_should_fail(call.Name(), &status) != 0) return Finish(call, board, status);
+    return Finish(call, board, simtrace::NoThrow(FgStatus{kSimStatusNoMemory}, work));
 }
 
-// Continuous acquisition on a live board: deliver the frames that are due.
+// One call on an open board, as LibraryCall: after the fault seam, a handle
+// that names no open board (0, unknown, or of a closed board) fails
+// harmlessly with kSimStatusInvalidHandle; otherwise work(board) answers.
+template <typename Work>
+FgStatus OnOpenBoard(simtrace::Call &call, FgBoard handle, Work work) {
+    Board *board = OpenBoard(handle);
+    return LibraryCall(call, board, [&]() -> FgStatus {
+        if (board == nullptr) return kSimStatusInvalidHandle;
+        return work(*board);
+    });
+}
+
+// Continuous acquisition on a live board: delivers the frames that are due.
 void AdvanceLive(Board &board);
 
 }  // namespace simboard

@@ -3,25 +3,35 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/simboard_control.h"
+#include "simulator/memory_cap.h"
 
 namespace simboard {
+
+// Everything the board library holds is counted against its memory cap.
+struct Memory;
+template <typename T>
+using Vector = simmemory::Vector<T, Memory>;
+using Budget = simmemory::Budget<Memory>;
+
+// An inquiry answer set through the control API, in place of the board's own.
+struct InquiryOverride {
+    uint32_t code;
+    uint32_t value;
+};
 
 enum class Acquisition { Idle, SingleArmed, Continuous };
 
 struct Board {
     SimBoardDescription description{};
-    std::vector<uint32_t> inquiryCodes;  // overrides of inquiry answers
-    std::vector<uint32_t> inquiryValues;
+    Vector<InquiryOverride> inquiryOverrides;
     bool open = false;
     bool setUp = false;
     uint8_t *buffer = nullptr;  // the buffer of the set-up acquisition
     uint32_t bufferBytes = 0;
-    std::vector<uint8_t> basePattern;  // the static pattern, rendered once per set-up
-    bool baseDelivered = false;        // the buffer holds the base pattern (stampOnly boards)
+    Vector<uint8_t> basePattern;  // the static pattern, rendered once per set-up
+    bool baseDelivered = false;   // the buffer holds the base pattern (stampOnly boards)
     Acquisition acquisition = Acquisition::Idle;
     bool triggerConnected = false;
     bool softwareTriggerFired = false;
@@ -33,7 +43,7 @@ struct Board {
     uint64_t virtualTimeMs = 0;
     uint64_t liveStartMs = 0;  // wall clock at continuous start (paced live)
     uint32_t liveFramesDelivered = 0;
-    std::vector<uint32_t> valueSequence;  // constant-pattern values, one per frame in turn
+    Vector<uint32_t> valueSequence;  // constant-pattern values, one per frame in turn
     size_t nextValue = 0;
 };
 
@@ -56,7 +66,7 @@ struct Identity {
 static_assert(sizeof(Identity) <= kFgBoardIdentityBytes, "an identity fits the caller's storage");
 
 struct Model {
-    std::vector<Board> boards;
+    Vector<Board> boards;
     uint32_t liveSignals = 0;
     uint32_t nextSignalId = 1;
     uint32_t errorsShown = 0;
@@ -67,13 +77,20 @@ struct Model {
     uint32_t dialogNumber = 0;
 };
 
+// The library's one state: the installed boards and what they share.
 Model &TheModel();
 // The open board a handle names, or null (handle 0, unknown or closed).
 Board *OpenBoard(FgBoard handle);
+// The board's answer to an inquiry code (an override first); *known false,
+// answer 0, for a code the board does not answer.
 uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known);
 // Renders the next frame into the set-up buffer and stamps it.
 void DeliverFrame(Board &board);
-void RenderBasePattern(Board &board);
+// The static pattern a set-up of `bytes` delivers from (zeros for a pattern
+// that moves or has noise, which is rendered per frame instead); throws
+// std::bad_alloc where the board library's memory does not take it.
+Vector<uint8_t> RenderBasePattern(const SimBoardDescription &description, uint32_t bytes);
+// Milliseconds of a steady clock, and a real sleep (paced boards).
 uint64_t WallClockMs();
 void SleepMs(uint32_t ms);
 

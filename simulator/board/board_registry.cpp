@@ -1,9 +1,11 @@
-/// \file
-/// \brief The installed boards and the control API over them.
+// The installed boards and the control API over them. Functions that
+// allocate answer their failure value where the library's memory (see
+// simboard_set_memory_cap) does not take what they would add.
 
 #include <stdio.h>
 
 #include <chrono>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,6 +17,8 @@
 #include "simulator/trace/simtrace.h"
 
 namespace simboard {
+
+constexpr size_t kMaxBoards = 64;  // the size of the installed-board table
 
 Model &TheModel() {
     static Model *model = new Model;  // outlives the plug-in's unload handling
@@ -31,8 +35,8 @@ Board *OpenBoard(FgBoard handle) {
 
 uint32_t InquiryAnswer(const Board &board, uint32_t code, bool *known) {
     *known = true;
-    for (size_t i = 0; i < board.inquiryCodes.size(); ++i) {
-        if (board.inquiryCodes[i] == code) return board.inquiryValues[i];
+    for (const InquiryOverride &answer : board.inquiryOverrides) {
+        if (answer.code == code) return answer.value;
     }
     const SimBoardDescription &d = board.description;
     switch (code) {
@@ -70,7 +74,7 @@ using simboard::TheModel;
 
 void simboard_default_description(SimBoardDescription *d) {
     *d = SimBoardDescription{};
-    d->family = 16;
+    d->family = kFgFamily16;
     d->number = 0;
     d->depth = 8;
     d->width = 640;
@@ -78,19 +82,21 @@ void simboard_default_description(SimBoardDescription *d) {
     d->signalsPerFrame = 1;
     d->yesNoAnswer = 1;
     d->lutMask = 0xFF;
-    d->lutMaskStatus = 0;
-    d->triggerMode = 1;
+    d->lutMaskStatus = kFgStatusOk;
+    d->triggerMode = kFgTriggerModeFreeRunning;
     d->pattern = kSimPatternGradient;
     d->externalTrigger = kSimTriggerAtOnce;
 }
 
 int simboard_install(const SimBoardDescription *description) {
     auto &boards = TheModel().boards;
-    if (boards.size() >= 64) return -1;
-    Board board;
-    board.description = *description;
-    boards.push_back(board);
-    return static_cast<int>(boards.size() - 1);
+    if (boards.size() >= simboard::kMaxBoards) return -1;
+    return simtrace::NoThrow(-1, [&] {
+        Board board;
+        board.description = *description;
+        boards.push_back(board);
+        return static_cast<int>(boards.size() - 1);
+    });
 }
 
 void simboard_reset(void) {
@@ -98,7 +104,11 @@ void simboard_reset(void) {
     const bool echo = model.errorEcho;
     model = simboard::Model{};
     model.errorEcho = echo;
+    simboard::Budget::cap = 0;
 }
+
+void simboard_set_memory_cap(size_t bytes) { simboard::Budget::cap = bytes; }
+size_t simboard_memory_held(void) { return simboard::Budget::held; }
 
 int simboard_installed_count(void) { return static_cast<int>(TheModel().boards.size()); }
 
@@ -115,17 +125,19 @@ int simboard_description(int index, SimBoardDescription *description) {
     return 1;
 }
 
-void simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value) {
+int simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value) {
     Board *board = Installed(index);
-    if (board == nullptr) return;
-    for (size_t i = 0; i < board->inquiryCodes.size(); ++i) {
-        if (board->inquiryCodes[i] == code) {
-            board->inquiryValues[i] = value;
-            return;
+    if (board == nullptr) return 0;
+    for (simboard::InquiryOverride &answer : board->inquiryOverrides) {
+        if (answer.code == code) {
+            answer.value = value;
+            return 1;
         }
     }
-    board->inquiryCodes.push_back(code);
-    board->inquiryValues.push_back(value);
+    return simtrace::NoThrow(0, [&] {
+        board->inquiryOverrides.push_back(simboard::InquiryOverride{code, value});
+        return 1;
+    });
 }
 
 void simboard_set_trigger_mode(int index, uint32_t mode) {
@@ -189,9 +201,13 @@ void simboard_deliver_frame(int index) {
     Board *board = Installed(index);
     if (board != nullptr && board->setUp) simboard::DeliverFrame(*board);
 }
-void simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count) {
+int simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count) {
     Board *board = Installed(index);
-    if (board == nullptr) return;
-    board->valueSequence.assign(values, values + (values == nullptr ? 0 : count));
-    board->nextValue = 0;
+    if (board == nullptr) return 0;
+    return simtrace::NoThrow(0, [&] {
+        simboard::Vector<uint32_t> sequence(values, values + (values == nullptr ? 0 : count));
+        board->valueSequence = std::move(sequence);
+        board->nextValue = 0;
+        return 1;
+    });
 }

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Deterministic test frames for every depth, stamped with their
-/// frame number so a test can tell which frame landed where.
+// Deterministic test frames for every depth, stamped with their frame
+// number so a test can tell which frame landed where.
 
 #include <string.h>
 
@@ -98,12 +97,10 @@ bool IsStatic(const SimBoardDescription &d) {
 
 }  // namespace
 
-void RenderBasePattern(Board &board) {
-    board.basePattern.assign(board.bufferBytes, 0);
-    board.baseDelivered = false;
-    if (IsStatic(board.description)) {
-        RenderPixels(board.description, 0, false, board.basePattern.data(), board.bufferBytes);
-    }
+Vector<uint8_t> RenderBasePattern(const SimBoardDescription &description, uint32_t bytes) {
+    Vector<uint8_t> pattern(bytes, 0);
+    if (IsStatic(description)) RenderPixels(description, 0, false, pattern.data(), bytes);
+    return pattern;
 }
 
 void DeliverFrame(Board &board) {

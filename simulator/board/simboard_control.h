@@ -25,6 +25,7 @@ enum : uint32_t {
     kSimStatusBadArgument = 0x10000006u,    // an argument the library does not take
     kSimStatusBusy = 0x10000007u,           // the board is already open
     kSimStatusInvalidSignal = 0x10000008u,  // a signal record that is not live
+    kSimStatusNoMemory = 0x10000009u,       // the library could not allocate what the call needs
 };
 
 // Test patterns. Unless noStamp is set, every frame carries its frame number
@@ -51,17 +52,17 @@ enum : uint32_t {
 
 // One installed board. Every field is a 32-bit word.
 typedef struct SimBoardDescription {
-    uint32_t family;           // 16, 32 or 64 for the boards the plug-in searches
+    uint32_t family;           // kFgFamily16, 32 or 64 for the boards the plug-in searches
     uint32_t number;           // board number within the family
-    uint32_t depth;            // answer to the depth inquiry (65540)
-    uint32_t width;            // answer to 65537
-    uint32_t height;           // answer to 65538
-    uint32_t frameBytes;       // answer to 65543; 0: width x height x bytes per pixel
-    uint32_t signalsPerFrame;  // answer to 65539
-    uint32_t yesNoAnswer;      // answer to 65541
+    uint32_t depth;            // answer to kFgInquirePixelDepth
+    uint32_t width;            // answer to kFgInquireWidth
+    uint32_t height;           // answer to kFgInquireHeight
+    uint32_t frameBytes;       // answer to kFgInquireFrameBytes; 0: width x height x pixel bytes
+    uint32_t signalsPerFrame;  // answer to kFgInquireSignalsPerFrame
+    uint32_t yesNoAnswer;      // answer to kFgInquireYesNo
     uint32_t lutMask;          // what the mask call hands back
     uint32_t lutMaskStatus;    // what the mask call returns
-    uint32_t triggerMode;      // the board's trigger mode at install
+    uint32_t triggerMode;      // the board's trigger mode (kFgTriggerMode*) at install
     uint32_t triggerParam1;
     uint32_t triggerParam2;
     uint32_t triggerParam3;
@@ -84,36 +85,54 @@ extern "C" {
 #endif
 
 // A 640 x 480 8-bit board of family 16, number 0, one signal per frame,
-// trigger mode 1, mask 0xFF accepted, gradient pattern, virtual time.
+// free-running trigger mode, mask 0xFF accepted, gradient pattern, virtual
+// time.
 SIMBOARD_API void simboard_default_description(SimBoardDescription *description);
-// Installs a board; returns its index (from 0) or -1 when the table is full.
+// Installs a board; returns its index (from 0), or -1 when the table (64
+// boards) is full or the library has no memory for it.
 SIMBOARD_API int simboard_install(const SimBoardDescription *description);
-// Uninstalls every board and forgets all state (accounting, dialog script).
+// Uninstalls every board and forgets all state (accounting, dialog script,
+// memory cap); only the error echo stays.
 SIMBOARD_API void simboard_reset(void);
+// The most bytes the library may hold at once (installed boards, inquiry
+// overrides, value sequences, the pattern of every set-up); 0, the default,
+// for no cap. Whatever a call would need past it fails as memory running
+// out does: FgSetupAcquisition answers kSimStatusNoMemory and sets nothing
+// up, a control function answers its failure and changes nothing.
+SIMBOARD_API void simboard_set_memory_cap(size_t bytes);
+// The bytes the library holds now, as the cap counts them.
+SIMBOARD_API size_t simboard_memory_held(void);
+// The number of installed boards.
 SIMBOARD_API int simboard_installed_count(void);
-// The description of an installed board, as it is now (trigger mode included).
+// The description of an installed board, as it is now (trigger mode
+// included); 1, or 0 for an index that names no board.
 SIMBOARD_API int simboard_description(int index, SimBoardDescription *description);
-// Overrides the answer to any inquiry code of one installed board.
-SIMBOARD_API void simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value);
+// Overrides the answer to any inquiry code of one installed board; 1, or 0
+// (nothing changed) for an index that names no board or without memory.
+SIMBOARD_API int simboard_set_inquiry_answer(int index, uint32_t code, uint32_t value);
 // Changes the trigger mode of an installed board directly.
 SIMBOARD_API void simboard_set_trigger_mode(int index, uint32_t mode);
 
-// The selection dialog's next answer: result 2 cancels and writes nothing;
-// any other result writes family and number. Unscripted, it cancels.
+// The selection dialog's next answer: kFgDialogCancelled writes nothing; any
+// other result writes family and number. Unscripted, it cancels.
 SIMBOARD_API void simboard_script_dialog(uint32_t result, uint32_t family, uint32_t number);
 
-// Accounting over all boards.
+// Accounting over all boards: boards open; boards with a set-up acquisition;
+// signals created and not freed; open boards with the external trigger input
+// connected; FgShowError calls; boards in continuous acquisition (not
+// frozen).
 SIMBOARD_API uint32_t simboard_open_boards(void);
 SIMBOARD_API uint32_t simboard_setup_acquisitions(void);
 SIMBOARD_API uint32_t simboard_live_signals(void);
 SIMBOARD_API uint32_t simboard_connected_triggers(void);
 SIMBOARD_API uint32_t simboard_errors_shown(void);
-SIMBOARD_API uint32_t simboard_running_acquisitions(void);  // continuous, not frozen
+SIMBOARD_API uint32_t simboard_running_acquisitions(void);
 // Prints every error display to standard error when set (tools).
 SIMBOARD_API void simboard_set_error_echo(int echo);
 
-// Frames of one installed board.
-SIMBOARD_API uint32_t simboard_frames_completed(int index);  // since install
+// Frames of one installed board (0 for an index that names none): frames
+// delivered since install, the stamp of the last one, the bank set last.
+SIMBOARD_API uint32_t simboard_frames_completed(int index);
 SIMBOARD_API uint32_t simboard_last_stamp(int index);
 SIMBOARD_API uint32_t simboard_current_bank(int index);
 // The buffer and byte count of the board's set-up acquisition (null if none).
@@ -122,8 +141,9 @@ SIMBOARD_API void *simboard_acquisition_buffer(int index, uint32_t *bytes);
 SIMBOARD_API void simboard_deliver_frame(int index);
 // Frames from the next one on take patternValue from values in turn, one
 // value per frame, repeating (integration tests vary frames this way); count
-// 0 ends the sequence.
-SIMBOARD_API void simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count);
+// 0 ends the sequence. 1, or 0 (nothing changed) for an index that names no
+// board or without memory.
+SIMBOARD_API int simboard_set_value_sequence(int index, const uint32_t *values, uint32_t count);
 
 // The bytes of frame `stamp` of a board so described: what the board writes.
 SIMBOARD_API void simboard_render_frame(const SimBoardDescription *description, uint32_t stamp,

@@ -1,15 +1,30 @@
-/// \file
-/// \brief Host images in memory behind the Host* functions: zeroed at
-/// creation, ids from 0 up, access handles from 1 up, every call journaled.
+// Host images in memory behind the Host* functions: zeroed at creation, ids
+// from 0 up, access handles from 1 up. Every call runs through one seam that
+// journals it, asks the fault seam under its name where the call can be
+// refused, and answers the call's failure value for whatever it could not
+// allocate; a call that fails makes nothing.
 
-#include <map>
-#include <vector>
+#include <utility>
 
 #include "platform/host_image_library.h"
 #include "simulator/host/simhost_control.h"
+#include "simulator/memory_cap.h"
 #include "simulator/trace/simtrace.h"
 
 namespace {
+
+// Everything the host library holds is counted against its memory cap.
+struct Memory;
+using Budget = simmemory::Budget<Memory>;
+template <typename Key, typename Value>
+using Map = simmemory::Map<Key, Value, Memory>;
+
+constexpr int32_t kLargestSide = 0xFFFF;  // sides are 16-bit in the size attribute
+
+struct Attribute {
+    uint32_t value = 0;
+    uint32_t sets = 0;  // how often it was set
+};
 
 struct Image {
     int32_t width = 0;
@@ -18,14 +33,13 @@ struct Image {
     uint32_t bytesPerPixel = 0;
     uint32_t stride = 0;
     bool contiguous = true;
-    std::vector<uint8_t> pixels;
-    std::map<int32_t, uint32_t> attributes;
-    std::map<int32_t, uint32_t> attributeSets;
+    simmemory::Vector<uint8_t, Memory> pixels;
+    Map<int32_t, Attribute> attributes;
 };
 
 struct HostState {
-    std::map<int32_t, Image> images;
-    std::map<HostAccess, int32_t> accesses;  // handle -> image id
+    Map<int32_t, Image> images;
+    Map<HostAccess, int32_t> accesses;  // handle -> image id
     int32_t nextId = 0;
     HostAccess nextAccess = 1;
     bool offerBuffer = true;
@@ -47,9 +61,13 @@ Image *ImageOf(HostAccess access) {
     return it == State().accesses.end() ? nullptr : Find(it->second);
 }
 
+// The pixels first, then the record: an image the library has no memory for
+// takes no id and leaves nothing behind.
 int32_t Create(int32_t width, int32_t height, int32_t typeWord) {
     const uint32_t bpp = simhost_bytes_per_pixel(typeWord);
-    if (width <= 0 || height <= 0 || bpp == 0 || width > 65535 || height > 65535) return -1;
+    if (width <= 0 || height <= 0 || bpp == 0 || width > kLargestSide || height > kLargestSide) {
+        return kHostNoImage;
+    }
     HostState &state = State();
     Image image;
     image.width = width;
@@ -59,8 +77,9 @@ int32_t Create(int32_t width, int32_t height, int32_t typeWord) {
     image.stride = static_cast<uint32_t>(width) * bpp + state.linePadding;
     image.contiguous = state.linePadding == 0;
     image.pixels.assign(size_t{image.stride} * static_cast<uint32_t>(height), 0);
-    const int32_t id = state.nextId++;
+    const int32_t id = state.nextId;
     state.images.emplace(id, std::move(image));
+    state.nextId += 1;
     return id;
 }
 
@@ -72,6 +91,38 @@ void Delete(int32_t id) {
     state.images.erase(id);
 }
 
+void Journal(simtrace::Call &call, int32_t answer) { call.SignedResult("host", answer); }
+void Journal(simtrace::Call &call, HostAccess answer) { call.Result("host", answer); }
+void Journal(simtrace::Call &call, void *answer) { call.PtrResult("host", answer); }
+
+// One call of the host library: work() answers, or failure should it throw
+// (memory exhausted or past the cap); the answer is journaled.
+template <typename Answer, typename Work>
+Answer HostCall(simtrace::Call &call, Answer failure, Work work) {
+    const Answer answer = simtrace::NoThrow(failure, work);
+    Journal(call, answer);
+    return answer;
+}
+
+// A call the host can refuse, as HostCall: the fault seam is asked under the
+// call's name first, and a refusal answers refused(status).
+template <typename Answer, typename Refused, typename Work>
+Answer RefusableHostCall(simtrace::Call &call, Answer failure, Refused refused, Work work) {
+    uint32_t status = 0;
+    if (simtrace_should_fail(call.Name(), &status) != 0) {
+        const Answer answer = refused(status);
+        Journal(call, answer);
+        return answer;
+    }
+    return HostCall(call, failure, work);
+}
+
+template <typename Answer, typename Work>
+Answer RefusableHostCall(simtrace::Call &call, Answer failure, Work work) {
+    return RefusableHostCall(
+        call, failure, [failure](uint32_t) { return failure; }, work);
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,95 +130,92 @@ extern "C" {
 int32_t CAPTFG_CALL HostCreateImage(int32_t width, int32_t height, int32_t type, int32_t a4) {
     simtrace::Call call("HostCreateImage");
     call.Signed(width).Signed(height).Signed(type).Signed(a4);
-    uint32_t status = 0;
-    int32_t id = simtrace_should_fail("HostCreateImage", &status) != 0
-                     ? (static_cast<int32_t>(status) < 0 ? static_cast<int32_t>(status) : -1)
-                     : Create(width, height, type);
-    call.SignedResult("host", id);
-    return id;
+    // A refusal answers its status as the id where that is negative.
+    const auto refused = [](uint32_t status) {
+        return static_cast<int32_t>(status) < 0 ? static_cast<int32_t>(status) : kHostNoImage;
+    };
+    return RefusableHostCall(call, kHostNoImage, refused,
+                             [&] { return Create(width, height, type); });
 }
 
 int32_t CAPTFG_CALL HostDeleteImage(int32_t id) {
     simtrace::Call call("HostDeleteImage");
     call.Signed(id);
-    const bool known = Find(id) != nullptr;
-    Delete(id);
-    call.SignedResult("host", known ? 0 : -1);
-    return known ? 0 : -1;
+    return HostCall(call, int32_t{-1}, [&]() -> int32_t {
+        if (Find(id) == nullptr) return -1;
+        Delete(id);
+        return 0;
+    });
 }
 
 HostAccess CAPTFG_CALL HostOpenAccess(int32_t id, int32_t mode, int32_t a3) {
     simtrace::Call call("HostOpenAccess");
     call.Signed(id).Signed(mode).Signed(a3);
-    HostAccess access = 0;
-    uint32_t status = 0;
-    if (simtrace_should_fail("HostOpenAccess", &status) == 0 && Find(id) != nullptr) {
+    return RefusableHostCall(call, kHostAccessRefused, [&]() -> HostAccess {
+        if (Find(id) == nullptr) return kHostAccessRefused;
         HostState &state = State();
-        access = state.nextAccess++;
-        if (state.nextAccess == 0) state.nextAccess = 1;
+        const HostAccess access = state.nextAccess;
         state.accesses.emplace(access, id);
-    }
-    call.Result("host", access);
-    return access;
+        state.nextAccess = access + 1 == 0 ? 1 : access + 1;
+        return access;
+    });
 }
 
 int32_t CAPTFG_CALL HostCloseAccess(HostAccess access) {
     simtrace::Call call("HostCloseAccess");
     call.Arg(access);
-    const bool known = State().accesses.erase(access) != 0;
-    call.SignedResult("host", known ? 0 : -1);
-    return known ? 0 : -1;
+    return HostCall(call, int32_t{-1},
+                    [&]() -> int32_t { return State().accesses.erase(access) != 0 ? 0 : -1; });
 }
 
 int32_t CAPTFG_CALL HostImageInfo(int32_t id, int32_t attribute, int32_t value, int32_t a4,
                                   uint32_t *result) {
     simtrace::Call call("HostImageInfo");
     call.Signed(id).Signed(attribute).Signed(value).Signed(a4).Ptr(result);
-    Image *image = Find(id);
-    int32_t answer = -1;
-    uint32_t status = 0;
-    if (simtrace_should_fail("HostImageInfo", &status) == 0 && image != nullptr) {
+    return RefusableHostCall(call, int32_t{-1}, [&]() -> int32_t {
+        Image *image = Find(id);
+        if (image == nullptr) return -1;
         if (attribute == kHostAttributeSize && result != nullptr) {
-            *result = static_cast<uint32_t>(image->width & 0xFFFF) |
-                      static_cast<uint32_t>(image->height & 0xFFFF) << 16;
-            answer = 0;
-        } else if (result == nullptr) {
-            image->attributes[attribute] = static_cast<uint32_t>(value);
-            image->attributeSets[attribute] += 1;
-            answer = 0;
+            *result = static_cast<uint32_t>(image->width & kLargestSide) |
+                      static_cast<uint32_t>(image->height & kLargestSide) << 16;
+            return 0;
         }
-    }
-    call.SignedResult("host", answer);
-    return answer;
+        if (result != nullptr) return -1;
+        Attribute &set = image->attributes[attribute];
+        set.value = static_cast<uint32_t>(value);
+        set.sets += 1;
+        return 0;
+    });
 }
 
 void *CAPTFG_CALL HostLinePointer(HostAccess access, int32_t line) {
     simtrace::Call call("HostLinePointer");
     call.Arg(access).Signed(line);
-    Image *image = ImageOf(access);
-    void *address = nullptr;
-    if (image != nullptr && line >= 0 && line < image->height) {
-        address = image->pixels.data() + size_t{image->stride} * static_cast<uint32_t>(line);
-    }
-    call.PtrResult("host", address);
-    return address;
+    return HostCall(call, static_cast<void *>(nullptr), [&]() -> void * {
+        Image *image = ImageOf(access);
+        if (image == nullptr || line < 0 || line >= image->height) return nullptr;
+        return image->pixels.data() + size_t{image->stride} * static_cast<uint32_t>(line);
+    });
 }
 
 void *CAPTFG_CALL HostBufferPointer(HostAccess access) {
     simtrace::Call call("HostBufferPointer");
     call.Arg(access);
-    Image *image = ImageOf(access);
-    void *address = nullptr;
-    if (image != nullptr && image->contiguous && State().offerBuffer) {
-        address = image->pixels.data();
-    }
-    call.PtrResult("host", address);
-    return address;
+    return HostCall(call, static_cast<void *>(nullptr), [&]() -> void * {
+        Image *image = ImageOf(access);
+        if (image == nullptr || !image->contiguous || !State().offerBuffer) return nullptr;
+        return image->pixels.data();
+    });
 }
 
 }  // extern "C"
 
-void simhost_reset(void) { State() = HostState{}; }
+void simhost_reset(void) {
+    State() = HostState{};
+    Budget::cap = 0;
+}
+void simhost_set_memory_cap(size_t bytes) { Budget::cap = bytes; }
+size_t simhost_memory_held(void) { return Budget::held; }
 void simhost_offer_buffer(int offer) { State().offerBuffer = offer != 0; }
 void simhost_set_line_padding(uint32_t bytes) { State().linePadding = bytes; }
 uint32_t simhost_live_images(void) { return static_cast<uint32_t>(State().images.size()); }
@@ -201,16 +249,16 @@ uint32_t simhost_attribute(int32_t id, int32_t attribute) {
     const Image *image = Find(id);
     if (image == nullptr) return 0;
     auto it = image->attributes.find(attribute);
-    return it == image->attributes.end() ? 0 : it->second;
+    return it == image->attributes.end() ? 0 : it->second.value;
 }
 uint32_t simhost_attribute_sets(int32_t id, int32_t attribute) {
     const Image *image = Find(id);
     if (image == nullptr) return 0;
-    auto it = image->attributeSets.find(attribute);
-    return it == image->attributeSets.end() ? 0 : it->second;
+    auto it = image->attributes.find(attribute);
+    return it == image->attributes.end() ? 0 : it->second.sets;
 }
 int32_t simhost_create_image(int32_t width, int32_t height, int32_t typeWord) {
-    return Create(width, height, typeWord);
+    return simtrace::NoThrow(kHostNoImage, [&] { return Create(width, height, typeWord); });
 }
 void simhost_delete_image(int32_t id) { Delete(id); }
 uint32_t simhost_bytes_per_pixel(int32_t typeWord) {

@@ -1,5 +1,6 @@
-/// \file
-/// \brief The shared journal and fault registry of the stand-ins.
+// The shared journal and fault registry of the stand-ins. Recording and
+// counting allocate; where memory runs out, a line or a fault is left out
+// and a call counts as not to fail, rather than anything being thrown.
 
 #include "simulator/trace/simtrace.h"
 
@@ -60,7 +61,10 @@ void simtrace_record(const char *source, const char *line) {
     if (!state.enabled) {
         return;
     }
-    state.journal.push_back(Entry{source, line});
+    simtrace::NoThrow(false, [&] {
+        state.journal.push_back(Entry{source, line});
+        return true;
+    });
 }
 
 size_t simtrace_count(void) { return State().journal.size(); }
@@ -82,28 +86,33 @@ void simtrace_set_listener(SimTraceListener listener, void *context) {
 
 void simtrace_fail(const char *function, uint32_t nth, uint32_t status) {
     TraceState &state = State();
-    const uint32_t made = state.calls[function];
-    state.faults.emplace(function, Fault{nth == 0 ? 0 : made + nth, status});
+    simtrace::NoThrow(false, [&] {
+        const uint32_t made = state.calls[function];
+        state.faults.emplace(function, Fault{nth == 0 ? 0 : made + nth, status});
+        return true;
+    });
 }
 
 void simtrace_clear_faults(void) { State().faults.clear(); }
 
 int simtrace_should_fail(const char *function, uint32_t *status) {
     TraceState &state = State();
-    auto counted = state.calls.find(std::string_view(function));
-    if (counted == state.calls.end()) counted = state.calls.emplace(function, 0).first;
-    const uint32_t call = ++counted->second;
-    if (state.faults.empty()) {
-        return 0;
-    }
-    auto range = state.faults.equal_range(function);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.nth == 0 || it->second.nth == call) {
-            if (status != nullptr) *status = it->second.status;
-            return 1;
+    return simtrace::NoThrow(0, [&] {
+        auto counted = state.calls.find(std::string_view(function));
+        if (counted == state.calls.end()) counted = state.calls.emplace(function, 0).first;
+        const uint32_t call = ++counted->second;
+        if (state.faults.empty()) {
+            return 0;
         }
-    }
-    return 0;
+        auto range = state.faults.equal_range(function);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.nth == 0 || it->second.nth == call) {
+                if (status != nullptr) *status = it->second.status;
+                return 1;
+            }
+        }
+        return 0;
+    });
 }
 
 uint32_t simtrace_calls(const char *function) {

@@ -21,19 +21,28 @@
 extern "C" {
 #endif
 
-// Journal.
-SIMTRACE_API void simtrace_reset(void);  // journal, faults and call counts
+// Journal. None of these throws: where memory runs out, a line or a fault
+// is left out and a call counts as not to fail.
+// Forgets the journal, the faults and the call counts.
+SIMTRACE_API void simtrace_reset(void);
+// Forgets the journal lines only.
 SIMTRACE_API void simtrace_clear_journal(void);
-SIMTRACE_API void simtrace_set_enabled(
-    int enabled);  // off: nothing is journaled (benchmarks, soak)
+// Off: nothing is journaled (benchmarks, soak); a listener still hears.
+SIMTRACE_API void simtrace_set_enabled(int enabled);
 // Nonzero while lines are recorded or a listener takes them; off, calls skip
 // formatting their lines, so the stand-ins cost next to nothing per call.
 SIMTRACE_API int simtrace_journaling(void);
+// Hands the line to the listener and, while enabled, appends it to the
+// journal under its source.
 SIMTRACE_API void simtrace_record(const char *source, const char *line);
+// The number of journal lines.
 SIMTRACE_API size_t simtrace_count(void);
-SIMTRACE_API const char *simtrace_line(size_t index);    // null past the end
-SIMTRACE_API const char *simtrace_source(size_t index);  // "board", "host" or "windows"
-// Called with every line as it is recorded (tools print the trace live).
+// A journal line and its source ("board", "host" or "windows"); null past
+// the end.
+SIMTRACE_API const char *simtrace_line(size_t index);
+SIMTRACE_API const char *simtrace_source(size_t index);
+// Called with every line as it is recorded (tools print the trace live);
+// it must not throw.
 typedef void (*SimTraceListener)(const char *source, const char *line, void *context);
 SIMTRACE_API void simtrace_set_listener(SimTraceListener listener, void *context);
 
@@ -43,6 +52,7 @@ SIMTRACE_API void simtrace_fail(const char *function, uint32_t nth, uint32_t sta
 SIMTRACE_API void simtrace_clear_faults(void);
 // Counts the call; nonzero with *status set when it is to fail.
 SIMTRACE_API int simtrace_should_fail(const char *function, uint32_t *status);
+// How often a function asked whether it is to fail since the last reset.
 SIMTRACE_API uint32_t simtrace_calls(const char *function);
 
 #ifdef __cplusplus
@@ -50,6 +60,7 @@ SIMTRACE_API uint32_t simtrace_calls(const char *function);
 #endif
 
 #ifdef __cplusplus
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -67,66 +78,86 @@ inline std::vector<std::string> Lines(const char *source = nullptr) {
     return lines;
 }
 
-// Formats a journal line: name, arguments, result.
+// Answers what work answers, or failure should it throw. The stand-ins
+// throw only for want of memory (exhausted, or past a library's cap), and a
+// library answers that with its failure value: no exception leaves a
+// library function.
+template <typename Answer, typename Work>
+Answer NoThrow(Answer failure, Work &&work) noexcept {
+    try {
+        return work();
+    } catch (const std::exception &) {
+        return failure;
+    }
+}
+
+// One library call: its name, which the fault seam and the journal go by,
+// and its journal line (name, arguments, result). Never throws: a line that
+// cannot be formatted for want of memory is left out of the journal.
 class Call {
   public:
-    explicit Call(const char *name) : active_(simtrace_journaling() != 0) {
-        if (!active_) return;
-        text_ = name;
-        text_ += '(';
+    explicit Call(const char *name) noexcept : name_(name), active_(simtrace_journaling() != 0) {
+        Append([&] {
+            text_ = name;
+            text_ += '(';
+        });
     }
-    Call &Arg(uint64_t value) {
-        if (!active_) return *this;
-        Separate();
-        text_ += std::to_string(value);
+    const char *Name() const noexcept { return name_; }
+    Call &Arg(uint64_t value) noexcept {
+        Append([&] { Separate(std::to_string(value)); });
         return *this;
     }
-    Call &Signed(int64_t value) {
-        if (!active_) return *this;
-        Separate();
-        text_ += std::to_string(value);
+    Call &Signed(int64_t value) noexcept {
+        Append([&] { Separate(std::to_string(value)); });
         return *this;
     }
-    Call &Ptr(const void *address) {
-        if (!active_) return *this;
-        Separate();
-        text_ += address == nullptr ? "0" : "*";
+    Call &Ptr(const void *address) noexcept {
+        Append([&] { Separate(address == nullptr ? "0" : "*"); });
         return *this;
     }
-    Call &Text(const char *text) {
-        if (!active_) return *this;
-        Separate();
-        text_ += '"';
-        text_ += text == nullptr ? "" : text;
-        text_ += '"';
+    Call &Text(const char *text) noexcept {
+        Append([&] { Separate('"' + std::string(text == nullptr ? "" : text) + '"'); });
         return *this;
     }
-    void Result(const char *source, uint64_t value) {
-        if (active_) Finish(source, std::to_string(value));
+    void Result(const char *source, uint64_t value) noexcept {
+        Finish(source, [&] { return std::to_string(value); });
     }
-    void SignedResult(const char *source, int64_t value) {
-        if (active_) Finish(source, std::to_string(value));
+    void SignedResult(const char *source, int64_t value) noexcept {
+        Finish(source, [&] { return std::to_string(value); });
     }
-    void PtrResult(const char *source, const void *address) {
-        Finish(source, address == nullptr ? "0" : "*");
+    void PtrResult(const char *source, const void *address) noexcept {
+        Finish(source, [&] { return std::string(address == nullptr ? "0" : "*"); });
     }
-    void NoResult(const char *source) {
-        if (!active_) return;
-        text_ += ')';
-        simtrace_record(source, text_.c_str());
+    void NoResult(const char *source) noexcept {
+        Append([&] { text_ += ')'; });
+        if (active_) simtrace_record(source, text_.c_str());
     }
 
   private:
-    void Separate() {
+    template <typename Format>
+    void Append(Format format) noexcept {
+        if (!active_) return;
+        try {
+            format();
+        } catch (const std::exception &) {
+            active_ = false;
+        }
+    }
+    void Separate(const std::string &argument) {
         if (!first_) text_ += ',';
         first_ = false;
+        text_ += argument;
     }
-    void Finish(const char *source, const std::string &result) {
-        if (!active_) return;
-        text_ += ")=";
-        text_ += result;
-        simtrace_record(source, text_.c_str());
+    template <typename Format>
+    void Finish(const char *source, Format result) noexcept {
+        Append([&] {
+            text_ += ")=";
+            text_ += result();
+        });
+        if (active_) simtrace_record(source, text_.c_str());
     }
+
+    const char *name_;
     bool active_;
     std::string text_;
     bool first_ = true;

@@ -1,7 +1,7 @@
-/// \file
-/// \brief The Windows services the plug-in uses, for platforms without
-/// Windows: message boxes are recorded (and printed by tools), priorities are
-/// kept per thread, allocations are counted and can be made to fail.
+// The Windows services the plug-in uses, for platforms without Windows:
+// message boxes are recorded (and printed by tools), priorities are kept per
+// thread, allocations are counted and can be made to fail, through the fault
+// seam or past the allocation cap. Nothing is thrown out of them.
 
 #include "platform/windows_services.h"
 
@@ -32,6 +32,7 @@ struct WindowsState {
     void *focus = nullptr;
     uint32_t localAllocations = 0;
     uint32_t alignedAllocations = 0;
+    size_t allocationCap = 0;  // 0: none
 };
 
 WindowsState &State() {
@@ -42,20 +43,32 @@ WindowsState &State() {
 thread_local int threadPriority = THREAD_PRIORITY_NORMAL;
 HANDLE const kCurrentThreadPseudoHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 
+// Whether an allocation of bytes is to fail: injected, or past the cap.
+bool Refused(const char *function, size_t bytes) {
+    uint32_t status = 0;
+    if (simtrace_should_fail(function, &status) != 0) return true;
+    const size_t cap = State().allocationCap;
+    return cap != 0 && bytes > cap;
+}
+
 }  // namespace
 
 STANDIN_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     simtrace::Call call("MessageBoxA");
     call.Ptr(owner).Text(text).Text(caption).Arg(style);
     WindowsState &state = State();
-    state.boxes.push_back(MessageBoxRecord{owner, text == nullptr ? "" : text,
-                                           caption == nullptr ? "" : caption, style});
-    if (state.echo) {
+    // A box that cannot be recorded for want of memory is not shown: 0.
+    const int answer = simtrace::NoThrow(0, [&] {
+        state.boxes.push_back(MessageBoxRecord{owner, text == nullptr ? "" : text,
+                                               caption == nullptr ? "" : caption, style});
+        return IDOK;
+    });
+    if (answer == IDOK && state.echo) {
         fprintf(stderr, "[%s] %s\n", caption == nullptr ? "" : caption,
                 text == nullptr ? "" : text);
     }
-    call.Result("windows", 1);  // IDOK
-    return 1;
+    call.Result("windows", static_cast<uint64_t>(answer));
+    return answer;
 }
 
 STANDIN_API HWND GetFocus(void) {
@@ -72,8 +85,7 @@ STANDIN_API BOOL SetThreadPriority(HANDLE thread, int priority) {
     call.Ptr(thread).Signed(priority);
     uint32_t status = 0;
     BOOL ok = FALSE;
-    if (simtrace_should_fail("SetThreadPriority", &status) == 0 &&
-        thread == kCurrentThreadPseudoHandle) {
+    if (simtrace_should_fail(call.Name(), &status) == 0 && thread == kCurrentThreadPseudoHandle) {
         threadPriority = priority;
         ok = TRUE;
     }
@@ -88,9 +100,8 @@ STANDIN_API int GetThreadPriority(HANDLE thread) {
 STANDIN_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     simtrace::Call call("LocalAlloc");
     call.Arg(flags).Arg(bytes);
-    uint32_t status = 0;
     void *memory = nullptr;
-    if (simtrace_should_fail("LocalAlloc", &status) == 0) {
+    if (!Refused(call.Name(), bytes)) {
         memory = (flags & LMEM_ZEROINIT) != 0 ? calloc(1, bytes == 0 ? 1 : bytes)
                                               : malloc(bytes == 0 ? 1 : bytes);
         if (memory != nullptr) State().localAllocations += 1;
@@ -122,10 +133,8 @@ STANDIN_API int lstrlenA(LPCSTR text) {
 STANDIN_API void *_aligned_malloc(size_t bytes, size_t alignment) {
     simtrace::Call call("_aligned_malloc");
     call.Arg(bytes).Arg(alignment);
-    uint32_t status = 0;
     void *memory = nullptr;
-    if (simtrace_should_fail("_aligned_malloc", &status) == 0 && alignment != 0 &&
-        (alignment & (alignment - 1)) == 0) {
+    if (!Refused(call.Name(), bytes) && alignment != 0 && (alignment & (alignment - 1)) == 0) {
         if (alignment < sizeof(void *)) alignment = sizeof(void *);
         if (posix_memalign(&memory, alignment, bytes == 0 ? 1 : bytes) != 0) memory = nullptr;
         if (memory != nullptr) State().alignedAllocations += 1;
@@ -149,6 +158,7 @@ void simwin_reset(void) {
     WindowsState &state = State();
     state.boxes.clear();
     state.focus = nullptr;
+    state.allocationCap = 0;
     threadPriority = THREAD_PRIORITY_NORMAL;
 }
 
@@ -168,5 +178,6 @@ int simwin_message_box(size_t index, void **owner, const char **text, const char
 
 void simwin_set_message_box_echo(int echo) { State().echo = echo != 0; }
 void simwin_set_focus(void *window) { State().focus = window; }
+void simwin_set_allocation_cap(size_t bytes) { State().allocationCap = bytes; }
 uint32_t simwin_live_local_allocations(void) { return State().localAllocations; }
 uint32_t simwin_live_aligned_allocations(void) { return State().alignedAllocations; }

@@ -20,6 +20,14 @@ namespace {
 void *focusWindow = nullptr;
 uint32_t localAllocations = 0;
 uint32_t alignedAllocations = 0;
+size_t allocationCap = 0;  // 0: none
+
+// Whether an allocation of bytes is to fail: injected, or past the cap.
+bool Refused(const char *function, size_t bytes) {
+    uint32_t status = 0;
+    if (simtrace_should_fail(function, &status) != 0) return true;
+    return allocationCap != 0 && bytes > allocationCap;
+}
 
 typedef void *(__cdecl *AlignedMalloc)(size_t, size_t);
 typedef void(__cdecl *AlignedFree)(void *);
@@ -56,9 +64,8 @@ BOOL WINAPI RecordSetThreadPriority(HANDLE thread, int priority) {
 HLOCAL WINAPI RecordLocalAlloc(UINT flags, SIZE_T bytes) {
     simtrace::Call call("LocalAlloc");
     call.Arg(flags).Arg(bytes);
-    uint32_t status = 0;
     HLOCAL memory = nullptr;
-    if (simtrace_should_fail("LocalAlloc", &status) == 0) {
+    if (!Refused(call.Name(), bytes)) {
         memory = Real<LocalAllocFunction>("kernel32.dll", "LocalAlloc")(flags, bytes);
         if (memory != nullptr) localAllocations += 1;
     }
@@ -78,9 +85,8 @@ HLOCAL WINAPI RecordLocalFree(HLOCAL memory) {
 void *__cdecl RecordAlignedMalloc(size_t bytes, size_t alignment) {
     simtrace::Call call("_aligned_malloc");
     call.Arg(bytes).Arg(alignment);
-    uint32_t status = 0;
     void *memory = nullptr;
-    if (simtrace_should_fail("_aligned_malloc", &status) == 0) {
+    if (!Refused(call.Name(), bytes)) {
         memory = Real<AlignedMalloc>("msvcrt.dll", "_aligned_malloc")(bytes, alignment);
         if (memory != nullptr) alignedAllocations += 1;
     }
@@ -113,9 +119,11 @@ void Attach(void *module) {
 void Reset() {
     host_side::ForgetMessageBoxes();
     focusWindow = nullptr;
+    allocationCap = 0;
 }
 std::vector<ShownMessageBox> MessageBoxes() { return host_side::MessageBoxes(); }
 void SetFocusWindow(void *window) { focusWindow = window; }
+void SetAllocationCap(size_t bytes) { allocationCap = bytes; }
 int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
 void SetCurrentThreadPriority(int priority) {
     Real<SetPriority>("kernel32.dll", "SetThreadPriority")(GetCurrentThread(), priority);
@@ -136,6 +144,7 @@ void Attach(void *) {}
 void Reset() { simwin_reset(); }
 std::vector<ShownMessageBox> MessageBoxes() { return host_side::MessageBoxes(); }
 void SetFocusWindow(void *window) { simwin_set_focus(window); }
+void SetAllocationCap(size_t bytes) { simwin_set_allocation_cap(bytes); }
 int CurrentThreadPriority() { return GetThreadPriority(GetCurrentThread()); }
 void SetCurrentThreadPriority(int priority) { SetThreadPriority(GetCurrentThread(), priority); }
 uint32_t LiveLocalAllocations() { return simwin_live_local_allocations(); }

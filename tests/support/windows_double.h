@@ -32,5 +32,8 @@ void SetCurrentThreadPriority(int priority);
 // Blocks from LocalAlloc and _aligned_malloc the plug-in has not freed yet.
 uint32_t LiveLocalAllocations();
 uint32_t LiveAlignedAllocations();
+// The largest block LocalAlloc and _aligned_malloc grant the plug-in (0:
+// no cap); Reset lifts it.
+void SetAllocationCap(size_t bytes);
 
 }  // namespace windows_double
