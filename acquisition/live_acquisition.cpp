@@ -1,6 +1,8 @@
 /// \file
 /// \brief AcqStart, AcqFreeze and AcqSnap with its trigger routing.
 
+#include "acquisition/snap.h"
+
 #include "acquisition/board_errors.h"
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
@@ -48,9 +50,7 @@ void CAPTFG_CALL AcqFreeze(void) {
         FgAcquisitionCommand(driverState.boardHandle, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0));
 }
 
-/// \brief Acquires one frame under the board's trigger mode.
-void CAPTFG_CALL AcqSnap(void) {
-    if (driverState.isOpen == 0) return;
+void SnapFrame(void) {
     const FgBoard board = driverState.boardHandle;
     ShowOnFailure(FgGetTriggerMode(board, &driverState.triggerMode, &driverState.triggerParam1,
                                    &driverState.triggerParam2, &driverState.triggerParam3));
@@ -68,4 +68,10 @@ void CAPTFG_CALL AcqSnap(void) {
     if (driverState.externalTrigger != 0) {
         ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect));
     }
+}
+
+/// \brief Acquires one frame under the board's trigger mode.
+void CAPTFG_CALL AcqSnap(void) {
+    if (driverState.isOpen == 0) return;
+    SnapFrame();
 }

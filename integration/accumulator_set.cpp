@@ -6,10 +6,10 @@
 
 #include <stddef.h>
 
-#include "kernels/integration_kernels.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"
+#include "transfer/line_extraction.h"
 
 namespace {
 
@@ -61,20 +61,20 @@ void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
     const size_t fitting = pixels * set.layout.lineBytesPerPixel / delivered;
     const int32_t count = static_cast<int32_t>(fitting < pixels ? fitting : pixels);
     for (int32_t y = 0; y < set.height; ++y) {
-        AcqGetLine(0, static_cast<uint32_t>(y), count, lineBuffer);
+        ExtractRun(*set.lineKernels, 0, static_cast<uint32_t>(y), count, lineBuffer);
         uint8_t *sums0 = Line(set.access[0], y);
         if (set.layout.kind == kIntegrateRgb) {
             uint8_t *sums1 = Line(set.access[1], y);
             uint8_t *sums2 = Line(set.access[2], y);
             // A line the host does not give cannot be summed.
             if (sums0 == nullptr || sums1 == nullptr || sums2 == nullptr) continue;
-            AddRgbToSums16(lineBuffer, sums0, sums1, sums2, pixels);
+            set.sumKernels->addRgbToSums16(lineBuffer, sums0, sums1, sums2, pixels);
         } else if (sums0 == nullptr) {
             continue;
         } else if (set.layout.kind == kIntegrateBytes) {
-            AddBytesToSums16(lineBuffer, sums0, pixels);
+            set.sumKernels->addBytesToSums16(lineBuffer, sums0, pixels);
         } else {
-            AddWordsToSums32(lineBuffer, sums0, pixels);
+            set.sumKernels->addWordsToSums32(lineBuffer, sums0, pixels);
         }
     }
 }
@@ -88,14 +88,14 @@ void NormaliseLine(const AccumulatorSet &set, int32_t y, HostAccess output, uint
         const uint8_t *sums2 = Line(set.access[2], y);
         uint8_t *out = Line(output, y);
         if (sums0 == nullptr || sums1 == nullptr || sums2 == nullptr || out == nullptr) return;
-        DivideRgbSums16ToBytes(sums0, sums1, sums2, out, pixels, divisor);
+        set.sumKernels->divideRgbSums16ToBytes(sums0, sums1, sums2, out, pixels, divisor);
         return;
     }
     uint8_t *out = Line(output, y);
     if (sums0 == nullptr || out == nullptr) return;
     if (set.layout.kind == kIntegrateBytes) {
-        DivideSums16ToBytes(sums0, out, pixels, divisor);
+        set.sumKernels->divideSums16ToBytes(sums0, out, pixels, divisor);
     } else {
-        DivideSums32ToWords(sums0, out, pixels, divisor, set.layout.outputMaximum);
+        set.sumKernels->divideSums32ToWords(sums0, out, pixels, divisor, set.layout.outputMaximum);
     }
 }

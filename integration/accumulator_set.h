@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "kernels/integration_kernels.h"
+#include "kernels/transfer_kernels.h"
 #include "platform/host_image_library.h"
 
 // How samples are summed and the sums written out.
@@ -37,6 +39,9 @@ struct AccumulatorSet {
     int32_t image[kMaxAccumulators];      // ids; only the first `created` exist
     HostAccess access[kMaxAccumulators];  // 0 where no access is open
     uint32_t created;
+    // The kernels of the level in use, fetched once for the whole call.
+    const TransferKernels *lineKernels;
+    const IntegrationKernels *sumKernels;
 };
 
 // The layout for the depth being integrated; false for a depth that has none.

@@ -3,9 +3,11 @@
 
 #include <stddef.h>
 
+#include "acquisition/snap.h"
 #include "integration/accumulator_set.h"
 #include "platform/host_image_library.h"
 #include "platform/windows_services.h"
+#include "plugin/control_dispatcher.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 
@@ -108,7 +110,7 @@ bool SetUp(Integration &run, int32_t *failure) {
         ReleaseAfterRefusal(run);
         return false;
     }
-    // Cleared, so that a depth whose lines AcqGetLine leaves alone sums zeros.
+    // Cleared, so that a depth whose lines a line read leaves alone sums zeros.
     const SIZE_T lineBytes = static_cast<SIZE_T>(static_cast<uint32_t>(run.sums.width)) *
                              run.sums.layout.lineBytesPerPixel;
     run.lineBuffer = static_cast<uint8_t *>(LocalAlloc(LPTR, lineBytes));
@@ -134,9 +136,12 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
 
     Integration run{};
     run.output = kNoImage;
-    run.sums.width = AcqControl(kControlWidth, 0, nullptr);
-    run.sums.height = AcqControl(kControlHeight, 0, nullptr);
-    uint32_t depth = static_cast<uint32_t>(AcqControl(kControlDepth, 0, nullptr));
+    const ReportedFrame frame = QueryReportedFrame();
+    run.sums.width = frame.width;
+    run.sums.height = frame.height;
+    run.sums.lineKernels = &ResolvedTransferKernels();
+    run.sums.sumKernels = &ResolvedIntegrationKernels();
+    uint32_t depth = static_cast<uint32_t>(frame.depth);
     if (eightBitView) depth = 8;
 
     // A depth without a layout would overrun the line buffer, and a divisor
@@ -159,7 +164,7 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
         cancelled = BoardClosed();
     }
     for (int32_t j = 0; j < frameCount && !cancelled; ++j) {
-        AcqSnap();
+        SnapFrame();
         AccumulateFrame(run.sums, run.lineBuffer);
         if (callback != nullptr) {
             cancelled = callback(kProgressPosition, j + 1, 0, 0) == kProgressCancel;

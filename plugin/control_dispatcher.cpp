@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "plugin/control_dispatcher.h"
+
 #include "plugin/board_connection.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
@@ -50,6 +52,15 @@ void WriteWords(void *record, const uint32_t *words, size_t count, uint32_t valu
 }
 
 }  // namespace
+
+ReportedFrame QueryReportedFrame(void) {
+    ReportedFrame frame{};
+    frame.width = Inquire(kFgInquireWidth, 0);
+    frame.height = Inquire(kFgInquireHeight, 0);
+    frame.depth = ReportedDepth(0);
+    frame.packed32 = driverState.packed32 != 0;
+    return frame;
+}
 
 /// \brief Dispatches one control code; -1 for a code without a meaning.
 int32_t CAPTFG_CALL AcqControl(uint32_t command, int32_t value, void *data) {

@@ -6,9 +6,11 @@
 
 #include "kernels/transfer_kernels.h"
 #include "platform/host_image_library.h"
+#include "plugin/control_dispatcher.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"
+#include "transfer/line_extraction.h"
 
 namespace {
 
@@ -77,19 +79,22 @@ LineSpacing MeasureLineSpacing(HostAccess access, uint32_t imageHeight) {
 
 /// \brief The whole capture buffer into an image buffer of the frame's
 /// layout, four-byte pixels as three bytes.
-void CopyWholeBuffer(uint8_t *imageBuffer, bool fourToThree) {
+void CopyWholeBuffer(const TransferKernels &kernels, uint8_t *imageBuffer, bool fourToThree) {
     if (fourToThree) {
-        FourToThreeReversed(driverState.captureBuffer, imageBuffer, driverState.bufferSize / 4);
+        kernels.fourToThreeReversed(driverState.captureBuffer, imageBuffer,
+                                    driverState.bufferSize / 4);
     } else {
-        CopyPixelBytes(driverState.captureBuffer, imageBuffer, driverState.bufferSize);
+        kernels.copyPixelBytes(driverState.captureBuffer, imageBuffer, driverState.bufferSize);
     }
 }
 
-/// \brief The copy rectangle one image line at a time through AcqGetLine.
-void CopyLineByLine(HostAccess access, const CopyRectangle &rectangle) {
+/// \brief The copy rectangle one image line at a time, each line read as
+/// AcqGetLine reads it.
+void CopyLineByLine(const TransferKernels &kernels, HostAccess access,
+                    const CopyRectangle &rectangle) {
     for (uint32_t i = 0; i < rectangle.rows; ++i) {
         void *line = HostLinePointer(access, static_cast<int32_t>(i));
-        AcqGetLine(static_cast<int32_t>(rectangle.columnOffset), rectangle.rowOffset + i,
+        ExtractRun(kernels, static_cast<int32_t>(rectangle.columnOffset), rectangle.rowOffset + i,
                    static_cast<int32_t>(rectangle.columns), line);
     }
 }
@@ -102,9 +107,10 @@ void CopyLineByLine(HostAccess access, const CopyRectangle &rectangle) {
 /// access.
 int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (driverState.isOpen == 0) return kResultNotOpen;
-    const uint32_t frameWidth = static_cast<uint32_t>(AcqControl(kControlWidth, 0, nullptr));
-    const uint32_t frameHeight = static_cast<uint32_t>(AcqControl(kControlHeight, 0, nullptr));
-    uint32_t depth = static_cast<uint32_t>(AcqControl(kControlDepth, 0, nullptr));
+    const ReportedFrame frame = QueryReportedFrame();
+    const uint32_t frameWidth = static_cast<uint32_t>(frame.width);
+    const uint32_t frameHeight = static_cast<uint32_t>(frame.height);
+    uint32_t depth = static_cast<uint32_t>(frame.depth);
 
     bool wholeBuffer = true;
     if (driverState.eightBitView != 0) {
@@ -143,7 +149,7 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     }
 
     uint8_t *imageBuffer = static_cast<uint8_t *>(HostBufferPointer(access));
-    const bool fourToThree = depth >= 24 && driverState.packed32 != 0;
+    const bool fourToThree = depth >= 24 && frame.packed32;
 
     // The bytes one image line may take. A new image was made here with the
     // pixel type of the depth: its width in those pixels. An existing image
@@ -180,10 +186,11 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (rectangle.columns > fittingColumns)
         rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
+    const TransferKernels &kernels = ResolvedTransferKernels();
     if (imageBuffer != nullptr && wholeBuffer) {
-        CopyWholeBuffer(imageBuffer, fourToThree);
+        CopyWholeBuffer(kernels, imageBuffer, fourToThree);
     } else {
-        CopyLineByLine(access, rectangle);
+        CopyLineByLine(kernels, access, rectangle);
     }
     HostCloseAccess(access);
     HostImageInfo(id, kHostAttributeAcquired, kHostAcquiredValue, 0, nullptr);

@@ -1,9 +1,10 @@
 /// \file
 /// \brief AcqGetLine: one run of one line, at full depth or as 8 bits.
 
+#include "transfer/line_extraction.h"
+
 #include <stddef.h>
 
-#include "kernels/transfer_kernels.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "transfer/capture_layout.h"
@@ -12,35 +13,35 @@ namespace {
 
 /// \brief Writes count pixels that start at source, as the board's depth and
 /// the 8-bit view ask; a two-byte depth without an 8-bit form writes nothing.
-void ConvertRun(const uint8_t *source, uint8_t *destination, size_t count, uint32_t bitDepth,
-                bool eightBitView) {
+void ConvertRun(const TransferKernels &kernels, const uint8_t *source, uint8_t *destination,
+                size_t count, uint32_t bitDepth, bool eightBitView) {
     const uint32_t pixelBytes = CaptureBytesPerPixel(bitDepth);
     switch (pixelBytes) {
-        case 1: CopyPixelBytes(source, destination, count); return;
+        case 1: kernels.copyPixelBytes(source, destination, count); return;
         case 2:
             if (!eightBitView) {
-                CopyPixelBytes(source, destination, 2 * count);
+                kernels.copyPixelBytes(source, destination, 2 * count);
                 return;
             }
             switch (bitDepth) {
-                case 10: ShiftWordsToBytes(source, destination, count, 2); return;
-                case 12: ShiftWordsToBytes(source, destination, count, 4); return;
-                case 14: ShiftWordsToBytes(source, destination, count, 6); return;
-                case 16: HighBytesOfWords(source, destination, count); return;
+                case 10: kernels.shiftWordsToBytes(source, destination, count, 2); return;
+                case 12: kernels.shiftWordsToBytes(source, destination, count, 4); return;
+                case 14: kernels.shiftWordsToBytes(source, destination, count, 6); return;
+                case 16: kernels.highBytesOfWords(source, destination, count); return;
                 default: return;
             }
         case 3:
             if (eightBitView) {
-                FirstBytesOfPixels(source, destination, count, 3);
+                kernels.firstBytesOfThreeBytePixels(source, destination, count);
             } else {
-                CopyPixelBytes(source, destination, 3 * count);
+                kernels.copyPixelBytes(source, destination, 3 * count);
             }
             return;
         default:
             if (eightBitView) {
-                FirstBytesOfPixels(source, destination, count, 4);
+                kernels.firstBytesOfFourBytePixels(source, destination, count);
             } else {
-                FourToThreeReversed(source, destination, count);
+                kernels.fourToThreeReversed(source, destination, count);
             }
             return;
     }
@@ -48,9 +49,8 @@ void ConvertRun(const uint8_t *source, uint8_t *destination, size_t count, uint3
 
 }  // namespace
 
-/// \brief Copies count pixels of one line from pixel start into destination,
-/// clipped at the line end; writes nothing when nothing is left to copy.
-void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
+void ExtractRun(const TransferKernels &kernels, int32_t start, uint32_t line, int32_t count,
+                void *destination) {
     if (driverState.isOpen == 0) return;
     if (line >= driverState.height) return;
     // A negative start would read before the line, and a null destination
@@ -70,7 +70,13 @@ void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *d
     if (uint64_t(pixels) > inBuffer) pixels = static_cast<int64_t>(inBuffer);
     if (pixels == 0) return;
 
-    ConvertRun(driverState.captureBuffer + static_cast<size_t>(offset),
+    ConvertRun(kernels, driverState.captureBuffer + static_cast<size_t>(offset),
                static_cast<uint8_t *>(destination), static_cast<size_t>(pixels),
                driverState.bitDepth, driverState.eightBitView != 0);
+}
+
+/// \brief Copies count pixels of one line from pixel start into destination,
+/// clipped at the line end; writes nothing when nothing is left to copy.
+void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
+    ExtractRun(ResolvedTransferKernels(), start, line, count, destination);
 }

@@ -62,6 +62,8 @@ TEST_F(AccumulatorLines, LinesAbove65535AreAskedForBySixteenBitNumbers) {
     sums.access[0] = HostOpenAccess(sums.image[0], kHostAccessReadWrite, 0);
     ASSERT_NE(kHostAccessRefused, sums.access[0]);
     sums.created = 1;
+    sums.lineKernels = &ResolvedTransferKernels();
+    sums.sumKernels = &ResolvedIntegrationKernels();
     const int32_t output = simhost_create_image(1, kImageHeight, sums.layout.outputType);
     const HostAccess outputAccess = HostOpenAccess(output, kHostAccessReadWrite, 0);
     handedOut = {sums.image[0], output};
