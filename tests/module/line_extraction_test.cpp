@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "plugin/entry_points.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -16,7 +18,7 @@ class LineExtractionTest : public PluginTest {
     // Installs and opens a board and snaps one frame into the capture buffer.
     void OpenAndSnap(const SimBoardDescription &board) {
         InstallBoard(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
+        ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
         plugin.AcqSnap();
     }
     // A board of exact pixels: every sample holds value.
@@ -82,7 +84,7 @@ TEST_F(LineExtractionTest, ConvertsEveryDepthAtFullDepthAndInTheEightBitView) {
         plugin.AcqClose();
         stand_ins::Reset();
         OpenAndSnap(ConstantBoard(c.depth, c.value));
-        plugin.AcqControl(13, c.view, nullptr);
+        plugin.AcqControl(kControlEightBitView, c.view, nullptr);
 
         constexpr int32_t kCount = 5;
         const std::vector<uint8_t> got = Read(1, 2, kCount, 4 * kCount + 1);
@@ -144,7 +146,7 @@ TEST_F(LineExtractionTest, StartCountsPixelsOnATwoByteBoard) {
     expected.push_back(kUntouched);
     EXPECT_EQ(expected, got) << "full depth reads from byte 6 of the line";
 
-    plugin.AcqControl(13, 1, nullptr);
+    plugin.AcqControl(kControlEightBitView, 1, nullptr);
     got = Read(3, 5, 4, 5);
     EXPECT_EQ((std::vector<uint8_t>{line5[7], line5[9], line5[11], line5[13], kUntouched}), got)
         << "the 8-bit view reads the same pixels";
