@@ -8,15 +8,28 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/frame_grabber_library.h"
 #include "platform/host_image_library.h"
+#include "plugin/entry_points.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
+
+using journal::Call;
+using journal::Done;
+using journal::Lines;
 
 constexpr uint8_t kPrefill = 0x77;
 // Line pointers an existing image of two lines or more is asked for before
 // any copy: lines 0 and 1.
 constexpr size_t kSpacingQueries = 2;
+
+// The type words of the images the frame copy creates.
+constexpr int32_t kNewByteImage = kHostTypeByte | kHostTypeNewImageFlag;
+constexpr int32_t kNewTwelveBitImage = kHostTypeUnsigned16 | kHostTypeNewImageFlag;
+constexpr int32_t kNewWordImage = kHostTypeUnsigned16Alt | kHostTypeNewImageFlag;
+constexpr int32_t kNewColourImage = kHostTypeRgb | kHostTypeNewImageFlag;
 
 class FrameCopyTest : public PluginTest {
   protected:
@@ -29,7 +42,7 @@ class FrameCopyTest : public PluginTest {
     }
     void OpenAndSnap(const SimBoardDescription &board) {
         InstallBoard(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
+        ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
         plugin.AcqSnap();
     }
     static SimBoardDescription SmallBoard(uint32_t depth) {
@@ -70,26 +83,27 @@ class FrameCopyTest : public PluginTest {
     }
 };
 
-TEST_F(FrameCopyTest, WithoutABoardReturnsMinusOneAndCallsNothing) {
-    EXPECT_EQ(-1, plugin.AcqGetImage(-1));
-    EXPECT_EQ(-1, plugin.AcqGetImage(0));
+TEST_F(FrameCopyTest, WithoutABoardReturnsNotOpenAndCallsNothing) {
+    EXPECT_EQ(kResultNotOpen, plugin.AcqGetImage(kNewImage));
+    EXPECT_EQ(kResultNotOpen, plugin.AcqGetImage(0));
     EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
 }
 
 TEST_F(FrameCopyTest, NewImageMakesItsCallsInOrder) {
     OpenAndSnap(SmallBoard(8));
     simtrace_clear_journal();
-    const int32_t id = plugin.AcqGetImage(-1);
+    const int32_t id = plugin.AcqGetImage(kNewImage);
     ASSERT_EQ(0, id) << "the host's first id, 0, is a success";
     handedOut.push_back(id);
-    EXPECT_EQ(
-        (std::vector<std::string>{"FgInquire(256,65537,*)=0", "FgInquire(256,65538,*)=0",
-                                  "FgInquire(256,65540,*)=0", "HostCreateImage(16,4,16385,0)=0",
-                                  "HostOpenAccess(0,2,0)=1", "HostBufferPointer(1)=*",
-                                  "HostCloseAccess(1)=0", "HostImageInfo(0,24,1,0,0)=0"}),
-        stand_ins::Journal());
-    EXPECT_EQ(1u, simhost_attribute(id, 24));
-    EXPECT_EQ(1u, simhost_attribute_sets(id, 24));
+    EXPECT_EQ((Lines{Call("FgInquire", 256, kFgInquireWidth, "*").Ok(),
+                     Call("FgInquire", 256, kFgInquireHeight, "*").Ok(),
+                     Call("FgInquire", 256, kFgInquirePixelDepth, "*").Ok(),
+                     journal::CreateImage(16, 4, kNewByteImage).Returns(0),
+                     journal::OpenAccess(0).Returns(1), journal::BufferPointer(1).Returns("*"),
+                     Done(journal::CloseAccess(1)), Done(journal::MarkAcquired(0))}),
+              stand_ins::Journal());
+    EXPECT_EQ(uint32_t{kHostAcquiredValue}, simhost_attribute(id, kHostAttributeAcquired));
+    EXPECT_EQ(1u, simhost_attribute_sets(id, kHostAttributeAcquired));
     EXPECT_EQ(0u, simhost_open_accesses_of(id));
     EXPECT_EQ(0, memcmp(CaptureBuffer(), simhost_image_line(id, 0), 16 * 4))
         << "the image bytes are the capture buffer's";
@@ -104,11 +118,14 @@ struct NewImageCase {
 };
 
 const NewImageCase kNewImages[] = {
-    {8, 0, 0x4001, 1, true},   {8, 1, 0x4001, 1, false},  {10, 0, 0x4004, 2, true},
-    {10, 1, 0x4001, 1, false}, {12, 0, 0x4004, 2, true},  {14, 0, 0x4006, 2, true},
-    {16, 0, 0x4006, 2, true},  {16, 1, 0x4001, 1, false}, {9, 0, 0x4006, 2, true},
-    {4, 0, 0x4006, 2, true},   {24, 0, 0x4003, 3, true},  {24, 1, 0x4001, 1, false},
-    {32, 0, 0x4003, 3, true},  {32, 1, 0x4001, 1, false}, {20, 0, 0x4003, 3, false},
+    {8, 0, kNewByteImage, 1, true},       {8, 1, kNewByteImage, 1, false},
+    {10, 0, kNewTwelveBitImage, 2, true}, {10, 1, kNewByteImage, 1, false},
+    {12, 0, kNewTwelveBitImage, 2, true}, {14, 0, kNewWordImage, 2, true},
+    {16, 0, kNewWordImage, 2, true},      {16, 1, kNewByteImage, 1, false},
+    {9, 0, kNewWordImage, 2, true},       {4, 0, kNewWordImage, 2, true},
+    {24, 0, kNewColourImage, 3, true},    {24, 1, kNewByteImage, 1, false},
+    {32, 0, kNewColourImage, 3, true},    {32, 1, kNewByteImage, 1, false},
+    {20, 0, kNewColourImage, 3, false},
 };
 
 TEST_F(FrameCopyTest, NewImageTypeAndCopyFollowTheDepth) {
@@ -117,10 +134,10 @@ TEST_F(FrameCopyTest, NewImageTypeAndCopyFollowTheDepth) {
             Restart();
             simhost_offer_buffer(offer);
             OpenAndSnap(SmallBoard(c.depth));
-            plugin.AcqControl(13, c.view, nullptr);
+            plugin.AcqControl(kControlEightBitView, c.view, nullptr);
             simtrace_clear_journal();
 
-            const int32_t id = plugin.AcqGetImage(-1);
+            const int32_t id = plugin.AcqGetImage(kNewImage);
             const std::string what = "depth " + std::to_string(c.depth) + " view " +
                                      std::to_string(c.view) + " buffer " + std::to_string(offer);
             ASSERT_GE(id, 0) << what;
@@ -150,7 +167,7 @@ TEST_F(FrameCopyTest, FourBytePixelArrivesReversedThroughEitherCopy) {
         board.patternValue = 0x44332211;
         board.noStamp = 1;
         OpenAndSnap(board);
-        const int32_t id = plugin.AcqGetImage(-1);
+        const int32_t id = plugin.AcqGetImage(kNewImage);
         ASSERT_GE(id, 0);
         handedOut.push_back(id);
         EXPECT_EQ((std::vector<uint8_t>{0x33, 0x22, 0x11, 0x33, 0x22, 0x11}), ImageLine(id, 3, 6))
@@ -228,7 +245,7 @@ TEST_F(FrameCopyTest, WholeBufferCopyOnlyWhereTheBoardsFrameFitsTheImage) {
             uint32_t(int32_t(16 * 4 * simboard_bytes_per_pixel(c.depth)) + c.extraBytes);
         OpenAndSnap(board);
         simtrace_clear_journal();
-        const int32_t id = plugin.AcqGetImage(-1);
+        const int32_t id = plugin.AcqGetImage(kNewImage);
         ASSERT_GE(id, 0);
         handedOut.push_back(id);
         EXPECT_EQ(c.linePointers, LinePointerCalls())
@@ -236,12 +253,12 @@ TEST_F(FrameCopyTest, WholeBufferCopyOnlyWhereTheBoardsFrameFitsTheImage) {
     }
 }
 
-TEST_F(FrameCopyTest, RefusedCreationReturnsMinus999) {
+TEST_F(FrameCopyTest, RefusedCreationReturnsNotCreated) {
     OpenAndSnap(SmallBoard(8));
     simtrace_clear_journal();
     simtrace_fail("HostCreateImage", 1, 0);
-    EXPECT_EQ(-999, plugin.AcqGetImage(-1));
-    EXPECT_EQ(std::vector<std::string>{"HostCreateImage(16,4,16385,0)=-1"},
+    EXPECT_EQ(kResultNotCreated, plugin.AcqGetImage(kNewImage));
+    EXPECT_EQ(Lines{journal::CreateImage(16, 4, kNewByteImage).Returns(kHostNoImage)},
               stand_ins::Journal("host"));
 }
 
@@ -249,21 +266,23 @@ TEST_F(FrameCopyTest, RefusedAccessDeletesOnlyTheImageItMade) {
     OpenAndSnap(SmallBoard(8));
     simtrace_clear_journal();
     simtrace_fail("HostOpenAccess", 1, 0);
-    EXPECT_EQ(-998, plugin.AcqGetImage(-1));
-    EXPECT_EQ((std::vector<std::string>{"HostCreateImage(16,4,16385,0)=0",
-                                        "HostOpenAccess(0,2,0)=0", "HostDeleteImage(0)=0"}),
-              stand_ins::Journal("host"));
+    EXPECT_EQ(kResultAccessRefused, plugin.AcqGetImage(kNewImage));
+    EXPECT_EQ(
+        (Lines{journal::CreateImage(16, 4, kNewByteImage).Returns(0),
+               journal::OpenAccess(0).Returns(kHostAccessRefused), Done(journal::DeleteImage(0))}),
+        stand_ins::Journal("host"));
     EXPECT_EQ(0u, simhost_live_images());
 
-    const int32_t id = ExistingImage(16, 4, 1);
+    const int32_t id = ExistingImage(16, 4, kHostTypeByte);
     simtrace_clear_journal();
     simtrace_fail("HostOpenAccess", 1, 0);
-    EXPECT_EQ(-998, plugin.AcqGetImage(id));
-    EXPECT_EQ((std::vector<std::string>{"HostImageInfo(1,17,0,0,*)=0", "HostOpenAccess(1,2,0)=0"}),
-              stand_ins::Journal("host"));
+    EXPECT_EQ(kResultAccessRefused, plugin.AcqGetImage(id));
+    EXPECT_EQ(
+        (Lines{Done(journal::SizeQuery(1)), journal::OpenAccess(1).Returns(kHostAccessRefused)}),
+        stand_ins::Journal("host"));
     ASSERT_EQ(1, simhost_image_exists(id)) << "the host's image is left alone";
     EXPECT_EQ(std::vector<uint8_t>(16, kPrefill), ImageLine(id, 0, 16));
-    EXPECT_EQ(0u, simhost_attribute_sets(id, 24));
+    EXPECT_EQ(0u, simhost_attribute_sets(id, kHostAttributeAcquired));
 }
 
 // An existing image is written no further than its library says it
@@ -289,13 +308,12 @@ TEST_F(FrameCopyTest, ImageMadeInTheEightBitViewTakesOnlyWhatItsLinesHold) {
     simtrace_clear_journal();
     ASSERT_EQ(id, plugin.AcqGetImage(id));
 
-    std::vector<std::string> expected{"HostImageInfo(0,17,0,0,*)=0", "HostOpenAccess(0,2,0)=2",
-                                      "HostBufferPointer(2)=*", "HostLinePointer(2,0)=*",
-                                      "HostLinePointer(2,1)=*"};
-    for (int y = 0; y < 480; ++y) {
-        expected.push_back("HostLinePointer(2," + std::to_string(y) + ")=*");
-    }
-    expected.insert(expected.end(), {"HostCloseAccess(2)=0", "HostImageInfo(0,24,1,0,0)=0"});
+    Lines expected{Done(journal::SizeQuery(0)), journal::OpenAccess(0).Returns(2),
+                   journal::BufferPointer(2).Returns("*"), journal::LinePointer(2, 0).Returns("*"),
+                   journal::LinePointer(2, 1).Returns("*")};
+    for (int32_t y = 0; y < 480; ++y) expected.push_back(journal::LinePointer(2, y).Returns("*"));
+    expected.insert(expected.end(),
+                    {Done(journal::CloseAccess(2)), Done(journal::MarkAcquired(0))});
     EXPECT_EQ(expected, stand_ins::Journal("host")) << "line by line, not the whole buffer";
     size_t wrongLines = 0;
     for (uint32_t y = 0; y < 480; ++y) {
@@ -315,19 +333,21 @@ TEST_F(FrameCopyTest, ExistingImageIsMeasuredAfterItsBufferIsAsked) {
         const int32_t id = ExistingImage(16, 4, kHostTypeByte);
         simtrace_clear_journal();
         ASSERT_EQ(id, plugin.AcqGetImage(id));
-        std::vector<std::string> expected{
-            "HostImageInfo(0,17,0,0,*)=0",
-            "HostOpenAccess(0,2,0)=1",
-            std::string("HostBufferPointer(1)=") + (offer != 0 ? "*" : "0"),
-            "HostLinePointer(1,0)=*",
-            "HostLinePointer(1,1)=*",
+        const journal::CallLine buffer = journal::BufferPointer(1);
+        Lines expected{
+            Done(journal::SizeQuery(0)),
+            journal::OpenAccess(0).Returns(1),
+            offer != 0 ? buffer.Returns("*") : buffer.Returns(0),  // 0: no buffer, null
+            journal::LinePointer(1, 0).Returns("*"),
+            journal::LinePointer(1, 1).Returns("*"),
         };
         if (offer == 0) {
-            for (int y = 0; y < 4; ++y) {
-                expected.push_back("HostLinePointer(1," + std::to_string(y) + ")=*");
+            for (int32_t y = 0; y < 4; ++y) {
+                expected.push_back(journal::LinePointer(1, y).Returns("*"));
             }
         }
-        expected.insert(expected.end(), {"HostCloseAccess(1)=0", "HostImageInfo(0,24,1,0,0)=0"});
+        expected.insert(expected.end(),
+                        {Done(journal::CloseAccess(1)), Done(journal::MarkAcquired(0))});
         EXPECT_EQ(expected, stand_ins::Journal("host")) << "buffer offered " << offer;
     }
 }
