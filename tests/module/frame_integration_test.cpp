@@ -84,14 +84,6 @@ class FrameIntegrationTest : public PluginTest {
         positionCalls = 0;
         hook = ProgressHook{&RecordProgress, kUserValue};
     }
-    void Restart() {
-        plugin.AcqClose();
-        for (int32_t id : handedOut) simhost_delete_image(id);
-        handedOut.clear();
-        stand_ins::Reset();
-        positionAnswers.clear();
-        positionCalls = 0;
-    }
     // A 5 x 3 board whose frames hold the given sample values in turn.
     void Open(uint32_t depth, std::vector<uint32_t> values = {0}, int view = 0) {
         SimBoardDescription board = stand_ins::DefaultBoard();
@@ -142,6 +134,7 @@ class FrameIntegrationTest : public PluginTest {
 };
 
 struct ArithmeticCase {
+    const char *name;
     uint32_t depth;  // the board's
     int view;
     std::vector<uint32_t> values;  // of the frames in turn
@@ -151,47 +144,60 @@ struct ArithmeticCase {
     std::vector<uint8_t> pixel;  // every output pixel
 };
 
+void PrintTo(const ArithmeticCase &c, std::ostream *out) { *out << c.name; }
+
+// "F over D": F frames summed, divided by D.
 const ArithmeticCase kArithmetic[] = {
-    {8, 0, {255}, 256, 256, kHostTypeByte, {255}},
-    {8, 0, {255}, 256, 1, kHostTypeByte, {255}},  // 65280 saturates
-    {8, 0, {1, 1, 2}, 3, 3, kHostTypeByte, {1}},  // the remainder is dropped
-    {8, 0, {7}, 0, 1, kHostTypeByte, {0}},        // no frame: all zeros
-    {8, 0, {200, 100}, 2, 2, kHostTypeByte, {150}},
-    {12, 0, {4095}, 2, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
-    {12, 0, {4095}, 256, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
-    {10, 0, {1023}, 2, 1, kHostTypeUnsigned16, {0xFE, 0x07}},  // reported as 12: 2046 is below 4095
-    {16, 0, {40000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},  // 80000 saturates
-    {16, 0, {40000, 20000}, 2, 2, kHostTypeUnsigned16Alt, {0x30, 0x75}},
-    {16, 0, {65535}, 256, 256, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},
-    {14, 0, {10000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0x3F}},  // saturates at 2^14 - 1
-    {14, 0, {10000}, 2, 2, kHostTypeUnsigned16Alt, {0x10, 0x27}},
-    {9, 0, {300}, 3, 1, kHostTypeUnsigned16Alt, {0xFF, 0x01}},
-    {24, 0, {0x1E140A}, 4, 4, kHostTypeRgb, {10, 20, 30}},
-    {24, 0, {0x1E140A}, 4, 1, kHostTypeRgb, {40, 80, 120}},
-    {24, 0, {0xFF80FF}, 2, 1, kHostTypeRgb, {255, 255, 255}},  // each byte saturates alone
-    {32, 0, {0x44332211}, 2, 2, kHostTypeRgb, {0x33, 0x22, 0x11}},
-    {16, 1, {0xAB00, 0xAD00}, 2, 2, kHostTypeByte, {0xAC}},  // the 8-bit view: one byte per pixel
-    {24, 1, {0x332211}, 2, 1, kHostTypeByte, {0x22}},
-    {9, 1, {0x1FF}, 2, 1, kHostTypeByte, {0}},  // no 8-bit form: the cleared line buffer sums zeros
+    {"8 bits: 256 over 256", 8, 0, {255}, 256, 256, kHostTypeByte, {255}},
+    // 65280 saturates.
+    {"8 bits: 256 over 1", 8, 0, {255}, 256, 1, kHostTypeByte, {255}},
+    {"8 bits: the remainder is dropped", 8, 0, {1, 1, 2}, 3, 3, kHostTypeByte, {1}},
+    {"8 bits: no frame, all zeros", 8, 0, {7}, 0, 1, kHostTypeByte, {0}},
+    {"8 bits: the mean of 2", 8, 0, {200, 100}, 2, 2, kHostTypeByte, {150}},
+    {"12 bits: 2 over 1", 12, 0, {4095}, 2, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
+    {"12 bits: 256 over 1", 12, 0, {4095}, 256, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
+    // Reported as 12: 2046 is below 4095.
+    {"10 bits: 2 over 1", 10, 0, {1023}, 2, 1, kHostTypeUnsigned16, {0xFE, 0x07}},
+    // 80000 saturates.
+    {"16 bits: 2 over 1", 16, 0, {40000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},
+    {"16 bits: the mean of 2", 16, 0, {40000, 20000}, 2, 2, kHostTypeUnsigned16Alt, {0x30, 0x75}},
+    {"16 bits: 256 over 256", 16, 0, {65535}, 256, 256, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},
+    // Saturates at 2^14 - 1.
+    {"14 bits: 2 over 1", 14, 0, {10000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0x3F}},
+    {"14 bits: 2 over 2", 14, 0, {10000}, 2, 2, kHostTypeUnsigned16Alt, {0x10, 0x27}},
+    {"9 bits: 3 over 1", 9, 0, {300}, 3, 1, kHostTypeUnsigned16Alt, {0xFF, 0x01}},
+    {"24 bits: 4 over 4", 24, 0, {0x1E140A}, 4, 4, kHostTypeRgb, {10, 20, 30}},
+    {"24 bits: 4 over 1", 24, 0, {0x1E140A}, 4, 1, kHostTypeRgb, {40, 80, 120}},
+    {"24 bits: each byte saturates alone", 24, 0, {0xFF80FF}, 2, 1, kHostTypeRgb, {255, 255, 255}},
+    {"32 bits: 2 over 2", 32, 0, {0x44332211}, 2, 2, kHostTypeRgb, {0x33, 0x22, 0x11}},
+    // The 8-bit view: one byte per pixel.
+    {"16 bits in the 8-bit view", 16, 1, {0xAB00, 0xAD00}, 2, 2, kHostTypeByte, {0xAC}},
+    {"24 bits in the 8-bit view", 24, 1, {0x332211}, 2, 1, kHostTypeByte, {0x22}},
+    // No 8-bit form: the cleared line buffer sums zeros.
+    {"9 bits in the 8-bit view: zeros", 9, 1, {0x1FF}, 2, 1, kHostTypeByte, {0}},
 };
 
-TEST_F(FrameIntegrationTest, DividesTheSumsWithTruncationAndSaturation) {
-    for (const ArithmeticCase &c : kArithmetic) {
-        Restart();
-        Open(c.depth, c.values, c.view);
-        const std::string what =
-            "depth " + std::to_string(c.depth) + " view " + std::to_string(c.view) + " frames " +
-            std::to_string(c.frameCount) + " divisor " + std::to_string(c.divisor);
-        const int32_t id = Add(c.frameCount, c.divisor, nullptr);
-        ASSERT_GE(id, 0) << what;
-        int32_t typeWord = 0;
-        ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr));
-        EXPECT_EQ(c.outputType, typeWord) << what;
-        EXPECT_EQ(Repeated(c.pixel, 15), Pixels(id)) << what;
-        EXPECT_EQ(size_t(c.frameCount), Snaps()) << what;
-        EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what << ": handed over without access";
-    }
+class FrameIntegrationTestArithmetic : public FrameIntegrationTest,
+                                       public ::testing::WithParamInterface<ArithmeticCase> {};
+
+TEST_P(FrameIntegrationTestArithmetic, DividesTheSumsWithTruncationAndSaturation) {
+    const ArithmeticCase &c = GetParam();
+    Open(c.depth, c.values, c.view);
+    const std::string what = "depth " + std::to_string(c.depth) + " view " +
+                             std::to_string(c.view) + " frames " + std::to_string(c.frameCount) +
+                             " divisor " + std::to_string(c.divisor);
+    const int32_t id = Add(c.frameCount, c.divisor, nullptr);
+    ASSERT_GE(id, 0) << what;
+    int32_t typeWord = 0;
+    ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr)) << what;
+    EXPECT_EQ(c.outputType, typeWord) << what;
+    EXPECT_EQ(Repeated(c.pixel, 15), Pixels(id)) << what;
+    EXPECT_EQ(size_t(c.frameCount), Snaps()) << what;
+    EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what << ": handed over without access";
 }
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestArithmetic, ::testing::ValuesIn(kArithmetic),
+                         journal::NamedRow());
 
 TEST_F(FrameIntegrationTest, ReportsProgressAroundEveryFrameAndLine) {
     Open(8, {3});
@@ -276,32 +282,52 @@ TEST_F(FrameIntegrationTest, WithoutACallbackMakesTheSameImageAndNoProgressCall)
     EXPECT_EQ(Pixels(withCallback), Pixels(emptyHook));
 }
 
-TEST_F(FrameIntegrationTest, RefusesBeforeMakingAnything) {
-    struct Case {
-        uint32_t depth;
-        int view;
-        int32_t frameCount;
-        int32_t divisor;
-    };
-    const Case cases[] = {
-        {8, 0, 257, 1}, {24, 0, 257, 1}, {16, 1, 257, 1},  // above the frame limit
-        {8, 0, 2, 0},   {8, 0, 2, -3},                     // no divisor to divide by
-        {20, 0, 2, 1},  {4, 0, 2, 1},                      // depths without a layout
-    };
-    for (const Case &c : cases) {
-        Restart();
-        Open(c.depth, {1}, c.view);
-        EXPECT_EQ(kResultTooManyFrames, Add(c.frameCount, c.divisor, &hook))
-            << "depth " << c.depth << " frames " << c.frameCount << " divisor " << c.divisor;
-        EXPECT_EQ(std::vector<std::string>{}, Resources()) << "depth " << c.depth;
-        EXPECT_EQ(0u, Snaps());
-    }
-    Restart();
+// Every refusal answers the one result AcqAdd has for it, whatever the reason.
+struct RefusalCase {
+    const char *name;
+    uint32_t depth;
+    int view;
+    int32_t frameCount;
+    int32_t divisor;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
+
+const RefusalCase kRefusals[] = {
+    // Above the frame limit.
+    {"8 bits, 257 frames", 8, 0, 257, 1},
+    {"24 bits, 257 frames", 24, 0, 257, 1},
+    {"16 bits in the 8-bit view, 257 frames", 16, 1, 257, 1},
+    // No divisor to divide by.
+    {"divisor 0", 8, 0, 2, 0},
+    {"negative divisor", 8, 0, 2, -3},
+    // Depths without a layout.
+    {"20 bits", 20, 0, 2, 1},
+    {"4 bits", 4, 0, 2, 1},
+};
+
+class FrameIntegrationTestRefusal : public FrameIntegrationTest,
+                                    public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(FrameIntegrationTestRefusal, RefusesBeforeMakingAnything) {
+    const RefusalCase &c = GetParam();
+    Open(c.depth, {1}, c.view);
+    EXPECT_EQ(kResultTooManyFrames, Add(c.frameCount, c.divisor, &hook))
+        << "depth " << c.depth << " frames " << c.frameCount << " divisor " << c.divisor;
+    EXPECT_EQ(Lines{}, Resources()) << "depth " << c.depth;
+    EXPECT_EQ(0u, Snaps()) << "depth " << c.depth;
+}
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestRefusal, ::testing::ValuesIn(kRefusals),
+                         journal::NamedRow());
+
+TEST_F(FrameIntegrationTest, WithoutABoardReturnsNotOpenAndCallsNothing) {
     EXPECT_EQ(kResultNotOpen, Add(2, 1, &hook)) << "no board open";
-    EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
+    EXPECT_EQ(Lines{}, stand_ins::Journal());
 }
 
 struct FailureRow {
+    const char *name;
     uint32_t depth;
     const char *function;
     uint32_t nth;
@@ -309,69 +335,87 @@ struct FailureRow {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const FailureRow &row, std::ostream *out) { *out << row.name; }
+
 const FailureRow kFailures[] = {
-    {8, "HostCreateImage", 1, kResultNotCreated, {Created(kSums, kHostNoImage)}},
-    {8,
+    {"8 bits: the sums not created",
+     8,
+     "HostCreateImage",
+     1,
+     kResultNotCreated,
+     {Created(kSums, kHostNoImage)}},
+    {"8 bits: the sums not opened",
+     8,
      "HostOpenAccess",
      1,
      kResultAccessRefused,
      {Created(kSums, 0), Opened(0, kHostAccessRefused), Deleted(0)}},
-    {8,
+    {"8 bits: the output not created",
+     8,
      "HostCreateImage",
      2,
      kResultNotCreated,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, kHostNoImage), Closed(1),
       Deleted(0)}},
-    {8,
+    {"8 bits: the output not opened",
+     8,
      "HostOpenAccess",
      2,
      kResultAccessRefused,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, 1), Opened(1, kHostAccessRefused),
       Closed(1), Deleted(0), Deleted(1)}},
-    {8,
+    {"8 bits: no line buffer",
+     8,
      "LocalAlloc",
      1,
      kResultNotCreated,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, 1), Opened(1, 2), NotAllocated(5),
       Closed(1), Deleted(0), Closed(2), Deleted(1)}},
-    {24,
+    {"24 bits: the output not created",
+     24,
      "HostCreateImage",
      2,
      kResultNotCreated,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, kHostNoImage), Closed(1), Deleted(0)}},
-    {24,
+    {"24 bits: the second sums not created",
+     24,
      "HostCreateImage",
      3,
      kResultNotCreated,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, kHostNoImage),
       Closed(1), Deleted(0), Deleted(1)}},
-    {24,
+    {"24 bits: the second sums not opened",
+     24,
      "HostOpenAccess",
      2,
      kResultAccessRefused,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2),
       Opened(2, kHostAccessRefused), Closed(1), Deleted(0), Deleted(1), Deleted(2)}},
-    {24,
+    {"24 bits: the third sums not created",
+     24,
      "HostCreateImage",
      4,
      kResultNotCreated,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
       Created(kSums, kHostNoImage), Closed(1), Deleted(0), Deleted(1), Closed(2), Deleted(2)}},
-    {24,
+    {"24 bits: the third sums not opened",
+     24,
      "HostOpenAccess",
      3,
      kResultAccessRefused,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
       Created(kSums, 3), Opened(3, kHostAccessRefused), Closed(1), Deleted(0), Deleted(1),
       Closed(2), Deleted(2), Deleted(3)}},
-    {24,
+    {"24 bits: the output not opened",
+     24,
      "HostOpenAccess",
      4,
      kResultAccessRefused,
      {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
       Created(kSums, 3), Opened(3, 3), Opened(1, kHostAccessRefused), Closed(1), Deleted(0),
       Deleted(1), Closed(2), Deleted(2), Closed(3), Deleted(3)}},
-    {24,
+    {"24 bits: no line buffer",
+     24,
      "LocalAlloc",
      1,
      kResultNotCreated,
@@ -380,21 +424,25 @@ const FailureRow kFailures[] = {
       Closed(4), Closed(2), Closed(3), Deleted(2), Deleted(3), Deleted(1)}},
 };
 
-TEST_F(FrameIntegrationTest, EveryRefusalReleasesWhatWasMadeAndReportsNoProgress) {
-    for (const FailureRow &row : kFailures) {
-        Restart();
-        Open(row.depth);
-        simtrace_fail(row.function, row.nth, 0);
-        const std::string what = "depth " + std::to_string(row.depth) + " " + row.function + " #" +
-                                 std::to_string(row.nth);
-        EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
-        EXPECT_EQ(row.calls, Resources()) << what;
-        EXPECT_EQ(0u, Snaps()) << what;
-        EXPECT_EQ(0u, simhost_live_images()) << what;
-        EXPECT_EQ(0u, simhost_open_accesses()) << what;
-        EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
-    }
+class FrameIntegrationTestFailure : public FrameIntegrationTest,
+                                    public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FrameIntegrationTestFailure, ReleasesWhatWasMadeAndReportsNoProgress) {
+    const FailureRow &row = GetParam();
+    Open(row.depth);
+    simtrace_fail(row.function, row.nth, 0);
+    const std::string what =
+        "depth " + std::to_string(row.depth) + " " + row.function + " #" + std::to_string(row.nth);
+    EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
+    EXPECT_EQ(row.calls, Resources()) << what;
+    EXPECT_EQ(0u, Snaps()) << what;
+    EXPECT_EQ(0u, simhost_live_images()) << what;
+    EXPECT_EQ(0u, simhost_open_accesses()) << what;
+    EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestFailure, ::testing::ValuesIn(kFailures),
+                         journal::NamedRow());
 
 // A host whose progress function closes the board: the frames after it
 // would be read from no board at all, so the integration ends as a cancel
@@ -421,7 +469,7 @@ struct CloseCase {
     size_t snaps;
 };
 
-std::ostream &operator<<(std::ostream &out, const CloseCase &c) { return out << c.name; }
+void PrintTo(const CloseCase &c, std::ostream *out) { *out << c.name; }
 
 constexpr int32_t kImageId = 0;  // any id: the integration's image comes back
 
@@ -461,19 +509,19 @@ TEST_P(BoardClosedInProgress, EndsAsACancelWhileFramesAreStillToBeRead) {
     }
 }
 
-std::string CloseName(const ::testing::TestParamInfo<CloseCase> &row) { return row.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses), CloseName);
+INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses),
+                         journal::NamedRow());
 
 // A negative frame count passes the signed limit check and integrates no
-// frame: an image of zeros, with the range and positions counted from it.
+// frame: an image of zeros, with the range (the count plus the 3 lines) and
+// the positions counted from it.
 struct NegativeCountCase {
     const char *name;
     int32_t frameCount;
     std::vector<std::string> progress;
 };
 
-std::ostream &operator<<(std::ostream &out, const NegativeCountCase &c) { return out << c.name; }
+void PrintTo(const NegativeCountCase &c, std::ostream *out) { *out << c.name; }
 
 const NegativeCountCase kNegativeCounts[] = {
     {"MinusThree", -3, {kBegin, Range(0), Position(-3), Position(-2), Position(-1), kEnd}},
@@ -496,11 +544,7 @@ TEST_P(NegativeFrameCount, IntegratesNothingIntoAnImageOfZeros) {
     EXPECT_EQ(c.progress, ProgressCalls());
 }
 
-std::string NegativeCountName(const ::testing::TestParamInfo<NegativeCountCase> &row) {
-    return row.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, NegativeFrameCount, ::testing::ValuesIn(kNegativeCounts),
-                         NegativeCountName);
+                         journal::NamedRow());
 
 }  // namespace
