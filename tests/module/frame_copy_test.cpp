@@ -80,7 +80,7 @@ class FrameCopyTest : public PluginTest {
 
 TEST_F(FrameCopyTest, WithoutABoardReturnsNotOpenAndCallsNothing) {
     EXPECT_EQ(kResultNotOpen, plugin.AcqGetImage(kNewImage));
-    EXPECT_EQ(kResultNotOpen, plugin.AcqGetImage(0));
+    EXPECT_EQ(kResultNotOpen, plugin.AcqGetImage(0));  // an existing image's id
     EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
 }
 
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(, FrameCopyTestReportedFrameSize, ::testing::ValuesIn(k
 TEST_F(FrameCopyTest, RefusedCreationReturnsNotCreated) {
     OpenAndSnap(SmallBoard(8));
     simtrace_clear_journal();
-    simtrace_fail("HostCreateImage", 1, 0);
+    simtrace_fail("HostCreateImage", 1, journal::kPlainRefusal);
     EXPECT_EQ(kResultNotCreated, plugin.AcqGetImage(kNewImage));
     EXPECT_EQ(Lines{journal::CreateImage(16, 4, kNewByteImage).Returns(kHostNoImage)},
               stand_ins::Journal("host"));
@@ -322,7 +322,7 @@ TEST_F(FrameCopyTest, RefusedCreationReturnsNotCreated) {
 TEST_F(FrameCopyTest, RefusedAccessDeletesOnlyTheImageItMade) {
     OpenAndSnap(SmallBoard(8));
     simtrace_clear_journal();
-    simtrace_fail("HostOpenAccess", 1, 0);
+    simtrace_fail("HostOpenAccess", 1, journal::kPlainRefusal);
     EXPECT_EQ(kResultAccessRefused, plugin.AcqGetImage(kNewImage));
     EXPECT_EQ(
         (Lines{journal::CreateImage(16, 4, kNewByteImage).Returns(0),
@@ -332,7 +332,7 @@ TEST_F(FrameCopyTest, RefusedAccessDeletesOnlyTheImageItMade) {
 
     const int32_t id = ExistingImage(16, 4, kHostTypeByte);
     simtrace_clear_journal();
-    simtrace_fail("HostOpenAccess", 1, 0);
+    simtrace_fail("HostOpenAccess", 1, journal::kPlainRefusal);
     EXPECT_EQ(kResultAccessRefused, plugin.AcqGetImage(id));
     EXPECT_EQ(
         (Lines{Done(journal::SizeQuery(1)), journal::OpenAccess(1).Returns(kHostAccessRefused)}),

@@ -430,7 +430,7 @@ class FrameIntegrationTestFailure : public FrameIntegrationTest,
 TEST_P(FrameIntegrationTestFailure, ReleasesWhatWasMadeAndReportsNoProgress) {
     const FailureRow &row = GetParam();
     Open(row.depth);
-    simtrace_fail(row.function, row.nth, 0);
+    simtrace_fail(row.function, row.nth, journal::kPlainRefusal);
     const std::string what =
         "depth " + std::to_string(row.depth) + " " + row.function + " #" + std::to_string(row.nth);
     EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;

@@ -135,6 +135,10 @@ inline CallLine MarkAcquired(int32_t image) {
 // A host call that was carried out: the library answers 0, a value its
 // header has no name for.
 inline std::string Done(const CallLine &call) { return call.Returns(0); }
+// The status a refused host or Windows call is injected with: none of its
+// own, so the stand-in gives its plain failure (kHostNoImage,
+// kHostAccessRefused, no memory).
+constexpr uint32_t kPlainRefusal = 0;
 
 // Joins lines for a failure message.
 inline std::string Text(const Lines &lines) {
