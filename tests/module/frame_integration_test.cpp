@@ -8,18 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_image_library.h"
+#include "plugin/entry_points.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
+using journal::Call;
+using journal::Done;
+using journal::Lines;
+using journal::operator+;
+
+// The user value of the tests' progress record, handed back at the begin call.
+constexpr int32_t kUserValue = 77;
+// The progress function's answer that lets the integration go on: any but
+// kProgressCancel.
+constexpr int32_t kGoOn = 0;
+
 // What the host's progress function was asked, journaled beside the
 // stand-ins' calls so that the order of both shows.
-std::vector<int32_t> positionAnswers;  // answer to the n-th position call; 0 past the end
+std::vector<int32_t> positionAnswers;  // answer to the n-th position call; kGoOn past the end
 size_t positionCalls = 0;
 
 int32_t CAPTFG_CALL RecordProgress(int32_t code, int32_t a, int32_t b, int32_t c) {
-    int32_t answer = 0;
-    if (code == 4) {
+    int32_t answer = kGoOn;
+    if (code == kProgressPosition) {
         if (positionCalls < positionAnswers.size()) answer = positionAnswers[positionCalls];
         positionCalls += 1;
     }
@@ -30,21 +44,45 @@ int32_t CAPTFG_CALL RecordProgress(int32_t code, int32_t a, int32_t b, int32_t c
     return answer;
 }
 
+// The progress calls as RecordProgress journals them.
+std::string Progress(int32_t code, int32_t a, int32_t b, int32_t c, int32_t answer) {
+    return Call("Progress", code, a, b, c).Returns(answer);
+}
+const std::string kBegin = Progress(kProgressBegin, 0, 0, kUserValue, kGoOn);
+const std::string kEnd = Progress(kProgressEnd, 0, 0, 0, kGoOn);
+std::string Range(int32_t range) { return Progress(kProgressRange, 0, range, 0, kGoOn); }
+std::string Position(int32_t position, int32_t answer = kGoOn) {
+    return Progress(kProgressPosition, position, 0, 0, answer);
+}
+
+// The host and Windows calls that make and release what an integration of
+// the 5 x 3 board holds.
+constexpr int32_t kSums = kHostTypeUnsigned16;  // an accumulator
+std::string Created(int32_t type, int32_t id) {
+    return journal::CreateImage(5, 3, type).Returns(id);
+}
+std::string Opened(int32_t image, HostAccess access) {
+    return journal::OpenAccess(image).Returns(access);
+}
+std::string Closed(HostAccess access) { return Done(journal::CloseAccess(access)); }
+std::string Deleted(int32_t image) { return Done(journal::DeleteImage(image)); }
+constexpr uint32_t kZeroedMemory = 64;  // LPTR: fixed memory, zeroed
+// The line buffer of `bytes`, and its refusal (a null answer).
+std::string Allocated(uint32_t bytes) {
+    return Call("LocalAlloc", kZeroedMemory, bytes).Returns("*");
+}
+std::string NotAllocated(uint32_t bytes) {
+    return Call("LocalAlloc", kZeroedMemory, bytes).Returns(0);
+}
+const std::string kFreed = Call("LocalFree", "*").Returns(0);
+
 class FrameIntegrationTest : public PluginTest {
   protected:
     void SetUp() override {
         PluginTest::SetUp();
         positionAnswers.clear();
         positionCalls = 0;
-        hook = ProgressHook{&RecordProgress, 77};
-    }
-    void Restart() {
-        plugin.AcqClose();
-        for (int32_t id : handedOut) simhost_delete_image(id);
-        handedOut.clear();
-        stand_ins::Reset();
-        positionAnswers.clear();
-        positionCalls = 0;
+        hook = ProgressHook{&RecordProgress, kUserValue};
     }
     // A 5 x 3 board whose frames hold the given sample values in turn.
     void Open(uint32_t depth, std::vector<uint32_t> values = {0}, int view = 0) {
@@ -56,9 +94,9 @@ class FrameIntegrationTest : public PluginTest {
         board.patternValue = values.front();
         board.noStamp = 1;
         InstallBoard(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
+        ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
         simboard_set_value_sequence(0, values.data(), uint32_t(values.size()));
-        plugin.AcqControl(13, view, nullptr);
+        plugin.AcqControl(kControlEightBitView, view, nullptr);
         simtrace_clear_journal();
     }
     int32_t Add(int32_t frameCount, int32_t divisor, const ProgressHook *progress) {
@@ -96,6 +134,7 @@ class FrameIntegrationTest : public PluginTest {
 };
 
 struct ArithmeticCase {
+    const char *name;
     uint32_t depth;  // the board's
     int view;
     std::vector<uint32_t> values;  // of the frames in turn
@@ -105,59 +144,68 @@ struct ArithmeticCase {
     std::vector<uint8_t> pixel;  // every output pixel
 };
 
+void PrintTo(const ArithmeticCase &c, std::ostream *out) { *out << c.name; }
+
+// "F over D": F frames summed, divided by D.
 const ArithmeticCase kArithmetic[] = {
-    {8, 0, {255}, 256, 256, 1, {255}},
-    {8, 0, {255}, 256, 1, 1, {255}},  // 65280 saturates
-    {8, 0, {1, 1, 2}, 3, 3, 1, {1}},  // the remainder is dropped
-    {8, 0, {7}, 0, 1, 1, {0}},        // no frame: all zeros
-    {8, 0, {200, 100}, 2, 2, 1, {150}},
-    {12, 0, {4095}, 2, 1, 4, {0xFF, 0x0F}},
-    {12, 0, {4095}, 256, 1, 4, {0xFF, 0x0F}},
-    {10, 0, {1023}, 2, 1, 4, {0xFE, 0x07}},   // reported as 12: 2046 is below 4095
-    {16, 0, {40000}, 2, 1, 6, {0xFF, 0xFF}},  // 80000 saturates
-    {16, 0, {40000, 20000}, 2, 2, 6, {0x30, 0x75}},
-    {16, 0, {65535}, 256, 256, 6, {0xFF, 0xFF}},
-    {14, 0, {10000}, 2, 1, 6, {0xFF, 0x3F}},  // saturates at 2^14 - 1
-    {14, 0, {10000}, 2, 2, 6, {0x10, 0x27}},
-    {9, 0, {300}, 3, 1, 6, {0xFF, 0x01}},
-    {24, 0, {0x1E140A}, 4, 4, 3, {10, 20, 30}},
-    {24, 0, {0x1E140A}, 4, 1, 3, {40, 80, 120}},
-    {24, 0, {0xFF80FF}, 2, 1, 3, {255, 255, 255}},  // each byte saturates alone
-    {32, 0, {0x44332211}, 2, 2, 3, {0x33, 0x22, 0x11}},
-    {16, 1, {0xAB00, 0xAD00}, 2, 2, 1, {0xAC}},  // the 8-bit view: one byte per pixel
-    {24, 1, {0x332211}, 2, 1, 1, {0x22}},
-    {9, 1, {0x1FF}, 2, 1, 1, {0}},  // no 8-bit form: the cleared line buffer sums zeros
+    {"8 bits: 256 over 256", 8, 0, {255}, 256, 256, kHostTypeByte, {255}},
+    // 65280 saturates.
+    {"8 bits: 256 over 1", 8, 0, {255}, 256, 1, kHostTypeByte, {255}},
+    {"8 bits: the remainder is dropped", 8, 0, {1, 1, 2}, 3, 3, kHostTypeByte, {1}},
+    {"8 bits: no frame, all zeros", 8, 0, {7}, 0, 1, kHostTypeByte, {0}},
+    {"8 bits: the mean of 2", 8, 0, {200, 100}, 2, 2, kHostTypeByte, {150}},
+    {"12 bits: 2 over 1", 12, 0, {4095}, 2, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
+    {"12 bits: 256 over 1", 12, 0, {4095}, 256, 1, kHostTypeUnsigned16, {0xFF, 0x0F}},
+    // Reported as 12: 2046 is below 4095.
+    {"10 bits: 2 over 1", 10, 0, {1023}, 2, 1, kHostTypeUnsigned16, {0xFE, 0x07}},
+    // 80000 saturates.
+    {"16 bits: 2 over 1", 16, 0, {40000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},
+    {"16 bits: the mean of 2", 16, 0, {40000, 20000}, 2, 2, kHostTypeUnsigned16Alt, {0x30, 0x75}},
+    {"16 bits: 256 over 256", 16, 0, {65535}, 256, 256, kHostTypeUnsigned16Alt, {0xFF, 0xFF}},
+    // Saturates at 2^14 - 1.
+    {"14 bits: 2 over 1", 14, 0, {10000}, 2, 1, kHostTypeUnsigned16Alt, {0xFF, 0x3F}},
+    {"14 bits: 2 over 2", 14, 0, {10000}, 2, 2, kHostTypeUnsigned16Alt, {0x10, 0x27}},
+    {"9 bits: 3 over 1", 9, 0, {300}, 3, 1, kHostTypeUnsigned16Alt, {0xFF, 0x01}},
+    {"24 bits: 4 over 4", 24, 0, {0x1E140A}, 4, 4, kHostTypeRgb, {10, 20, 30}},
+    {"24 bits: 4 over 1", 24, 0, {0x1E140A}, 4, 1, kHostTypeRgb, {40, 80, 120}},
+    {"24 bits: each byte saturates alone", 24, 0, {0xFF80FF}, 2, 1, kHostTypeRgb, {255, 255, 255}},
+    {"32 bits: 2 over 2", 32, 0, {0x44332211}, 2, 2, kHostTypeRgb, {0x33, 0x22, 0x11}},
+    // The 8-bit view: one byte per pixel.
+    {"16 bits in the 8-bit view", 16, 1, {0xAB00, 0xAD00}, 2, 2, kHostTypeByte, {0xAC}},
+    {"24 bits in the 8-bit view", 24, 1, {0x332211}, 2, 1, kHostTypeByte, {0x22}},
+    // No 8-bit form: the cleared line buffer sums zeros.
+    {"9 bits in the 8-bit view: zeros", 9, 1, {0x1FF}, 2, 1, kHostTypeByte, {0}},
 };
 
-TEST_F(FrameIntegrationTest, DividesTheSumsWithTruncationAndSaturation) {
-    for (const ArithmeticCase &c : kArithmetic) {
-        Restart();
-        Open(c.depth, c.values, c.view);
-        const std::string what =
-            "depth " + std::to_string(c.depth) + " view " + std::to_string(c.view) + " frames " +
-            std::to_string(c.frameCount) + " divisor " + std::to_string(c.divisor);
-        const int32_t id = Add(c.frameCount, c.divisor, nullptr);
-        ASSERT_GE(id, 0) << what;
-        int32_t typeWord = 0;
-        ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr));
-        EXPECT_EQ(c.outputType, typeWord) << what;
-        EXPECT_EQ(Repeated(c.pixel, 15), Pixels(id)) << what;
-        EXPECT_EQ(size_t(c.frameCount), Snaps()) << what;
-        EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what << ": handed over without access";
-    }
+class FrameIntegrationTestArithmetic : public FrameIntegrationTest,
+                                       public ::testing::WithParamInterface<ArithmeticCase> {};
+
+TEST_P(FrameIntegrationTestArithmetic, DividesTheSumsWithTruncationAndSaturation) {
+    const ArithmeticCase &c = GetParam();
+    Open(c.depth, c.values, c.view);
+    const std::string what = "depth " + std::to_string(c.depth) + " view " +
+                             std::to_string(c.view) + " frames " + std::to_string(c.frameCount) +
+                             " divisor " + std::to_string(c.divisor);
+    const int32_t id = Add(c.frameCount, c.divisor, nullptr);
+    ASSERT_GE(id, 0) << what;
+    int32_t typeWord = 0;
+    ASSERT_EQ(1, simhost_image_info(id, nullptr, nullptr, &typeWord, nullptr)) << what;
+    EXPECT_EQ(c.outputType, typeWord) << what;
+    EXPECT_EQ(Repeated(c.pixel, 15), Pixels(id)) << what;
+    EXPECT_EQ(size_t(c.frameCount), Snaps()) << what;
+    EXPECT_EQ(0u, simhost_open_accesses_of(id)) << what << ": handed over without access";
 }
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestArithmetic, ::testing::ValuesIn(kArithmetic),
+                         journal::NamedRow());
 
 TEST_F(FrameIntegrationTest, ReportsProgressAroundEveryFrameAndLine) {
     Open(8, {3});
     const int32_t id = Add(2, 1, &hook);
     ASSERT_EQ(1, id);
-    EXPECT_EQ((std::vector<std::string>{
-                  "HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
-                  "HostCreateImage(5,3,1,0)=1", "HostOpenAccess(1,2,0)=2", "LocalAlloc(64,5)=*",
-                  "Progress(0,0,0,77)=0", "Progress(2,0,5,0)=0", "Progress(4,1,0,0)=0",
-                  "Progress(4,2,0,0)=0", "Progress(4,2,0,0)=0", "Progress(4,3,0,0)=0",
-                  "Progress(4,4,0,0)=0", "LocalFree(*)=0", "HostCloseAccess(1)=0",
-                  "HostDeleteImage(0)=0", "HostCloseAccess(2)=0", "Progress(1,0,0,0)=0"}),
+    EXPECT_EQ((Lines{Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, 1), Opened(1, 2),
+                     Allocated(5), kBegin, Range(5), Position(1), Position(2), Position(2),
+                     Position(3), Position(4), kFreed, Closed(1), Deleted(0), Closed(2), kEnd}),
               Resources());
     EXPECT_EQ(2u, Snaps());
     EXPECT_EQ(Repeated({6}, 15), Pixels(id));
@@ -167,9 +215,7 @@ TEST_F(FrameIntegrationTest, NoFrameStillDividesEveryLine) {
     Open(8, {3});
     ASSERT_GE(Add(0, 1, &hook), 0);
     EXPECT_EQ(0u, Snaps());
-    EXPECT_EQ((std::vector<std::string>{"Progress(0,0,0,77)=0", "Progress(2,0,3,0)=0",
-                                        "Progress(4,0,0,0)=0", "Progress(4,1,0,0)=0",
-                                        "Progress(4,2,0,0)=0", "Progress(1,0,0,0)=0"}),
+    EXPECT_EQ((Lines{kBegin, Range(3), Position(0), Position(1), Position(2), kEnd}),
               ProgressCalls())
         << "the range is the height alone";
 }
@@ -178,37 +224,32 @@ TEST_F(FrameIntegrationTest, ColourReleasesItsThreeAccumulatorsInOrder) {
     Open(24, {0x030201});
     const int32_t id = Add(1, 1, &hook);
     ASSERT_EQ(1, id);
-    EXPECT_EQ((std::vector<std::string>{"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1",
-                                        "HostCreateImage(5,3,3,0)=1", "HostCreateImage(5,3,4,0)=2",
-                                        "HostOpenAccess(2,2,0)=2",    "HostCreateImage(5,3,4,0)=3",
-                                        "HostOpenAccess(3,2,0)=3",    "HostOpenAccess(1,2,0)=4",
-                                        "LocalAlloc(64,15)=*",        "Progress(0,0,0,77)=0",
-                                        "Progress(2,0,4,0)=0",        "Progress(4,1,0,0)=0",
-                                        "Progress(4,1,0,0)=0",        "Progress(4,2,0,0)=0",
-                                        "Progress(4,3,0,0)=0",        "LocalFree(*)=0",
-                                        "HostCloseAccess(1)=0",       "HostDeleteImage(0)=0",
-                                        "HostCloseAccess(4)=0",       "HostCloseAccess(2)=0",
-                                        "HostCloseAccess(3)=0",       "HostDeleteImage(2)=0",
-                                        "HostDeleteImage(3)=0",       "Progress(1,0,0,0)=0"}),
-              Resources());
+    // The output and its accumulators are made, the frame is summed and its
+    // lines divided, then everything is released in order.
+    const Lines made{Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1),
+                     Created(kSums, 2), Opened(2, 2), Created(kSums, 3),
+                     Opened(3, 3),      Opened(1, 4), Allocated(15)};
+    const Lines progress{kBegin, Range(4), Position(1), Position(1), Position(2), Position(3)};
+    const Lines released{kFreed,    Closed(1),  Deleted(0), Closed(4), Closed(2),
+                         Closed(3), Deleted(2), Deleted(3), kEnd};
+    EXPECT_EQ(made + progress + released, Resources());
     EXPECT_EQ(Repeated({1, 2, 3}, 15), Pixels(id));
 }
 
 TEST_F(FrameIntegrationTest, CancelAtTheThirdFrameSkipsTheRestAndDeletesTheOutput) {
     Open(8, {3});
-    positionAnswers = {0, 0, 1};
-    EXPECT_EQ(-1, Add(5, 1, &hook));
+    positionAnswers = {kGoOn, kGoOn, kProgressCancel};
+    EXPECT_EQ(kResultCancelled, Add(5, 1, &hook));
     EXPECT_EQ(3u, Snaps()) << "no fourth snap";
     EXPECT_EQ(9u, stand_ins::Calls({"HostLinePointer"}).size())
         << "three frames of three lines, and no line divided";
-    EXPECT_EQ((std::vector<std::string>{"Progress(0,0,0,77)=0", "Progress(2,0,8,0)=0",
-                                        "Progress(4,1,0,0)=0", "Progress(4,2,0,0)=0",
-                                        "Progress(4,3,0,0)=1", "Progress(1,0,0,0)=0"}),
-              ProgressCalls());
-    const std::vector<std::string> resources = Resources();
+    EXPECT_EQ(
+        (Lines{kBegin, Range(8), Position(1), Position(2), Position(3, kProgressCancel), kEnd}),
+        ProgressCalls());
+    const Lines resources = Resources();
     ASSERT_GE(resources.size(), 2u);
-    EXPECT_EQ("Progress(1,0,0,0)=0", resources[resources.size() - 2]);
-    EXPECT_EQ("HostDeleteImage(1)=0", resources.back()) << "the output goes after the end call";
+    EXPECT_EQ(kEnd, resources[resources.size() - 2]);
+    EXPECT_EQ(Deleted(1), resources.back()) << "the output goes after the end call";
     EXPECT_EQ(0u, simhost_live_images());
 }
 
@@ -216,8 +257,9 @@ TEST_F(FrameIntegrationTest, OnlyExactlyOneAtAFramePositionCancels) {
     Open(8, {3});
     const int32_t plain = Add(2, 1, nullptr);
     ASSERT_GE(plain, 0);
-    // 2, -1 and 0 at the frames, then 1 at every line: nothing cancels.
-    positionAnswers = {2, -1, 1, 1, 1};
+    // 2 and -1 at the frames (near the cancel answer, written raw on purpose),
+    // then the cancel answer at every line: nothing cancels.
+    positionAnswers = {2, -1, kProgressCancel, kProgressCancel, kProgressCancel};
     const int32_t id = Add(2, 1, &hook);
     ASSERT_GE(id, 0);
     EXPECT_EQ(5u, positionCalls);
@@ -230,7 +272,7 @@ TEST_F(FrameIntegrationTest, WithoutACallbackMakesTheSameImageAndNoProgressCall)
     ASSERT_GE(withCallback, 0);
     simtrace_clear_journal();
     const int32_t withoutHook = Add(2, 1, nullptr);
-    ProgressHook empty{nullptr, 77};
+    ProgressHook empty{nullptr, kUserValue};
     const int32_t emptyHook = Add(2, 1, &empty);
     ASSERT_GE(withoutHook, 0);
     ASSERT_GE(emptyHook, 0);
@@ -240,32 +282,52 @@ TEST_F(FrameIntegrationTest, WithoutACallbackMakesTheSameImageAndNoProgressCall)
     EXPECT_EQ(Pixels(withCallback), Pixels(emptyHook));
 }
 
-TEST_F(FrameIntegrationTest, RefusesBeforeMakingAnything) {
-    struct Case {
-        uint32_t depth;
-        int view;
-        int32_t frameCount;
-        int32_t divisor;
-    };
-    const Case cases[] = {
-        {8, 0, 257, 1}, {24, 0, 257, 1}, {16, 1, 257, 1},  // above the frame limit
-        {8, 0, 2, 0},   {8, 0, 2, -3},                     // no divisor to divide by
-        {20, 0, 2, 1},  {4, 0, 2, 1},                      // depths without a layout
-    };
-    for (const Case &c : cases) {
-        Restart();
-        Open(c.depth, {1}, c.view);
-        EXPECT_EQ(-6, Add(c.frameCount, c.divisor, &hook))
-            << "depth " << c.depth << " frames " << c.frameCount << " divisor " << c.divisor;
-        EXPECT_EQ(std::vector<std::string>{}, Resources()) << "depth " << c.depth;
-        EXPECT_EQ(0u, Snaps());
-    }
-    Restart();
-    EXPECT_EQ(-1, Add(2, 1, &hook)) << "no board open";
-    EXPECT_EQ(std::vector<std::string>{}, stand_ins::Journal());
+// Every refusal answers the one result AcqAdd has for it, whatever the reason.
+struct RefusalCase {
+    const char *name;
+    uint32_t depth;
+    int view;
+    int32_t frameCount;
+    int32_t divisor;
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
+
+const RefusalCase kRefusals[] = {
+    // Above the frame limit.
+    {"8 bits, 257 frames", 8, 0, 257, 1},
+    {"24 bits, 257 frames", 24, 0, 257, 1},
+    {"16 bits in the 8-bit view, 257 frames", 16, 1, 257, 1},
+    // No divisor to divide by.
+    {"divisor 0", 8, 0, 2, 0},
+    {"negative divisor", 8, 0, 2, -3},
+    // Depths without a layout.
+    {"20 bits", 20, 0, 2, 1},
+    {"4 bits", 4, 0, 2, 1},
+};
+
+class FrameIntegrationTestRefusal : public FrameIntegrationTest,
+                                    public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(FrameIntegrationTestRefusal, RefusesBeforeMakingAnything) {
+    const RefusalCase &c = GetParam();
+    Open(c.depth, {1}, c.view);
+    EXPECT_EQ(kResultTooManyFrames, Add(c.frameCount, c.divisor, &hook))
+        << "depth " << c.depth << " frames " << c.frameCount << " divisor " << c.divisor;
+    EXPECT_EQ(Lines{}, Resources()) << "depth " << c.depth;
+    EXPECT_EQ(0u, Snaps()) << "depth " << c.depth;
+}
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestRefusal, ::testing::ValuesIn(kRefusals),
+                         journal::NamedRow());
+
+TEST_F(FrameIntegrationTest, WithoutABoardReturnsNotOpenAndCallsNothing) {
+    EXPECT_EQ(kResultNotOpen, Add(2, 1, &hook)) << "no board open";
+    EXPECT_EQ(Lines{}, stand_ins::Journal());
 }
 
 struct FailureRow {
+    const char *name;
     uint32_t depth;
     const char *function;
     uint32_t nth;
@@ -273,106 +335,114 @@ struct FailureRow {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const FailureRow &row, std::ostream *out) { *out << row.name; }
+
 const FailureRow kFailures[] = {
-    {8, "HostCreateImage", 1, -999, {"HostCreateImage(5,3,4,0)=-1"}},
-    {8,
+    {"8 bits: the sums not created",
+     8,
+     "HostCreateImage",
+     1,
+     kResultNotCreated,
+     {Created(kSums, kHostNoImage)}},
+    {"8 bits: the sums not opened",
+     8,
      "HostOpenAccess",
      1,
-     -998,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=0", "HostDeleteImage(0)=0"}},
-    {8,
+     kResultAccessRefused,
+     {Created(kSums, 0), Opened(0, kHostAccessRefused), Deleted(0)}},
+    {"8 bits: the output not created",
+     8,
      "HostCreateImage",
      2,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=-1",
-      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
-    {8,
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, kHostNoImage), Closed(1),
+      Deleted(0)}},
+    {"8 bits: the output not opened",
+     8,
      "HostOpenAccess",
      2,
-     -998,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
-      "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
-      "HostDeleteImage(1)=0"}},
-    {8,
+     kResultAccessRefused,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, 1), Opened(1, kHostAccessRefused),
+      Closed(1), Deleted(0), Deleted(1)}},
+    {"8 bits: no line buffer",
+     8,
      "LocalAlloc",
      1,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,1,0)=1",
-      "HostOpenAccess(1,2,0)=2", "LocalAlloc(64,5)=0", "HostCloseAccess(1)=0",
-      "HostDeleteImage(0)=0", "HostCloseAccess(2)=0", "HostDeleteImage(1)=0"}},
-    {24,
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeByte, 1), Opened(1, 2), NotAllocated(5),
+      Closed(1), Deleted(0), Closed(2), Deleted(1)}},
+    {"24 bits: the output not created",
+     24,
      "HostCreateImage",
      2,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=-1",
-      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0"}},
-    {24,
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, kHostNoImage), Closed(1), Deleted(0)}},
+    {"24 bits: the second sums not created",
+     24,
      "HostCreateImage",
      3,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=-1", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
-      "HostDeleteImage(1)=0"}},
-    {24,
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, kHostNoImage),
+      Closed(1), Deleted(0), Deleted(1)}},
+    {"24 bits: the second sums not opened",
+     24,
      "HostOpenAccess",
      2,
-     -998,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=0", "HostCloseAccess(1)=0",
-      "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostDeleteImage(2)=0"}},
-    {24,
+     kResultAccessRefused,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2),
+      Opened(2, kHostAccessRefused), Closed(1), Deleted(0), Deleted(1), Deleted(2)}},
+    {"24 bits: the third sums not created",
+     24,
      "HostCreateImage",
      4,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=-1",
-      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0", "HostDeleteImage(1)=0",
-      "HostCloseAccess(2)=0", "HostDeleteImage(2)=0"}},
-    {24,
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
+      Created(kSums, kHostNoImage), Closed(1), Deleted(0), Deleted(1), Closed(2), Deleted(2)}},
+    {"24 bits: the third sums not opened",
+     24,
      "HostOpenAccess",
      3,
-     -998,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
-      "HostOpenAccess(3,2,0)=0", "HostCloseAccess(1)=0", "HostDeleteImage(0)=0",
-      "HostDeleteImage(1)=0", "HostCloseAccess(2)=0", "HostDeleteImage(2)=0",
-      "HostDeleteImage(3)=0"}},
-    {24,
+     kResultAccessRefused,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
+      Created(kSums, 3), Opened(3, kHostAccessRefused), Closed(1), Deleted(0), Deleted(1),
+      Closed(2), Deleted(2), Deleted(3)}},
+    {"24 bits: the output not opened",
+     24,
      "HostOpenAccess",
      4,
-     -998,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
-      "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=0", "HostCloseAccess(1)=0",
-      "HostDeleteImage(0)=0", "HostDeleteImage(1)=0", "HostCloseAccess(2)=0",
-      "HostDeleteImage(2)=0", "HostCloseAccess(3)=0", "HostDeleteImage(3)=0"}},
-    {24,
+     kResultAccessRefused,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
+      Created(kSums, 3), Opened(3, 3), Opened(1, kHostAccessRefused), Closed(1), Deleted(0),
+      Deleted(1), Closed(2), Deleted(2), Closed(3), Deleted(3)}},
+    {"24 bits: no line buffer",
+     24,
      "LocalAlloc",
      1,
-     -999,
-     {"HostCreateImage(5,3,4,0)=0", "HostOpenAccess(0,2,0)=1", "HostCreateImage(5,3,3,0)=1",
-      "HostCreateImage(5,3,4,0)=2", "HostOpenAccess(2,2,0)=2", "HostCreateImage(5,3,4,0)=3",
-      "HostOpenAccess(3,2,0)=3", "HostOpenAccess(1,2,0)=4", "LocalAlloc(64,15)=0",
-      "HostCloseAccess(1)=0", "HostDeleteImage(0)=0", "HostCloseAccess(4)=0",
-      "HostCloseAccess(2)=0", "HostCloseAccess(3)=0", "HostDeleteImage(2)=0",
-      "HostDeleteImage(3)=0", "HostDeleteImage(1)=0"}},
+     kResultNotCreated,
+     {Created(kSums, 0), Opened(0, 1), Created(kHostTypeRgb, 1), Created(kSums, 2), Opened(2, 2),
+      Created(kSums, 3), Opened(3, 3), Opened(1, 4), NotAllocated(15), Closed(1), Deleted(0),
+      Closed(4), Closed(2), Closed(3), Deleted(2), Deleted(3), Deleted(1)}},
 };
 
-TEST_F(FrameIntegrationTest, EveryRefusalReleasesWhatWasMadeAndReportsNoProgress) {
-    for (const FailureRow &row : kFailures) {
-        Restart();
-        Open(row.depth);
-        simtrace_fail(row.function, row.nth, 0);
-        const std::string what = "depth " + std::to_string(row.depth) + " " + row.function + " #" +
-                                 std::to_string(row.nth);
-        EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
-        EXPECT_EQ(row.calls, Resources()) << what;
-        EXPECT_EQ(0u, Snaps()) << what;
-        EXPECT_EQ(0u, simhost_live_images()) << what;
-        EXPECT_EQ(0u, simhost_open_accesses()) << what;
-        EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
-    }
+class FrameIntegrationTestFailure : public FrameIntegrationTest,
+                                    public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FrameIntegrationTestFailure, ReleasesWhatWasMadeAndReportsNoProgress) {
+    const FailureRow &row = GetParam();
+    Open(row.depth);
+    simtrace_fail(row.function, row.nth, journal::kPlainRefusal);
+    const std::string what =
+        "depth " + std::to_string(row.depth) + " " + row.function + " #" + std::to_string(row.nth);
+    EXPECT_EQ(row.result, Add(2, 1, &hook)) << what;
+    EXPECT_EQ(row.calls, Resources()) << what;
+    EXPECT_EQ(0u, Snaps()) << what;
+    EXPECT_EQ(0u, simhost_live_images()) << what;
+    EXPECT_EQ(0u, simhost_open_accesses()) << what;
+    EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << what;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestFailure, ::testing::ValuesIn(kFailures),
+                         journal::NamedRow());
 
 // A host whose progress function closes the board: the frames after it
 // would be read from no board at all, so the integration ends as a cancel
@@ -399,7 +469,7 @@ struct CloseCase {
     size_t snaps;
 };
 
-std::ostream &operator<<(std::ostream &out, const CloseCase &c) { return out << c.name; }
+void PrintTo(const CloseCase &c, std::ostream *out) { *out << c.name; }
 
 constexpr int32_t kImageId = 0;  // any id: the integration's image comes back
 
@@ -420,13 +490,13 @@ TEST_P(BoardClosedInProgress, EndsAsACancelWhileFramesAreStillToBeRead) {
     closingPlugin = &plugin;
     closeAtCode = c.code;
     closeAtValue = c.position;
-    const ProgressHook closing{&CloseTheBoardOnce, 77};
+    const ProgressHook closing{&CloseTheBoardOnce, kUserValue};
     const int32_t result = Add(4, 4, &closing);
     EXPECT_EQ(nullptr, closingPlugin) << "the board was closed";
     EXPECT_EQ(c.snaps, Snaps());
     const std::vector<std::string> progress = ProgressCalls();
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ("Progress(1,0,0,0)=0", progress.back()) << "the end call is made";
+    EXPECT_EQ(kEnd, progress.back()) << "the end call is made";
     EXPECT_EQ(0u, simhost_open_accesses());
     EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << "the line buffer is freed";
     if (c.result == kResultCancelled) {
@@ -439,29 +509,26 @@ TEST_P(BoardClosedInProgress, EndsAsACancelWhileFramesAreStillToBeRead) {
     }
 }
 
-std::string CloseName(const ::testing::TestParamInfo<CloseCase> &row) { return row.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses), CloseName);
+INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses),
+                         journal::NamedRow());
 
 // A negative frame count passes the signed limit check and integrates no
-// frame: an image of zeros, with the range and positions counted from it.
+// frame: an image of zeros, with the range (the count plus the 3 lines) and
+// the positions counted from it.
 struct NegativeCountCase {
     const char *name;
     int32_t frameCount;
     std::vector<std::string> progress;
 };
 
-std::ostream &operator<<(std::ostream &out, const NegativeCountCase &c) { return out << c.name; }
+void PrintTo(const NegativeCountCase &c, std::ostream *out) { *out << c.name; }
 
 const NegativeCountCase kNegativeCounts[] = {
-    {"MinusThree",
-     -3,
-     {"Progress(0,0,0,77)=0", "Progress(2,0,0,0)=0", "Progress(4,-3,0,0)=0", "Progress(4,-2,0,0)=0",
-      "Progress(4,-1,0,0)=0", "Progress(1,0,0,0)=0"}},
+    {"MinusThree", -3, {kBegin, Range(0), Position(-3), Position(-2), Position(-1), kEnd}},
     {"Lowest",
      INT32_MIN,
-     {"Progress(0,0,0,77)=0", "Progress(2,0,-2147483645,0)=0", "Progress(4,-2147483648,0,0)=0",
-      "Progress(4,-2147483647,0,0)=0", "Progress(4,-2147483646,0,0)=0", "Progress(1,0,0,0)=0"}},
+     {kBegin, Range(INT32_MIN + 3), Position(INT32_MIN), Position(INT32_MIN + 1),
+      Position(INT32_MIN + 2), kEnd}},
 };
 
 class NegativeFrameCount : public FrameIntegrationTest,
@@ -477,11 +544,7 @@ TEST_P(NegativeFrameCount, IntegratesNothingIntoAnImageOfZeros) {
     EXPECT_EQ(c.progress, ProgressCalls());
 }
 
-std::string NegativeCountName(const ::testing::TestParamInfo<NegativeCountCase> &row) {
-    return row.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, NegativeFrameCount, ::testing::ValuesIn(kNegativeCounts),
-                         NegativeCountName);
+                         journal::NamedRow());
 
 }  // namespace

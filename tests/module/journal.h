@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
+#include "platform/host_image_library.h"
 #include "simulator/board/simboard_control.h"
 
 namespace journal {
@@ -108,6 +109,36 @@ inline Lines CloseBoard(const char *handle = "256", bool releasesBuffer = true) 
     if (releasesBuffer) lines.push_back("_aligned_free(*)");
     return lines;
 }
+
+// The host image library's calls as its stand-in journals them. A creation
+// answers the new image's id, an opening the access; the others answer 0
+// when carried out (see Done).
+inline CallLine CreateImage(int32_t width, int32_t height, int32_t type) {
+    return Call("HostCreateImage", width, height, type, 0);
+}
+inline CallLine OpenAccess(int32_t image) {
+    return Call("HostOpenAccess", image, kHostAccessReadWrite, 0);
+}
+inline CallLine CloseAccess(HostAccess access) { return Call("HostCloseAccess", access); }
+inline CallLine DeleteImage(int32_t image) { return Call("HostDeleteImage", image); }
+inline CallLine BufferPointer(HostAccess access) { return Call("HostBufferPointer", access); }
+inline CallLine LinePointer(HostAccess access, int32_t line) {
+    return Call("HostLinePointer", access, line);
+}
+// The size an existing image is asked for, and the mark a copied image gets.
+inline CallLine SizeQuery(int32_t image) {
+    return Call("HostImageInfo", image, kHostAttributeSize, 0, 0, "*");
+}
+inline CallLine MarkAcquired(int32_t image) {
+    return Call("HostImageInfo", image, kHostAttributeAcquired, kHostAcquiredValue, 0, 0);
+}
+// A host call that was carried out: the library answers 0, a value its
+// header has no name for.
+inline std::string Done(const CallLine &call) { return call.Returns(0); }
+// The status a refused host or Windows call is injected with: none of its
+// own, so the stand-in gives its plain failure (kHostNoImage,
+// kHostAccessRefused, no memory).
+constexpr uint32_t kPlainRefusal = 0;
 
 // Joins lines for a failure message.
 inline std::string Text(const Lines &lines) {

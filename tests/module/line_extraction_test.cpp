@@ -3,8 +3,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
+#include "plugin/entry_points.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -16,7 +20,7 @@ class LineExtractionTest : public PluginTest {
     // Installs and opens a board and snaps one frame into the capture buffer.
     void OpenAndSnap(const SimBoardDescription &board) {
         InstallBoard(board);
-        ASSERT_EQ(0, plugin.AcqOpen());
+        ASSERT_EQ(kOpenSucceeded, plugin.AcqOpen());
         plugin.AcqSnap();
     }
     // A board of exact pixels: every sample holds value.
@@ -43,95 +47,109 @@ class LineExtractionTest : public PluginTest {
 };
 
 struct ConversionCase {
+    const char *name;
     uint32_t depth;
     uint32_t value;  // the constant sample of the board
     int view;
     std::vector<uint8_t> pixel;  // the bytes of one output pixel; empty: nothing written
 };
 
+void PrintTo(const ConversionCase &c, std::ostream *out) { *out << c.name; }
+
 const ConversionCase kConversions[] = {
-    {8, 0x5A, 0, {0x5A}},
-    {8, 0x5A, 1, {0x5A}},
-    {10, 0x3FF, 0, {0xFF, 0x03}},
-    {10, 0x3FF, 1, {0xFF}},
-    {10, 0x400, 0, {0x00, 0x04}},
-    {10, 0x400, 1, {0x00}},  // bits above the depth are dropped, not clamped
-    {12, 0x800, 0, {0x00, 0x08}},
-    {12, 0x800, 1, {0x80}},
-    {14, 0x2000, 0, {0x00, 0x20}},
-    {14, 0x2000, 1, {0x80}},
-    {16, 0xABCD, 0, {0xCD, 0xAB}},
-    {16, 0xABCD, 1, {0xAB}},
-    {9, 0x1FF, 0, {0xFF, 0x01}},
-    {9, 0x1FF, 1, {}},
-    {11, 0x7FF, 1, {}},
-    {13, 0x1FFF, 1, {}},
-    {15, 0x7FFF, 1, {}},
-    {4, 0x000F, 0, {0x0F, 0x00}},
-    {4, 0x000F, 1, {}},
-    {24, 0x332211, 0, {0x11, 0x22, 0x33}},
-    {24, 0x332211, 1, {0x11}},
-    {32, 0x44332211, 0, {0x33, 0x22, 0x11}},
-    {32, 0x44332211, 1, {0x11}},
-    {20, 0x44332211, 0, {0x33, 0x22, 0x11}},
-    {20, 0x44332211, 1, {0x11}},
+    {"8 bits", 8, 0x5A, 0, {0x5A}},
+    {"8 bits in the 8-bit view", 8, 0x5A, 1, {0x5A}},
+    {"10 bits all set", 10, 0x3FF, 0, {0xFF, 0x03}},
+    {"10 bits all set in the 8-bit view", 10, 0x3FF, 1, {0xFF}},
+    {"10 bits, bit 10 set", 10, 0x400, 0, {0x00, 0x04}},
+    // Bits above the depth are dropped, not clamped.
+    {"10 bits, bit 10 set in the 8-bit view", 10, 0x400, 1, {0x00}},
+    {"12 bits", 12, 0x800, 0, {0x00, 0x08}},
+    {"12 bits in the 8-bit view", 12, 0x800, 1, {0x80}},
+    {"14 bits", 14, 0x2000, 0, {0x00, 0x20}},
+    {"14 bits in the 8-bit view", 14, 0x2000, 1, {0x80}},
+    {"16 bits", 16, 0xABCD, 0, {0xCD, 0xAB}},
+    {"16 bits in the 8-bit view", 16, 0xABCD, 1, {0xAB}},
+    {"9 bits", 9, 0x1FF, 0, {0xFF, 0x01}},
+    {"9 bits in the 8-bit view: nothing", 9, 0x1FF, 1, {}},
+    {"11 bits in the 8-bit view: nothing", 11, 0x7FF, 1, {}},
+    {"13 bits in the 8-bit view: nothing", 13, 0x1FFF, 1, {}},
+    {"15 bits in the 8-bit view: nothing", 15, 0x7FFF, 1, {}},
+    {"4 bits", 4, 0x000F, 0, {0x0F, 0x00}},
+    {"4 bits in the 8-bit view: nothing", 4, 0x000F, 1, {}},
+    {"24 bits", 24, 0x332211, 0, {0x11, 0x22, 0x33}},
+    {"24 bits in the 8-bit view", 24, 0x332211, 1, {0x11}},
+    {"32 bits", 32, 0x44332211, 0, {0x33, 0x22, 0x11}},
+    {"32 bits in the 8-bit view", 32, 0x44332211, 1, {0x11}},
+    {"20 bits", 20, 0x44332211, 0, {0x33, 0x22, 0x11}},
+    {"20 bits in the 8-bit view", 20, 0x44332211, 1, {0x11}},
 };
 
-TEST_F(LineExtractionTest, ConvertsEveryDepthAtFullDepthAndInTheEightBitView) {
-    for (const ConversionCase &c : kConversions) {
-        plugin.AcqClose();
-        stand_ins::Reset();
-        OpenAndSnap(ConstantBoard(c.depth, c.value));
-        plugin.AcqControl(13, c.view, nullptr);
+class LineExtractionTestConversion : public LineExtractionTest,
+                                     public ::testing::WithParamInterface<ConversionCase> {};
 
-        constexpr int32_t kCount = 5;
-        const std::vector<uint8_t> got = Read(1, 2, kCount, 4 * kCount + 1);
-        std::vector<uint8_t> expected(4 * kCount + 1, kUntouched);
-        for (int32_t i = 0; i < kCount; ++i) {
-            std::copy(c.pixel.begin(), c.pixel.end(), expected.begin() + i * c.pixel.size());
-        }
-        EXPECT_EQ(expected, got) << "depth " << c.depth << " value 0x" << std::hex << c.value
-                                 << " view " << c.view;
+TEST_P(LineExtractionTestConversion, ConvertsAtFullDepthAndInTheEightBitView) {
+    const ConversionCase &c = GetParam();
+    OpenAndSnap(ConstantBoard(c.depth, c.value));
+    plugin.AcqControl(kControlEightBitView, c.view, nullptr);
+
+    constexpr int32_t kCount = 5;
+    const std::vector<uint8_t> got = Read(1, 2, kCount, 4 * kCount + 1);
+    std::vector<uint8_t> expected(4 * kCount + 1, kUntouched);
+    for (int32_t i = 0; i < kCount; ++i) {
+        std::copy(c.pixel.begin(), c.pixel.end(), expected.begin() + i * c.pixel.size());
     }
+    EXPECT_EQ(expected, got) << "depth " << c.depth << " value 0x" << std::hex << c.value
+                             << " view " << c.view;
 }
 
+INSTANTIATE_TEST_SUITE_P(, LineExtractionTestConversion, ::testing::ValuesIn(kConversions),
+                         journal::NamedRow());
+
 struct ClipCase {
+    const char *name;
     int32_t start;
     uint32_t line;
     int32_t count;
     int32_t written;  // pixels written, from pixel `start` of the line
 };
 
+void PrintTo(const ClipCase &c, std::ostream *out) { *out << c.name; }
+
 const ClipCase kClips[] = {
-    {600, 0, 100, 40},
-    {0, 0, 640, 640},
-    {0, 479, 641, 640},
-    {639, 479, 1, 1},
-    {640, 0, 10, 0},
-    {0, 480, 10, 0},          // the line after the last
-    {0, 0xFFFFFFFFu, 10, 0},  // line -1
-    {10, 0, 0, 0},
-    {10, 0, -5, 0},
-    {-1, 0, 10, 0},  // before the line
-    {-600, 0, 700, 0},
-    {1, 0, 0x7FFFFFFF, 639},  // start + count passes 2^31
-    {0x7FFFFFFF, 0, 0x7FFFFFFF, 0},
+    {"run past the line end", 600, 0, 100, 40},
+    {"whole line", 0, 0, 640, 640},
+    {"one pixel more than the last line", 0, 479, 641, 640},
+    {"last pixel", 639, 479, 1, 1},
+    {"start at the line end", 640, 0, 10, 0},
+    {"the line after the last", 0, 480, 10, 0},
+    {"line minus one", 0, 0xFFFFFFFFu, 10, 0},
+    {"no pixels", 10, 0, 0, 0},
+    {"negative count", 10, 0, -5, 0},
+    {"start before the line", -1, 0, 10, 0},
+    {"start far before the line, end inside it", -600, 0, 700, 0},
+    {"start plus count passes 2^31", 1, 0, 0x7FFFFFFF, 639},
+    {"largest start and count", 0x7FFFFFFF, 0, 0x7FFFFFFF, 0},
 };
 
-TEST_F(LineExtractionTest, ClipsAtTheLineEndAndWritesNothingOutsideTheFrame) {
+class LineExtractionTestClip : public LineExtractionTest,
+                               public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(LineExtractionTestClip, ClipsAtTheLineEndAndWritesNothingOutsideTheFrame) {
+    const ClipCase &c = GetParam();
     OpenAndSnap(stand_ins::DefaultBoard());  // 640 x 480, 8 bits, gradient
     const uint8_t *frame = CaptureBuffer();
     ASSERT_NE(nullptr, frame);
-    for (const ClipCase &c : kClips) {
-        const std::vector<uint8_t> got = Read(c.start, c.line, c.count, 700);
-        std::vector<uint8_t> expected(700, kUntouched);
-        if (c.written > 0) {
-            memcpy(expected.data(), frame + c.line * 640 + c.start, size_t(c.written));
-        }
-        EXPECT_EQ(expected, got) << "start " << c.start << " line " << c.line << " count "
-                                 << c.count;
+    const std::vector<uint8_t> got = Read(c.start, c.line, c.count, 700);
+    std::vector<uint8_t> expected(700, kUntouched);
+    if (c.written > 0) {
+        memcpy(expected.data(), frame + c.line * 640 + c.start, size_t(c.written));
     }
+    EXPECT_EQ(expected, got) << "start " << c.start << " line " << c.line << " count " << c.count;
 }
+
+INSTANTIATE_TEST_SUITE_P(, LineExtractionTestClip, ::testing::ValuesIn(kClips),
+                         journal::NamedRow());
 
 TEST_F(LineExtractionTest, StartCountsPixelsOnATwoByteBoard) {
     SimBoardDescription board = stand_ins::DefaultBoard();
@@ -144,7 +162,7 @@ TEST_F(LineExtractionTest, StartCountsPixelsOnATwoByteBoard) {
     expected.push_back(kUntouched);
     EXPECT_EQ(expected, got) << "full depth reads from byte 6 of the line";
 
-    plugin.AcqControl(13, 1, nullptr);
+    plugin.AcqControl(kControlEightBitView, 1, nullptr);
     got = Read(3, 5, 4, 5);
     EXPECT_EQ((std::vector<uint8_t>{line5[7], line5[9], line5[11], line5[13], kUntouched}), got)
         << "the 8-bit view reads the same pixels";
