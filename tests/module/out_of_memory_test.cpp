@@ -17,13 +17,17 @@ using journal::Lines;
 using journal::operator+;
 
 constexpr size_t kSmallCap = 64u << 20;
-const std::string kNoMemory = std::to_string(kSimStatusNoMemory);
 
 // The journal of an open of an 8-bit board, up to its four inquiries.
 Lines UpToTheInquiries() {
-    return {"FgFindBoard(16,0,*)=0",    "FgOpenBoard(*,*,1)=0",     "FgRequestTableMode(256,1,*)=0",
-            "FgInquire(256,65540,*)=0", "FgInquire(256,65543,*)=0", "FgInquire(256,65537,*)=0",
-            "FgInquire(256,65538,*)=0"};
+    using journal::Call;
+    return {Call("FgFindBoard", kFgFamily16, kFgSearchedBoardNumber, "*").Ok(),
+            Call("FgOpenBoard", "*", "*", kFgOpenMode).Ok(),
+            Call("FgRequestTableMode", 256, kFgTableModeRequest, "*").Ok(),
+            Call("FgInquire", 256, kFgInquirePixelDepth, "*").Ok(),
+            Call("FgInquire", 256, kFgInquireFrameBytes, "*").Ok(),
+            Call("FgInquire", 256, kFgInquireWidth, "*").Ok(),
+            Call("FgInquire", 256, kFgInquireHeight, "*").Ok()};
 }
 
 struct OpenCase {
@@ -75,12 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The board library has no memory for the set-up: FgSetupAcquisition
         // answers kSimStatusNoMemory, which AcqOpen shows and answers with
         // kOpenFailed, releasing the buffer.
-        OpenCase{"BoardSetUpRefused", 640, 480, 0, 4096, kOpenFailed,
-                 UpToTheInquiries() +
-                     Lines{"_aligned_malloc(307200,1024)=*", "FgSetLutMask(256,8,*)=0",
-                           "FgSetupAcquisition(256,*,307200,0,3,4,255,0,1,1,0)=" + kNoMemory,
-                           "FgShowError(256)=0"} +
-                     CloseBoard()}),
+        OpenCase{
+            "BoardSetUpRefused", 640, 480, 0, 4096, kOpenFailed,
+            UpToTheInquiries() +
+                Lines{"_aligned_malloc(307200,1024)=*", "FgSetLutMask(256,8,*)=0",
+                      journal::Call("FgSetupAcquisition", 256, "*", 307200, 0, kFgSetupFormat,
+                                    kFgAcquisitionMasked, 255, 0, kFgSetupBanks, kFgSetupLoop, 0)
+                          .Returns(kSimStatusNoMemory),
+                      "FgShowError(256)=0"} +
+                CloseBoard()}),
     [](const auto &p) { return std::string(p.param.name); });
 
 struct HostCase {
@@ -122,20 +129,31 @@ TEST_P(HostOutOfMemory, AnswersNotCreatedWithNothingHeld) {
 INSTANTIATE_TEST_SUITE_P(
     Images, HostOutOfMemory,
     ::testing::Values(
-        HostCase{"NewImage", 8, false, 4096, {"HostCreateImage(640,480,16385,0)=-1"}},
-        HostCase{"FirstAccumulator", 8, true, 4096, {"HostCreateImage(640,480,4,0)=-1"}},
+        HostCase{"NewImage",
+                 8,
+                 false,
+                 4096,
+                 {journal::CreateImage(640, 480, kHostTypeByte | kHostTypeNewImageFlag)
+                      .Returns(kHostNoImage)}},
+        HostCase{"FirstAccumulator",
+                 8,
+                 true,
+                 4096,
+                 {journal::CreateImage(640, 480, kHostTypeUnsigned16).Returns(kHostNoImage)}},
         HostCase{"IntegrationOutput",
                  8,
                  true,
                  614400 + 65536,
-                 {"HostCreateImage(640,480,4,0)=0", "HostCreateImage(640,480,1,0)=-1"}},
+                 {journal::CreateImage(640, 480, kHostTypeUnsigned16).Returns(0),
+                  journal::CreateImage(640, 480, kHostTypeByte).Returns(kHostNoImage)}},
         // After the first accumulator and its access and the output image.
         HostCase{"SecondColourAccumulator",
                  24,
                  true,
                  614400 + 921600 + 65536,
-                 {"HostCreateImage(640,480,4,0)=0", "HostCreateImage(640,480,3,0)=1",
-                  "HostCreateImage(640,480,4,0)=-1"}}),
+                 {journal::CreateImage(640, 480, kHostTypeUnsigned16).Returns(0),
+                  journal::CreateImage(640, 480, kHostTypeRgb).Returns(1),
+                  journal::CreateImage(640, 480, kHostTypeUnsigned16).Returns(kHostNoImage)}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 using HostAccessOutOfMemory = PluginTest;
@@ -153,7 +171,7 @@ TEST_F(HostAccessOutOfMemory, ExistingImageAnswersAccessRefused) {
 
     EXPECT_EQ(kResultAccessRefused, plugin.AcqGetImage(id));
     const Lines got = stand_ins::Calls({"HostOpenAccess"});
-    EXPECT_EQ(Lines{"HostOpenAccess(0,2,0)=0"}, got) << journal::Text(got);
+    EXPECT_EQ(Lines{journal::OpenAccess(0).Returns(kHostAccessRefused)}, got) << journal::Text(got);
     EXPECT_EQ(0u, simhost_open_accesses());
     EXPECT_EQ(1u, simhost_live_images());
     plugin.AcqClose();

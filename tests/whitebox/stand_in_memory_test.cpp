@@ -7,6 +7,7 @@
 
 #include "platform/frame_grabber_library.h"
 #include "platform/host_image_library.h"
+#include "tests/module/journal.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -57,7 +58,7 @@ struct RefusalCase {
     void (*arrange)();  // installs or makes what the call needs, then caps the memory
     int64_t (*call)();
     int64_t failure;      // the library's failure value
-    const char *journal;  // the call's journal line; "" for a control function
+    std::string journal;  // the call's journal line; "" for a control function
 };
 
 void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
@@ -78,7 +79,7 @@ TEST_P(StandInRefusal, AnswersItsFailureAndKeepsNothingOfIt) {
     const std::string before = Held();
     EXPECT_EQ(c.failure, c.call());
     EXPECT_EQ(before, Held()) << "the refused call kept part of what it made";
-    if (c.journal[0] != '\0') {
+    if (!c.journal.empty()) {
         EXPECT_EQ(std::vector<std::string>{c.journal}, stand_ins::Journal());
     }
 }
@@ -92,7 +93,9 @@ const RefusalCase kRefusals[] = {
          simboard_set_memory_cap(kSmallCap);
      },
      [] { return int64_t{SetUpAcquisition(65535u * 65535u)}; }, kSimStatusNoMemory,
-     "FgSetupAcquisition(256,*,4294836225,0,3,4,255,0,1,1,0)=268435465"},
+     journal::Call("FgSetupAcquisition", 256, "*", 4294836225u, 0, kFgSetupFormat,
+                   kFgAcquisitionMasked, 255, 0, kFgSetupBanks, kFgSetupLoop, 0)
+         .Returns(kSimStatusNoMemory)},
     // A set-up already made stays as it was when the next one is refused.
     {"SetUpOverASetUp",
      [] {
@@ -102,17 +105,19 @@ const RefusalCase kRefusals[] = {
          NoRoomOnTheBoard();
      },
      [] { return int64_t{SetUpAcquisition(320 * 240)}; }, kSimStatusNoMemory,
-     "FgSetupAcquisition(256,*,76800,0,3,4,255,0,1,1,0)=268435465"},
+     journal::Call("FgSetupAcquisition", 256, "*", 76800, 0, kFgSetupFormat, kFgAcquisitionMasked,
+                   255, 0, kFgSetupBanks, kFgSetupLoop, 0)
+         .Returns(kSimStatusNoMemory)},
     {"HugeRgbImage", [] { simhost_set_memory_cap(kSmallCap); },
      [] { return int64_t{HostCreateImage(20000, 20000, kHostTypeRgb, 0)}; }, kHostNoImage,
-     "HostCreateImage(20000,20000,3,0)=-1"},
+     journal::CreateImage(20000, 20000, kHostTypeRgb).Returns(kHostNoImage)},
     {"AccessWithoutRoom",
      [] {
          ASSERT_EQ(0, simhost_create_image(64, 48, kHostTypeByte));
          NoRoomOnTheHost();
      },
      [] { return int64_t{HostOpenAccess(0, kHostAccessReadWrite, 0)}; }, kHostAccessRefused,
-     "HostOpenAccess(0,2,0)=0"},
+     journal::OpenAccess(0).Returns(kHostAccessRefused)},
     {"AttributeWithoutRoom",
      [] {
          ASSERT_EQ(0, simhost_create_image(64, 48, kHostTypeByte));
@@ -121,7 +126,7 @@ const RefusalCase kRefusals[] = {
      [] {
          return int64_t{HostImageInfo(0, kHostAttributeAcquired, kHostAcquiredValue, 0, nullptr)};
      },
-     -1, "HostImageInfo(0,24,1,0,0)=-1"},
+     -1, journal::MarkAcquired(0).Returns(-1)},
     {"HostMadeImage", [] { simhost_set_memory_cap(kSmallCap); },
      [] { return int64_t{simhost_create_image(20000, 20000, kHostTypeRgb)}; }, kHostNoImage, ""},
     {"InstallWithoutRoom",
