@@ -20,16 +20,12 @@ FgStatus CAPTFG_CALL FgFindBoard(uint32_t family, uint32_t number, void *identit
     call.Arg(family).Arg(number).Ptr(identity);
     return LibraryCall(call, nullptr, [&]() -> FgStatus {
         if (identity == nullptr) return kSimStatusNoBoard;
-        const auto &boards = TheModel().boards;
-        for (size_t i = 0; i < boards.size(); ++i) {
-            if (boards[i].description.family == family && boards[i].description.number == number) {
-                Identity found{kIdentityMagic, static_cast<uint32_t>(i)};
-                memset(identity, 0, kFgBoardIdentityBytes);
-                memcpy(identity, &found, sizeof found);
-                return kFgStatusOk;
-            }
-        }
-        return kSimStatusNoBoard;
+        const int index = simboard_find_board(family, number);
+        if (index < 0) return kSimStatusNoBoard;
+        Identity found{kIdentityMagic, static_cast<uint32_t>(index)};
+        memset(identity, 0, kFgBoardIdentityBytes);
+        memcpy(identity, &found, sizeof found);
+        return kFgStatusOk;
     });
 }
 

@@ -1,7 +1,6 @@
-/// \file
-/// \brief Which installed board a search finds: the first installed board of
-/// the family and number asked for, as FgFindBoard answers, and over the
-/// searched families in their order for the plug-in's own search.
+// Which installed board a search finds: the first installed board of the
+// family and number asked for (what FgFindBoard finds), and over the
+// searched families in their order (what the plug-in's own search opens).
 
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/board_model.h"
