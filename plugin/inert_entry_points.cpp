@@ -1,14 +1,11 @@
-/// \file
-/// \brief AcqErrorMsg, which always answers the empty text, and the entry
-/// points the host may call but the plug-in does not carry out: each answers
-/// a fixed value and touches nothing.
+// AcqErrorMsg, which always answers the empty text, and the entry points
+// the host may call but the plug-in does not carry out: each answers a fixed
+// value and touches nothing.
 
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 
-/// \brief Copies the error text (always empty) into a non-null buffer and
-/// returns its length.
 int32_t CAPTFG_CALL AcqErrorMsg(char *buffer) {
     if (buffer == nullptr) {
         return 0;
