@@ -6,5 +6,5 @@
 
 // Shows the board's pending error when status reports a failure.
 inline void ShowOnFailure(FgStatus status) {
-    if (status != 0) FgShowError(driverState.boardHandle);
+    if (status != kFgStatusOk) FgShowError(driverState.boardHandle);
 }

@@ -44,7 +44,7 @@ FgStatus WaitSignal(SignalRecord *signal, uint32_t *waitOutput) {
 // signal twice per frame; a failed first wait is not followed by a second.
 FgStatus WaitFrame(SignalRecord *signal, bool twoSignals, uint32_t *waitOutput) {
     const FgStatus status = WaitSignal(signal, waitOutput);
-    if (status != 0 || !twoSignals) return status;
+    if (status != kFgStatusOk || !twoSignals) return status;
     return WaitSignal(signal, waitOutput);
 }
 
@@ -79,7 +79,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
 
     SignalRecord signal;
     memset(&signal, 0, sizeof signal);
-    if (FgCreateSignal(board, kFgSignalFrame, &signal) != 0) {
+    if (FgCreateSignal(board, kFgSignalFrame, &signal) != kFgStatusOk) {
         FgShowError(board);
         return FailureExit();
     }
@@ -103,7 +103,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     FgSetNextBank(board, kFgBank1, 0);
     const uint32_t option =
         triggerFlag != 0 ? kFgOptionContinuousTriggered : kFgOptionContinuousUntriggered;
-    if (FgAcquisitionCommand(board, kFgCommandContinuous, option, 0, 0) != 0) {
+    if (FgAcquisitionCommand(board, kFgCommandContinuous, option, 0, 0) != kFgStatusOk) {
         return FailWithSignal(&signal);
     }
 
@@ -113,7 +113,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     uint32_t droppedBetween = 0;
     uint32_t kept = 0;
     while (kept < frameCount) {
-        if (WaitFrame(&signal, twoSignals, &waitOutput) != 0) {
+        if (WaitFrame(&signal, twoSignals, &waitOutput) != kFgStatusOk) {
             return FailWithSignal(&signal);
         }
         FgSetNextBank(board, bank, 0);
@@ -132,7 +132,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect);
     FgSetNextBank(board, kFgBank0, 0);
-    if (WaitSignal(&signal, &waitOutput) != 0) {
+    if (WaitSignal(&signal, &waitOutput) != kFgStatusOk) {
         return FailWithSignal(&signal);
     }
     FgAcquisitionCommand(board, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0);

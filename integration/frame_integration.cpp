@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNoImage = -1;
 // Too many frames, a divisor below 1 or a depth that cannot be integrated.
 constexpr int32_t kResultCannotIntegrate = kResultTooManyFrames;
 
@@ -58,7 +57,7 @@ bool AddAccumulator(Integration &run, int32_t *failure) {
 bool AddOutput(Integration &run, int32_t *failure) {
     run.output = HostCreateImage(run.sums.width, run.sums.height, run.sums.layout.outputType, 0);
     if (run.output < 0) {
-        run.output = kNoImage;
+        run.output = kHostNoImage;
         *failure = kResultNotCreated;
         return false;
     }
@@ -76,7 +75,7 @@ void CloseAndDelete(const AccumulatorSet &sums, uint32_t k) {
 void ReleaseAfterRefusal(const Integration &run) {
     const AccumulatorSet &sums = run.sums;
     if (sums.created > 0) CloseAndDelete(sums, 0);
-    if (run.output != kNoImage) HostDeleteImage(run.output);
+    if (run.output != kHostNoImage) HostDeleteImage(run.output);
     for (uint32_t k = 1; k < sums.created; ++k) CloseAndDelete(sums, k);
 }
 
@@ -135,7 +134,7 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
     const bool eightBitView = driverState.eightBitView != 0;
 
     Integration run{};
-    run.output = kNoImage;
+    run.output = kHostNoImage;
     const ReportedFrame frame = QueryReportedFrame();
     run.sums.width = frame.width;
     run.sums.height = frame.height;

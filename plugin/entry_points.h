@@ -210,6 +210,10 @@ enum : int32_t {
 };
 constexpr int32_t kProgressCancel = 1;
 
+// What the entry points that the plug-in does not carry out answer.
+constexpr int32_t kInertZero = 0;
+constexpr int32_t kInertFive = 5;
+
 // AcqGetImage's image id that asks for a new image.
 constexpr int32_t kNewImage = -1;
 
