@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctype.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <thread>
 
 #include "tests/acqhost/acqhost_run.h"
+#include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
 
 extern char **environ;
@@ -31,28 +30,7 @@ SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height =
     return board;
 }
 
-// A table row's name as a test name: every run of characters outside
-// [A-Za-z0-9] becomes one '_'.
-std::string RowName(const std::string &text) {
-    std::string name;
-    for (char c : text) {
-        if (isalnum(static_cast<unsigned char>(c))) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name.empty() ? "none" : name;
-}
-
-// The name generator of a parameterised test whose rows have a `name`.
-struct NamedRow {
-    template <typename Info>
-    std::string operator()(const Info &info) const {
-        return RowName(info.param.name);
-    }
-};
+using row_names::NamedRow;
 
 std::string BoardFlags(const SimBoardDescription &board) {
     return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
