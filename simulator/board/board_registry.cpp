@@ -18,7 +18,7 @@
 
 namespace simboard {
 
-constexpr size_t kMaxBoards = 64;  // the size of the installed-board table
+constexpr size_t kMaxBoards = kSimMaxBoards;  // the size of the installed-board table
 
 Model &TheModel() {
     static Model *model = new Model;  // outlives the plug-in's unload handling

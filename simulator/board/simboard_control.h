@@ -88,8 +88,11 @@ extern "C" {
 // free-running trigger mode, mask 0xFF accepted, gradient pattern, virtual
 // time.
 SIMBOARD_API void simboard_default_description(SimBoardDescription *description);
-// Installs a board; returns its index (from 0), or -1 when the table (64
-// boards) is full or the library has no memory for it.
+// The size of the installed-board table.
+enum : uint32_t { kSimMaxBoards = 64 };
+
+// Installs a board; returns its index (from 0), or -1 when the table
+// (kSimMaxBoards) is full or the library has no memory for it.
 SIMBOARD_API int simboard_install(const SimBoardDescription *description);
 // Uninstalls every board and forgets all state (accounting, dialog script,
 // memory cap); only the error echo stays.

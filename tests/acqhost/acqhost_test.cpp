@@ -16,6 +16,7 @@
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
+#include "tools/acqhost/commands.h"
 
 extern char **environ;
 
@@ -464,7 +465,7 @@ TEST_P(BadBoardFile, NamesTheFieldAndTheLine) {
     const BadBoardFileRow &c = GetParam();
     WriteFile("bad.json", c.text);
     const ToolRun run = Acqhost("--board bad.json info");
-    EXPECT_EQ(1, run.exitCode) << c.text;
+    EXPECT_EQ(acqhost::kExitUsage, run.exitCode) << c.text;
     EXPECT_TRUE(Contains(run.err, "board file bad.json")) << c.text;
     EXPECT_TRUE(Contains(run.err, c.complaint)) << c.text << ": " << run.err;
 }

@@ -4,65 +4,100 @@
 
 #include "tools/acqhost/board_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/acqhost/limits.h"
 
 namespace acqhost {
 namespace {
 
 using Json = nlohmann::json;
 
-// The line of every key in the text, by its path ("depth",
-// "boards[1].depth"); the first occurrence wins.
+// The line of every key a message can name, by its path ("depth",
+// "boards[1].depth"); the first occurrence wins. Only keys of the top object
+// and of the boards in its "boards" list are kept: their paths are short,
+// so the scan stays linear in the text (a path per level of deeper nesting
+// would grow with the depth).
 std::map<std::string, int> KeyLines(const std::string &text) {
     struct Level {
         bool object;
         size_t index;
-        std::string path;
+        std::string path;  // empty below the boards of the list
     };
     std::map<std::string, int> lines;
     std::vector<Level> stack;
-    std::string lastKey;
+    std::string topKey;  // the last key of the top object
     int line = 1;
-    auto valuePath = [&]() -> std::string {
-        if (stack.empty()) return "";
-        const Level &top = stack.back();
-        return top.object ? lastKey : top.path + "[" + std::to_string(top.index) + "]";
-    };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
             line += 1;
         } else if (c == '{' || c == '[') {
-            stack.push_back(Level{c == '{', 0, valuePath()});
+            std::string path;
+            if (stack.size() == 1 && stack[0].object) path = topKey;
+            if (stack.size() == 2 && !stack[1].object) {
+                path = stack[1].path + "[" + std::to_string(stack[1].index) + "]";
+            }
+            stack.push_back(Level{c == '{', 0, std::move(path)});
         } else if (c == '}' || c == ']') {
             if (!stack.empty()) stack.pop_back();
         } else if (c == ',' && !stack.empty() && !stack.back().object) {
             stack.back().index += 1;
         } else if (c == '"') {
             const int startLine = line;
-            std::string s;
+            const size_t begin = i + 1;
             for (++i; i < text.size() && text[i] != '"'; ++i) {
                 if (text[i] == '\\' && i + 1 < text.size()) ++i;
                 if (text[i] == '\n') line += 1;
-                s += text[i];
             }
             size_t j = i + 1;
             while (j < text.size() &&
                    (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) {
                 ++j;
             }
-            if (j < text.size() && text[j] == ':' && !stack.empty() && stack.back().object) {
-                const std::string &prefix = stack.back().path;
-                lastKey = prefix.empty() ? s : prefix + "." + s;
-                lines.emplace(lastKey, startLine);
+            const bool isKey =
+                j < text.size() && text[j] == ':' && !stack.empty() && stack.back().object;
+            const bool top = stack.size() == 1;
+            const bool ofListedBoard =
+                stack.size() == 3 && !stack[1].object && stack[1].path == "boards";
+            if (!isKey || (!top && !ofListedBoard)) continue;
+            std::string key;
+            for (size_t k = begin; k < i; ++k) {
+                if (text[k] == '\\' && k + 1 < i) ++k;
+                key += text[k];
+            }
+            if (top) {
+                topKey = key;
+                lines.emplace(std::move(key), startLine);
+            } else {
+                lines.emplace(stack.back().path + "." + key, startLine);
             }
         }
     }
     return lines;
+}
+
+// The deepest nesting of objects and lists in the text (strings skipped),
+// counted only as far as limit + 1.
+size_t Nesting(const std::string &text, size_t limit) {
+    size_t depth = 0, deepest = 0;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') ++i;
+            }
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 struct FieldReader {
@@ -203,6 +238,17 @@ bool ExternalTriggerByName(const std::string &name, uint32_t *behaviour) {
 
 bool ParseBoardFile(const std::string &name, const std::string &text,
                     std::vector<SimBoardDescription> *boards, std::string *error) {
+    if (text.size() > kMaxBoardFileBytes) {
+        *error = "board file " + name + ": larger than " + ByteText(kMaxBoardFileBytes) +
+                 ", the most a board file may hold";
+        return false;
+    }
+    if (Nesting(text, kMaxBoardFileNesting) > kMaxBoardFileNesting) {
+        *error = "board file " + name + ": objects and lists nest deeper than " +
+                 std::to_string(kMaxBoardFileNesting) +
+                 " levels, the most a board file may nest (a list of boards needs 3)";
+        return false;
+    }
     Json root;
     try {
         root = Json::parse(text);
@@ -231,6 +277,12 @@ bool ParseBoardFile(const std::string &name, const std::string &text,
         if (!list.is_array() || list.empty()) {
             return reader.Fail("boards", "must be a list of one or more boards");
         }
+        if (list.size() > kSimMaxBoards) {
+            return reader.Fail("boards", "lists " + std::to_string(list.size()) +
+                                             " boards; the simulated board library holds at "
+                                             "most " +
+                                             std::to_string(kSimMaxBoards));
+        }
         for (size_t i = 0; i < list.size(); ++i) {
             SimBoardDescription d;
             if (!reader.Board("boards[" + std::to_string(i) + "]", list[i], &d)) return false;
@@ -251,9 +303,11 @@ bool LoadBoardFile(const std::string &path, std::vector<SimBoardDescription> *bo
         *error = "cannot read the board file " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseBoardFile(path, text.str(), boards, error);
+    // One byte past the bound is enough to refuse the file.
+    std::string text(kMaxBoardFileBytes + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return ParseBoardFile(path, text, boards, error);
 }
 
 }  // namespace acqhost

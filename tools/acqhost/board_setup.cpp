@@ -105,11 +105,19 @@ bool BuildBoards(const BoardFlags &flags, std::vector<SimBoardDescription> *boar
     return true;
 }
 
-void InstallBoards(const std::vector<SimBoardDescription> &boards) {
+bool InstallBoards(const std::vector<SimBoardDescription> &boards, std::string *error) {
     simtrace_reset();
     simboard_reset();
     simhost_reset();
-    for (const SimBoardDescription &d : boards) simboard_install(&d);
+    for (size_t i = 0; i < boards.size(); ++i) {
+        if (simboard_install(&boards[i]) < 0) {
+            *error = "the simulated board library did not take board " + std::to_string(i + 1) +
+                     " of " + std::to_string(boards.size()) + " (it holds at most " +
+                     std::to_string(kSimMaxBoards) + " boards)";
+            return false;
+        }
+    }
+    return true;
 }
 
 void InjectFaults(const std::vector<Fault> &faults) {

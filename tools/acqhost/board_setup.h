@@ -38,8 +38,9 @@ struct BoardFlags {
 bool BuildBoards(const BoardFlags &flags, std::vector<SimBoardDescription> *boards,
                  std::string *error);
 
-// Installs the boards afresh (forgetting all earlier stand-in state).
-void InstallBoards(const std::vector<SimBoardDescription> &boards);
+// Installs the boards afresh (forgetting all earlier stand-in state); false
+// with a sentence when the library's table cannot take them all.
+bool InstallBoards(const std::vector<SimBoardDescription> &boards, std::string *error);
 // Arms the faults in the shared fault seam, counted from now on.
 void InjectFaults(const std::vector<Fault> &faults);
 

@@ -18,6 +18,7 @@
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
 #include "tools/acqhost/host_pictures.h"
+#include "tools/acqhost/limits.h"
 #include "tools/acqhost/plugin_loader.h"
 #include "tools/acqhost/progress.h"
 #include "tools/acqhost/result_messages.h"
@@ -62,7 +63,7 @@ class Session {
         if (extraBoards != nullptr) {
             boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
         }
-        InstallBoards(boards_);
+        if (!InstallBoards(boards_, &error)) return Fail(error);
         simboard_set_error_echo(1);
         EchoMessageBoxes();
         if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
@@ -186,6 +187,12 @@ int SnapInto(Session &s, const SnapOptions &o) {
             return kExitUsage;
         }
         const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
+        std::string tooLarge;
+        if (!ImageFitsMemory(o.into, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                             simhost_bytes_per_pixel(HostTypeForDepth(depth)), &tooLarge)) {
+            Session::Fail(tooLarge);
+            return kExitUsage;
+        }
         into = simhost_create_image(width, height, HostTypeForDepth(depth));
         if (into < 0) {
             Session::Fail("the host image library did not create a " + o.into + " image");
@@ -230,7 +237,13 @@ int IntegrateInto(Session &s, const IntegrateOptions &o) {
         return kExitCancelled;
     }
     if (id < 0) {
-        Session::Fail(IntegrationResultSentence(id));
+        // The plug-in answers the same for a count and a depth it cannot
+        // integrate; the depth is asked only now, so a run that succeeds
+        // makes no extra call.
+        Session::Fail(
+            id == kResultTooManyFrames
+                ? CannotIntegrateSentence(o.frames, o.eightBit ? 8 : Control(s, kControlDepth))
+                : IntegrationResultSentence(id));
         return kExitFailed;
     }
     if (!s.CheckQuiet(shown, "the integration")) return kExitFailed;
@@ -304,8 +317,9 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     }
     const int bytes = depth == 8 ? 1 : depth <= 16 ? 2 : 3;
     const int32_t count = std::min(o.count, width - o.start);
-    std::vector<uint8_t> buffer(static_cast<size_t>(o.count) * static_cast<size_t>(bytes), 0);
-    p.AcqGetLine(o.start, o.line, o.count, buffer.data());
+    // AcqGetLine writes no more than the line holds from start on.
+    std::vector<uint8_t> buffer(static_cast<size_t>(count) * static_cast<size_t>(bytes), 0);
+    p.AcqGetLine(o.start, o.line, count, buffer.data());
     printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
            static_cast<int>(o.start + count - 1),
            bytes == 1   ? "1 byte each"
@@ -347,6 +361,11 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     const size_t pixels = size_t{board.width} * board.height;
     const size_t frameBytes =
         std::max(size_t{board.frameBytes}, pixels * simboard_bytes_per_pixel(board.depth));
+    std::string tooMuch;
+    if (!SequenceFitsMemory(o.frames, frameBytes, &tooMuch)) {
+        Session::Fail(tooMuch);
+        return kExitUsage;
+    }
     std::vector<std::unique_ptr<uint8_t[]>> buffers;
     std::vector<void *> addresses;
     for (uint32_t k = 0; k < o.frames; ++k) {

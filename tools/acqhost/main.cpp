@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/acqhost/commands.h"
+#include "tools/acqhost/limits.h"
 
 using namespace acqhost;
 
@@ -35,7 +36,8 @@ int main(int argc, char **argv) {
         "a simulated board through its exports."};
     app.require_subcommand(1, 1);
     app.fallthrough();
-    app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags.");
+    app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags." +
+               LimitsHelp());
 
     GlobalOptions global;
     app.add_option("--plugin", global.plugin, "the plug-in module (default: beside acqhost)");
@@ -46,7 +48,8 @@ int main(int argc, char **argv) {
                  "print every call into the board, host image and Windows libraries as it happens");
     app.add_option("--fail", global.faults,
                    "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
-                   "none: every call)");
+                   "none: every call); --fail list names the functions")
+        ->check(CheckFailableName);
     NumberFlag numbers[] = {
         {"--family", "family", "board family (16, 32 or 64 are searched)"},
         {"--number", "number", "board number within the family"},
@@ -79,7 +82,9 @@ int main(int argc, char **argv) {
 
     SnapOptions snap;
     auto *snapCommand = app.add_subcommand("snap", "snap one frame and write it as PNG");
-    snapCommand->add_option("-o,--output", snap.output, "PNG file to write")->capture_default_str();
+    snapCommand->add_option("-o,--output", snap.output, "PNG file to write")
+        ->capture_default_str()
+        ->check(RefuseStandardOutput);
     snapCommand->add_flag("--external-trigger", snap.externalTrigger,
                           "wait for the board's external trigger (control code 12)");
     snapCommand->add_flag("--eight-bit", snap.eightBit, "8-bit view (control code 13)");
@@ -102,7 +107,8 @@ int main(int argc, char **argv) {
     auto *integrateCommand =
         app.add_subcommand("integrate", "snap and integrate frames into one PNG (Ctrl-C cancels)");
     integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(RefuseStandardOutput);
     integrateCommand->add_option("--frames", integrate.frames, "frames to add")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -136,7 +142,8 @@ int main(int argc, char **argv) {
     auto *liveCommand = app.add_subcommand(
         "live", "live acquisition, the frame copied into one image and its PNG rewritten");
     liveCommand->add_option("-o,--output", live.output, "PNG file rewritten in place")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(RefuseStandardOutput);
     liveCommand->add_option("--seconds", live.seconds, "how long")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -164,6 +171,10 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
 
+    if (AsksForFaultList(argc, argv)) {
+        printf("functions --fail can make fail:\n%s", FailableFunctions().c_str());
+        return kExitOk;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -181,6 +192,11 @@ int main(int argc, char **argv) {
     }
     for (NumberFlag &n : numbers) {
         if (n.option->count() > 0) global.board.numbers.emplace_back(n.field, n.value);
+    }
+    const std::string badBoardFile = CheckBoardFile(global.board.file);
+    if (!badBoardFile.empty()) {
+        fprintf(stderr, "acqhost: %s\n", badBoardFile.c_str());
+        return kExitUsage;
     }
 
     try {

@@ -3,6 +3,7 @@
 
 #include "tools/acqhost/result_messages.h"
 
+#include "integration/accumulator_set.h"
 #include "plugin/entry_points.h"
 
 namespace acqhost {
@@ -57,6 +58,14 @@ std::string IntegrationResultSentence(int32_t result) {
         default:
             return "AcqAdd answered " + std::to_string(result) + ", which is none of its results";
     }
+}
+
+std::string CannotIntegrateSentence(int32_t frames, int32_t depth) {
+    if (frames > kIntegrationFrameLimit) return IntegrationResultSentence(kResultTooManyFrames);
+    return "AcqAdd answered -6: the board's depth of " + std::to_string(depth) +
+           " bits cannot be integrated (the integration takes 8 to 16 and 24 bits); " +
+           std::to_string(frames) + " frames would be within its limit of " +
+           std::to_string(kIntegrationFrameLimit);
 }
 
 std::string SequenceResultSentence(int32_t result) {
