@@ -1,6 +1,7 @@
 # acqhost.exe under Wine (cmake -P): info, snaps written as PNG with the
 # header and size the stored encoding gives, and the plug-in's message box
-# printed instead of shown. Variables: WINE_RUN, ACQHOST, RUN, WORK.
+# printed instead of shown; bad input refused. Variables: WINE_RUN, ACQHOST,
+# RUN, WORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -38,6 +39,36 @@ if(RUN STREQUAL "v96")
   expect_match("${err}" "\\[Trigger Error\\] Trigger mode not supported by V96")
   if(EXISTS ${WORK}/v96.png)
     message(FATAL_ERROR "a failed snap must write nothing")
+  endif()
+  return()
+endif()
+
+# badinput: a board file nested past the bound, an unknown --fail name and
+# -o - each end with exit 2 and a sentence, and leave no file behind.
+if(RUN STREQUAL "badinput")
+  string(REPEAT "[" 5000 open)
+  string(REPEAT "]" 5000 close)
+  file(WRITE ${WORK}/nested.json "${open}${close}")
+  acqhost(--board nested.json info)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "a deeply nested board file must exit 2 (${rc}):\n${err}")
+  endif()
+  expect_match("${err}" "nest deeper than 16 levels")
+  acqhost(--fail FgFoo info)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "an unknown --fail name must exit 2 (${rc}):\n${err}")
+  endif()
+  expect_match("${err}" "FgFoo is not a function that can be made to fail")
+  acqhost(snap -o -)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "-o - must exit 2 (${rc}):\n${err}")
+  endif()
+  expect_match("${err}" "writes no image to standard output")
+  acqhost(--fail list)
+  expect_match("${out}" "host image: HostCreateImage HostOpenAccess HostImageInfo")
+  file(GLOB left ${WORK}/*)
+  if(NOT left STREQUAL "${WORK}/nested.json")
+    message(FATAL_ERROR "expected nested.json alone, found: ${left}")
   endif()
   return()
 endif()
