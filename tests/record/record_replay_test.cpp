@@ -352,6 +352,34 @@ TEST_F(RecordReplay, SessionEndingEarlyIsReported) {
     EXPECT_NE(std::string::npos, replayed.err.find("diverged")) << replayed.err;
 }
 
+#if defined(_WIN32)
+// --- the recorder as the module's board library -----------------------------
+
+// A copy of the module linked against captfg_record.dll, which forwards to
+// the board DLL that CAPTFG_RECORD_LIBRARY names: the recording it writes
+// replays through the plug-in itself with the same frame.
+TEST_F(RecordReplay, RecorderAsTheBoardLibraryRecordsTheSession) {
+    const std::string flags = "--width 64 --height 48 --noise 7";
+    const std::string board = (ProgramFolder() / "simboard.dll").string();
+    const std::string file = (dir_ / "session.jsonl").string();
+    SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", board.c_str());
+    SetEnvironmentVariableA("CAPTFG_RECORD_FILE", file.c_str());
+    const std::string recorded = (ProgramFolder() / "recorded" / "CAPTFGNT.dll").string();
+    const ToolRun run = Acqhost(dir_ / "recorded", Concat(Words(flags + " --plugin " + recorded),
+                                                          Words("snap -o snap.png")));
+    SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", nullptr);
+    SetEnvironmentVariableA("CAPTFG_RECORD_FILE", nullptr);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::vector<std::string> lines = Lines(ReadText(Recording()));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string::npos, lines.front().find("simboard.dll")) << lines.front();
+    const ToolRun replayed = Replay(flags, "snap -o snap.png");
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_TRUE(ReadText(dir_ / "recorded" / "snap.png") ==
+                ReadText(dir_ / "replayed" / "snap.png"));
+}
+#endif
+
 // --- refused recordings ------------------------------------------------------
 
 struct RefusedCase {
