@@ -15,6 +15,7 @@
 
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/board_model.h"
+#include "tools/record/frame_hash.h"
 
 #if defined(SIMBOARD_REPLAY_ZLIB)
 #include <zlib.h>
@@ -33,6 +34,8 @@ struct Frame {
     uint32_t bytes = 0;
     bool stamped = false;
     uint32_t stamp = 0;
+    bool hashed = false;
+    uint64_t hash = 0;
     std::vector<uint8_t> data;  // empty: only the hash was kept
 };
 
@@ -59,6 +62,8 @@ struct Replay {
     std::string report;
     std::vector<std::pair<FgBoard, Capture>> captures;
     std::vector<std::pair<FgBoard, uint32_t>> pending;  // last failure per board, for the display
+    uint32_t framesDiffering = 0;  // frames drawn here whose hash is not the recorded one
+    uint32_t firstDifferingCall = 0;
 };
 
 Replay &TheReplay() {
@@ -203,6 +208,16 @@ std::string ParseCall(const json &line, Entry *entry) {
             if (!Word(*stamp, &f.stamp)) return "the frame's \"stamp\" is not a 32-bit word";
             f.stamped = true;
         }
+        const auto hash = frame->find("hash");
+        if (hash != frame->end()) {
+            std::vector<uint8_t> digits;
+            if (!hash->is_string() || hash->get<std::string>().size() != 16 ||
+                !FromHex(hash->get<std::string>(), &digits)) {
+                return "the frame's \"hash\" is not 16 hex digits";
+            }
+            for (uint8_t d : digits) f.hash = f.hash << 8 | d;
+            f.hashed = true;
+        }
         const auto data = frame->find("zlib");
         if (data != frame->end()) {
 #if defined(SIMBOARD_REPLAY_ZLIB)
@@ -216,6 +231,9 @@ std::string ParseCall(const json &line, Entry *entry) {
                 size != f.bytes) {
                 return "the frame's \"zlib\" does not unpack to its " + std::to_string(f.bytes) +
                        " bytes";
+            }
+            if (f.hashed && captfg_record::FrameHash(f.data.data(), f.data.size()) != f.hash) {
+                return "the frame's data does not match its hash";
             }
 #else
             return "the frame was kept zlib-compressed, which this build cannot unpack";
@@ -295,11 +313,22 @@ void DeliverRecordedFrame(Replay &r, FgBoard board, const Entry &e) {
             memcpy(c.second.buffer, e.frame.data.data(), bytes);
             return;
         }
+        // A wait that completed no new frame (the first of two signals per
+        // frame) finds the buffer as recorded already.
+        if (e.frame.hashed && bytes == e.frame.bytes &&
+            captfg_record::FrameHash(c.second.buffer, bytes) == e.frame.hash) {
+            return;
+        }
         SimBoardDescription d;
         simboard_default_description(&d);
         const int index = simboard_searched_board();
         if (index >= 0) simboard_description(index, &d);
         simboard_render_frame(&d, e.frame.stamp, c.second.buffer, bytes);
+        if (e.frame.hashed && bytes == e.frame.bytes &&
+            captfg_record::FrameHash(c.second.buffer, bytes) != e.frame.hash) {
+            if (r.framesDiffering == 0) r.firstDifferingCall = static_cast<uint32_t>(r.next);
+            r.framesDiffering += 1;
+        }
         if (index >= 0) {
             Board &b = TheModel().boards[static_cast<size_t>(index)];
             b.lastStamp = e.frame.stamp;
@@ -593,6 +622,8 @@ SIMBOARD_API int simboard_replay_load(const char *path, char *error, size_t erro
     r.report.clear();
     r.captures.clear();
     r.pending.clear();
+    r.framesDiffering = 0;
+    r.firstDifferingCall = 0;
     r.loaded = true;
     return 1;
 }
@@ -648,6 +679,13 @@ SIMBOARD_API int simboard_replay_verdict(char *text, size_t bytes) {
     return report.empty() ? 1 : 0;
 }
 
+SIMBOARD_API uint32_t simboard_replay_frames_differing(uint32_t *firstCall) {
+    Replay &r = TheReplay();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (firstCall != nullptr) *firstCall = r.firstDifferingCall;
+    return r.framesDiffering;
+}
+
 SIMBOARD_API uint32_t simboard_replay_calls(void) {
     Replay &r = TheReplay();
     std::lock_guard<std::mutex> hold(r.lock);
@@ -664,6 +702,8 @@ SIMBOARD_API void simboard_replay_stop(void) {
     r.report.clear();
     r.captures.clear();
     r.pending.clear();
+    r.framesDiffering = 0;
+    r.firstDifferingCall = 0;
 }
 
 }  // extern "C"

@@ -193,6 +193,10 @@ SIMBOARD_API void *simboard_replay_function(const char *name);
 SIMBOARD_API int simboard_replay_verdict(char *text, size_t bytes);
 // Calls played so far.
 SIMBOARD_API uint32_t simboard_replay_calls(void);
+// Frames the replay drew itself (only their hashes were recorded) whose
+// hash is not the recorded one, and the call that delivered the first: the
+// replay's board is not the one recorded (other flags, another library).
+SIMBOARD_API uint32_t simboard_replay_frames_differing(uint32_t *firstCall);
 // Ends the replay and forgets the recording.
 SIMBOARD_API void simboard_replay_stop(void);
 

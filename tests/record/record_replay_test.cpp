@@ -214,6 +214,10 @@ struct CommandCase {
     const char *files;        // output files compared byte for byte (space-separated)
     bool sameOutput;          // standard output compared too (it holds no timings)
     const char *replayFlags;  // board flags of the replay ("": the recording run's)
+    // Every frame the replay draws hashes as recorded. Not so where a wait
+    // completes no frame before the first one (two signals per frame): the
+    // recorder hashed the capture buffer as the allocator left it.
+    bool framesAsRecorded = true;
 };
 
 class RecordedCommand : public RecordReplay, public ::testing::WithParamInterface<CommandCase> {};
@@ -228,6 +232,9 @@ TEST_P(RecordedCommand, ReplaysWithTheSameOutput) {
     EXPECT_EQ(0, replayed.exitCode) << replayed.err;
     EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
     EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
+    if (c.framesAsRecorded) {
+        EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
+    }
     for (const std::string &file : Words(c.files)) {
         const std::string a = ReadText(dir_ / "recorded" / file);
         const std::string b = ReadText(dir_ / "replayed" / file);
@@ -255,7 +262,7 @@ const CommandCase kCommands[] = {
      "seq/frame-000.png seq/frame-001.png seq/frame-002.png", false, ""},
     {"sequenceTriggered", "--width 32 --height 24 --signals-per-frame 2",
      "sequence --frames 2 --trigger 1 --output-dir seq", "seq/frame-000.png seq/frame-001.png",
-     false, ""},
+     false, "", false},
     {"live", "--width 64 --height 48", "live --seconds 0 -o live.png", "", false, ""},
     {"select", "--width 64 --height 48", "select --pick-family 32 --pick-number 1", "", true, ""},
     {"selectCancelled", "--width 64 --height 48", "select --cancel", "", true, ""},
@@ -341,6 +348,18 @@ TEST_F(RecordReplay, SwappedInquiriesDivergeAtTheirCall) {
     EXPECT_NE(std::string::npos, replayed.err.find(expected)) << replayed.err;
     // From there on every call fails: the open reports a failed inquiry.
     EXPECT_NE(std::string::npos, replayed.err.find("AcqOpen failed")) << replayed.err;
+}
+
+// Replayed on another board than the one recorded, with hashes only: the
+// calls follow the recording, and the frames that differ are pointed out.
+TEST_F(RecordReplay, FramesOfAnotherBoardArePointedOut) {
+    ASSERT_EQ(0, Record("--width 64 --height 48", "snap -o snap.png").exitCode);
+    const ToolRun replayed = Replay("--width 64 --height 48 --noise 3", "snap -o snap.png");
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_NE(std::string::npos,
+              replayed.err.find("1 frames drawn by the replay's board differ from the recorded "
+                                "ones (the first at call 13)"))
+        << replayed.err;
 }
 
 // A session that stops before its recording does is reported too.

@@ -154,6 +154,15 @@ int FinishRecordReplay(int exitCode) {
         char report[1024] = {};
         const int followed = simboard_replay_verdict(report, sizeof report);
         const unsigned calls = simboard_replay_calls();
+        uint32_t firstCall = 0;
+        const uint32_t differing = simboard_replay_frames_differing(&firstCall);
+        if (differing != 0) {
+            fprintf(stderr,
+                    "acqhost: note: %u frames drawn by the replay's board differ from the recorded "
+                    "ones (the first at call %u); replay with the board flags of the recording, "
+                    "or record with --record-frames\n",
+                    differing, firstCall);
+        }
         simboard_replay_stop();
         if (followed == 0) {
             fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(),

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/frame_grabber_library.h"
+#include "tools/record/frame_hash.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -181,36 +182,6 @@ void WriteLine(Recorder &r, const std::string &line) {
     if (fputs(line.c_str(), r.file) < 0 || fputc('\n', r.file) == EOF) r.failed = true;
 }
 
-// The frame hash: four FNV-1a lanes over 64-bit little-endian words (word
-// k into lane k mod 4, so the lanes run side by side and the hash keeps up
-// with memory), the tail bytes zero-padded into one last word of lane 0,
-// then the lanes and the byte count folded in turn. The same on every
-// platform.
-uint64_t FrameHash(const uint8_t *bytes, size_t count) {
-    const uint64_t prime = 0x100000001b3ull;
-    uint64_t lane[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0xcbf29ce4cbf29ce4ull,
-                        0x8422232584222325ull};
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        uint64_t w[4];
-        memcpy(w, bytes + i, 32);
-        for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ w[k]) * prime;
-    }
-    for (; i + 8 <= count; i += 8) {
-        uint64_t w;
-        memcpy(&w, bytes + i, 8);
-        lane[0] = (lane[0] ^ w) * prime;
-    }
-    if (i < count) {
-        uint64_t w = 0;
-        memcpy(&w, bytes + i, count - i);
-        lane[0] = (lane[0] ^ w) * prime;
-    }
-    uint64_t h = lane[0];
-    for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * prime;
-    return (h ^ count) * prime;
-}
-
 #if defined(CAPTFG_RECORD_ZLIB)
 std::string Base64(const uint8_t *bytes, size_t count) {
     static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -239,7 +210,7 @@ std::string FrameObject(Recorder &r, FgBoard board) {
     Line frame;
     char hash[24];
     snprintf(hash, sizeof hash, "%016llx",
-             static_cast<unsigned long long>(FrameHash(c.buffer, c.bytes)));
+             static_cast<unsigned long long>(captfg_record::FrameHash(c.buffer, c.bytes)));
     frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", hash);
     if (c.bytes >= 4) {
         uint32_t stamp;
