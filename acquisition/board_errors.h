@@ -4,7 +4,7 @@
 
 #include "plugin/driver_state.h"
 
-/// Shows the board's pending error when a call failed.
+// Shows the board's pending error when status reports a failure.
 inline void ShowOnFailure(FgStatus status) {
-    if (status != 0) FgShowError(driverState.boardHandle);
+    if (status != kFgStatusOk) FgShowError(driverState.boardHandle);
 }

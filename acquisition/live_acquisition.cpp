@@ -1,5 +1,7 @@
-/// \file
-/// \brief AcqStart, AcqFreeze and AcqSnap with its trigger routing.
+// AcqStart, AcqFreeze and AcqSnap, whose body SnapFrame the integration
+// shares. Every failed board call is shown through ShowOnFailure and the
+// steps go on; only a refused switch to the external-trigger mode ends a
+// snap early.
 
 #include "acquisition/snap.h"
 
@@ -10,8 +12,10 @@
 
 namespace {
 
-/// \brief Connects the external input and puts the board into a mode that
-/// waits for it; false when the board refuses, after telling the user.
+// Connects the external input and puts the board into a mode that waits
+// for it (the software and kept external modes already do); false when the
+// board refuses the mode, after telling the user (the V96 message box on a
+// V96 board) and disconnecting the input again.
 bool ConnectExternalTrigger(void) {
     const FgBoard board = driverState.boardHandle;
     ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerConnect));
@@ -36,14 +40,12 @@ bool ConnectExternalTrigger(void) {
 
 }  // namespace
 
-/// \brief Starts live acquisition into the capture buffer.
 void CAPTFG_CALL AcqStart(void) {
     if (driverState.isOpen == 0) return;
     ShowOnFailure(FgAcquisitionCommand(driverState.boardHandle, kFgCommandContinuous,
                                        kFgOptionContinuousTriggered, 0, 0));
 }
 
-/// \brief Stops live acquisition.
 void CAPTFG_CALL AcqFreeze(void) {
     if (driverState.isOpen == 0) return;
     ShowOnFailure(
@@ -59,8 +61,12 @@ void SnapFrame(void) {
     } else {
         ShowOnFailure(FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect));
     }
+    // triggerMode is still what the board reported: the switch to the
+    // external mode does not write it.
     driverState.softwareTrigger = driverState.triggerMode == kFgTriggerModeSoftware ? 1 : 0;
     ShowOnFailure(FgAcquisitionCommand(board, kFgCommandSnap, kFgOptionSnapOneFrame, 0, 0));
+    // The software trigger only after the snap command, once the board
+    // waits for it; with the external input connected the input triggers.
     if (driverState.externalTrigger == 0 && driverState.softwareTrigger != 0) {
         ShowOnFailure(FgSoftwareTrigger(board, kFgTriggerInput, kFgSoftwareTriggerFire));
     }
@@ -70,7 +76,6 @@ void SnapFrame(void) {
     }
 }
 
-/// \brief Acquires one frame under the board's trigger mode.
 void CAPTFG_CALL AcqSnap(void) {
     if (driverState.isOpen == 0) return;
     SnapFrame();

@@ -1,5 +1,8 @@
-/// \file
-/// \brief AcqGetSequence: frames from continuous acquisition into host buffers.
+// AcqGetSequence: frames from continuous acquisition into host buffers,
+// counted on a frame signal, with the board's two banks alternating from
+// frame to frame. Every failure that ends the capture takes the one failure
+// exit, which tears the acquisition down and puts the thread back to normal
+// priority, after freeing the signal once it exists.
 
 #include <string.h>
 
@@ -21,8 +24,8 @@ struct SignalRecord {
 };
 static_assert(sizeof(SignalRecord) == 16, "the library's signal record is 16 bytes");
 
-/// \brief True when every one of the first `frameCount` host buffers exists;
-/// copying a frame to a null address would crash the host.
+// True when every one of the first `frameCount` host buffers exists;
+// copying a frame to a null address would crash the host.
 bool HostBuffersPresent(void *const *frameBuffers, uint32_t frameCount) {
     if (frameCount == 0) return true;
     if (frameBuffers == nullptr) return false;
@@ -32,28 +35,28 @@ bool HostBuffersPresent(void *const *frameBuffers, uint32_t frameCount) {
     return true;
 }
 
-/// \brief One wait for the frame signal, at most ten minutes.
+// One wait for the frame signal, at most ten minutes.
 FgStatus WaitSignal(SignalRecord *signal, uint32_t *waitOutput) {
     return FgWaitSignal(driverState.boardHandle, signal, kWaitTimeoutMs, waitOutput);
 }
 
-/// \brief Waits until one frame is complete: one signal, or two on boards
-/// that signal twice per frame.
+// Waits until one frame is complete: one signal, or two on boards that
+// signal twice per frame; a failed first wait is not followed by a second.
 FgStatus WaitFrame(SignalRecord *signal, bool twoSignals, uint32_t *waitOutput) {
     const FgStatus status = WaitSignal(signal, waitOutput);
-    if (status != 0 || !twoSignals) return status;
+    if (status != kFgStatusOk || !twoSignals) return status;
     return WaitSignal(signal, waitOutput);
 }
 
-/// \brief Tears the acquisition down after a failure; the thread leaves at
-/// normal priority. Always 1.
+// Tears the acquisition down after a failure; the thread leaves at normal
+// priority. Answers kSequenceFailed.
 int32_t FailureExit(void) {
     FgCleanUpAcquisition(driverState.boardHandle, 0);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     return kSequenceFailed;
 }
 
-/// \brief Shows the failure, frees the signal, and takes the failure exit.
+// Shows the failure, frees the signal, and takes the failure exit.
 int32_t FailWithSignal(SignalRecord *signal) {
     FgShowError(driverState.boardHandle);
     FgFreeSignal(driverState.boardHandle, signal);
@@ -62,9 +65,6 @@ int32_t FailWithSignal(SignalRecord *signal) {
 
 }  // namespace
 
-/// \brief Captures `frameCount` frames into the host's buffers, dropping
-/// `skipFirst` frames at the start and `skipBetween` before every kept one;
-/// 0 when all were captured, 1 on failure.
 int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
                                    uint32_t skipFirst, uint32_t skipBetween, uint32_t triggerFlag) {
     if (driverState.isOpen == 0) return kSequenceFailed;
@@ -79,7 +79,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
 
     SignalRecord signal;
     memset(&signal, 0, sizeof signal);
-    if (FgCreateSignal(board, kFgSignalFrame, &signal) != 0) {
+    if (FgCreateSignal(board, kFgSignalFrame, &signal) != kFgStatusOk) {
         FgShowError(board);
         return FailureExit();
     }
@@ -103,7 +103,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     FgSetNextBank(board, kFgBank1, 0);
     const uint32_t option =
         triggerFlag != 0 ? kFgOptionContinuousTriggered : kFgOptionContinuousUntriggered;
-    if (FgAcquisitionCommand(board, kFgCommandContinuous, option, 0, 0) != 0) {
+    if (FgAcquisitionCommand(board, kFgCommandContinuous, option, 0, 0) != kFgStatusOk) {
         return FailWithSignal(&signal);
     }
 
@@ -113,7 +113,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     uint32_t droppedBetween = 0;
     uint32_t kept = 0;
     while (kept < frameCount) {
-        if (WaitFrame(&signal, twoSignals, &waitOutput) != 0) {
+        if (WaitFrame(&signal, twoSignals, &waitOutput) != kFgStatusOk) {
             return FailWithSignal(&signal);
         }
         FgSetNextBank(board, bank, 0);
@@ -132,7 +132,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     FgConnectExternalTrigger(board, kFgTriggerInput, kFgTriggerDisconnect);
     FgSetNextBank(board, kFgBank0, 0);
-    if (WaitSignal(&signal, &waitOutput) != 0) {
+    if (WaitSignal(&signal, &waitOutput) != kFgStatusOk) {
         return FailWithSignal(&signal);
     }
     FgAcquisitionCommand(board, kFgCommandFreeze, kFgOptionFreezeStop, 0, 0);

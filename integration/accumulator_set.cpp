@@ -1,6 +1,6 @@
-/// \file
-/// \brief The accumulators of one integration: their layout by depth, adding
-/// a frame into them and dividing them into the output image.
+// The accumulators of one integration: their layout by depth, adding a
+// frame into them and dividing them into the output image, one line at a
+// time through the kernels the set was given.
 
 #include "integration/accumulator_set.h"
 
@@ -13,20 +13,19 @@
 
 namespace {
 
-/// \brief Line y's address in an accumulator or the output; the host image
-/// library takes the line number as a 16-bit value here.
+// Line y's address in an accumulator or the output; the host image library
+// takes the line number as a 16-bit value here.
 uint8_t *Line(HostAccess access, int32_t y) {
     return static_cast<uint8_t *>(HostLinePointer(access, y & kHostLineNumberMask));
 }
 
+// The width as a pixel count; none for a width that is not positive.
 size_t Pixels(const AccumulatorSet &set) {
     return set.width > 0 ? static_cast<size_t>(set.width) : 0;
 }
 
 }  // namespace
 
-/// \brief The depth table; depths 9 to 16 without a row of their own sum
-/// like 16 bits and saturate at their own maximum.
 bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout) {
     // kind, accumulator type and count, line bytes per pixel, output type, maximum
     constexpr IntegrationLayout kBytes{
@@ -49,7 +48,6 @@ bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout) {
     }
 }
 
-/// \brief Adds every line of the captured frame into the sums.
 void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
     const size_t pixels = Pixels(set);
     // A line read writes the pixel size of the board's depth at open and of
@@ -79,7 +77,6 @@ void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
     }
 }
 
-/// \brief Divides one line of sums into the output image.
 void NormaliseLine(const AccumulatorSet &set, int32_t y, HostAccess output, uint32_t divisor) {
     const size_t pixels = Pixels(set);
     const uint8_t *sums0 = Line(set.access[0], y);

@@ -44,13 +44,18 @@ struct AccumulatorSet {
     const IntegrationKernels *sumKernels;
 };
 
-// The layout for the depth being integrated; false for a depth that has none.
+// The layout for the depth being integrated: 8, 12 and 24 by their own
+// rows, and every other depth from 9 to 16 summed like 16 bits and saturated
+// at its own maximum; false for any other depth.
 bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout);
 
 // Adds the frame that lies in the capture buffer into the sums, one line at
-// a time through lineBuffer (width x lineBytesPerPixel bytes).
+// a time through lineBuffer (width x lineBytesPerPixel bytes), reading no
+// more of a line than lineBuffer holds. A line whose sums the host gives no
+// address for is skipped.
 void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer);
 
 // Writes line y of the output image: every sum divided by divisor (1 or
-// more), saturated at the output maximum.
+// more), saturated at the output maximum. Writes nothing where the host
+// gives no address for a line.
 void NormaliseLine(const AccumulatorSet &set, int32_t y, HostAccess output, uint32_t divisor);

@@ -1,5 +1,6 @@
-/// \file
-/// \brief AcqAdd: snapped frames summed and divided into a new host image.
+// AcqAdd: snapped frames summed and divided into a new host image. One
+// Integration record holds everything a call makes, so that the set-up's
+// refusals and the clean-up release exactly that, in fixed orders.
 
 #include <stddef.h>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kNoImage = -1;
 // Too many frames, a divisor below 1 or a depth that cannot be integrated.
 constexpr int32_t kResultCannotIntegrate = kResultTooManyFrames;
 
@@ -25,15 +25,17 @@ struct Integration {
     uint8_t *lineBuffer;
 };
 
+// True once the board is closed (the host's progress function may close it).
 bool BoardClosed() { return driverState.isOpen == 0; }
 
-/// \brief Sums that wrap like the host's 32-bit values rather than overflow.
+// Sums that wrap like the host's 32-bit values rather than overflow.
 int32_t Plus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-/// \brief Creates accumulator k and opens its access; false when the host
-/// refuses either, with the result code to return.
+// Creates the next accumulator and opens its access; false when the host
+// refuses either, with the result code to return. A created accumulator is
+// counted before its access is asked for, so that a refusal releases it.
 bool AddAccumulator(Integration &run, int32_t *failure) {
     AccumulatorSet &sums = run.sums;
     const int32_t id = HostCreateImage(sums.width, sums.height, sums.layout.accumulatorType, 0);
@@ -51,34 +53,35 @@ bool AddAccumulator(Integration &run, int32_t *failure) {
     return true;
 }
 
-/// \brief Creates the output image; false when the host refuses.
+// Creates the output image; false when the host refuses.
 bool AddOutput(Integration &run, int32_t *failure) {
     run.output = HostCreateImage(run.sums.width, run.sums.height, run.sums.layout.outputType, 0);
     if (run.output < 0) {
-        run.output = kNoImage;
+        run.output = kHostNoImage;
         *failure = kResultNotCreated;
         return false;
     }
     return true;
 }
 
+// Closes accumulator k's access, where one is open, and deletes it.
 void CloseAndDelete(const AccumulatorSet &sums, uint32_t k) {
     if (sums.access[k] != 0) HostCloseAccess(sums.access[k]);
     HostDeleteImage(sums.image[k]);
 }
 
-/// \brief Releases what a refused set-up step left: accumulator 1, the
-/// output image, then accumulators 2 and 3.
+// Releases what a refused set-up step left: accumulator 1, the output
+// image, then accumulators 2 and 3.
 void ReleaseAfterRefusal(const Integration &run) {
     const AccumulatorSet &sums = run.sums;
     if (sums.created > 0) CloseAndDelete(sums, 0);
-    if (run.output != kNoImage) HostDeleteImage(run.output);
+    if (run.output != kHostNoImage) HostDeleteImage(run.output);
     for (uint32_t k = 1; k < sums.created; ++k) CloseAndDelete(sums, k);
 }
 
-/// \brief The clean-up order: line buffer, accumulator 1, the output's
-/// access, then the accesses and images of accumulators 2 and 3. The output
-/// image itself stays.
+// The clean-up order: line buffer, accumulator 1, the output's access,
+// then the accesses and images of accumulators 2 and 3. The output image
+// itself stays.
 void CleanUp(const Integration &run) {
     const AccumulatorSet &sums = run.sums;
     if (run.lineBuffer != nullptr) LocalFree(run.lineBuffer);
@@ -88,8 +91,8 @@ void CleanUp(const Integration &run) {
     for (uint32_t k = 1; k < sums.created; ++k) HostDeleteImage(sums.image[k]);
 }
 
-/// \brief Makes the accumulators, the output image, their accesses and the
-/// line buffer; on a refusal releases what it made and gives the code.
+// Makes the accumulators, the output image, their accesses and the line
+// buffer; on a refusal releases what it made and gives the code.
 bool SetUp(Integration &run, int32_t *failure) {
     if (!AddAccumulator(run, failure)) {
         ReleaseAfterRefusal(run);
@@ -125,17 +128,13 @@ bool SetUp(Integration &run, int32_t *failure) {
 
 }  // namespace
 
-/// \brief Snaps frameCount frames, sums them and divides the sums by
-/// divisor into a new host image; returns its id, -1 when no board is open
-/// or the user cancelled, -6 for a request it cannot carry out, -999 or
-/// -998 when the host refused an image or an access.
 int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHook *progress) {
     const ProgressFunction callback = progress != nullptr ? progress->callback : nullptr;
     if (driverState.isOpen == 0) return kResultNotOpen;
     const bool eightBitView = driverState.eightBitView != 0;
 
     Integration run{};
-    run.output = kNoImage;
+    run.output = kHostNoImage;
     const ReportedFrame frame = QueryReportedFrame();
     run.sums.width = frame.width;
     run.sums.height = frame.height;

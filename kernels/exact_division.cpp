@@ -1,6 +1,6 @@
-/// \file
-/// \brief The magic numbers of exact division by a run-time divisor, and
-/// the scalar divisions of sum lines by them.
+// The magic numbers of exact division by a run-time divisor, worked out by
+// the round-up method, and the scalar divisions of sum lines by them, one
+// value at a time: the rest of a run after a vector body.
 
 #include "kernels/exact_division.h"
 
@@ -14,9 +14,9 @@ struct Magic {
     uint32_t shift2;
 };
 
-/// \brief With l = ceil(log2 divisor): multiplier = floor(2^bits (2^l -
-/// divisor) / divisor) + 1, which fits bits bits; shift1 = min(l, 1),
-/// shift2 = max(l - 1, 0). Exact for every dividend below 2^bits.
+// With l = ceil(log2 divisor): multiplier = floor(2^bits (2^l - divisor) /
+// divisor) + 1, which fits bits bits; shift1 = min(l, 1), shift2 = max(l -
+// 1, 0). Exact for every dividend below 2^bits.
 Magic MagicFor(uint64_t divisor, uint32_t bits) {
     uint32_t l = 0;
     while ((uint64_t{1} << l) < divisor) ++l;
@@ -25,21 +25,20 @@ Magic MagicFor(uint64_t divisor, uint32_t bits) {
     return Magic{multiplier, l < 1 ? l : 1, l > 1 ? l - 1 : 0};
 }
 
-/// \brief A 16-bit sum's quotient as a byte, saturated at 255.
+// A 16-bit sum's quotient as a byte, saturated at 255.
 uint8_t QuotientByte(const uint8_t *sum, const ExactDivisor16 &by) {
     return static_cast<uint8_t>(AtMost(DivideExactly(LoadSum16(sum), by), 255));
 }
 
 }  // namespace
 
-/// \brief Magic numbers for dividing 32-bit values by divisor (1 or more).
 ExactDivisor32 ExactDivisor32For(uint32_t divisor) {
     const Magic m = MagicFor(divisor == 0 ? 1 : divisor, 32);
     return ExactDivisor32{static_cast<uint32_t>(m.multiplier), m.shift1, m.shift2};
 }
 
-/// \brief Magic numbers for dividing 16-bit values by divisor (1 or more);
-/// every divisor above 65536 gives 0 like 65536 does.
+// A divisor above 65536 is taken as 65536: on 16-bit values all of them
+// give the quotient 0.
 ExactDivisor16 ExactDivisor16For(uint32_t divisor) {
     const uint64_t clamped = divisor == 0 ? 1 : divisor > 65536 ? 65536 : divisor;
     const Magic m = MagicFor(clamped, 16);
@@ -49,13 +48,11 @@ ExactDivisor16 ExactDivisor16For(uint32_t divisor) {
 
 namespace exact {
 
-/// \brief Divides 16-bit sums into bytes, saturating at 255.
 void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count,
                          const ExactDivisor16 &by) {
     for (size_t i = 0; i < count; ++i) output[i] = QuotientByte(sums + 2 * i, by);
 }
 
-/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum.
 void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
                          const ExactDivisor32 &by, uint32_t maximum) {
     for (size_t i = 0; i < count; ++i) {
@@ -63,8 +60,6 @@ void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count,
     }
 }
 
-/// \brief Divides three 16-bit sum planes into three-byte pixels,
-/// saturating each byte at 255.
 void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
                             uint8_t *output, size_t count, const ExactDivisor16 &by) {
     for (size_t i = 0; i < count; ++i) {

@@ -22,10 +22,16 @@ struct ExactDivisor16 {
     uint16_t shift2;
 };
 
-// divisor 1 or more.
+// The magic numbers for dividing 32-bit values by divisor (1 or more; 0 is
+// taken as 1).
 ExactDivisor32 ExactDivisor32For(uint32_t divisor);
+
+// The magic numbers for dividing 16-bit values by divisor (1 or more; 0 is
+// taken as 1); every divisor above 65536 divides like 65536, to 0.
 ExactDivisor16 ExactDivisor16For(uint32_t divisor);
 
+// dividend / divisor, rounded down, by the divisor's magic numbers; one
+// form for each width.
 inline uint32_t DivideExactly(uint32_t dividend, const ExactDivisor32 &by) {
     const uint32_t t = static_cast<uint32_t>((uint64_t{dividend} * by.multiplier) >> 32);
     return (t + ((dividend - t) >> by.shift1)) >> by.shift2;

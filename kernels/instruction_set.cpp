@@ -1,5 +1,6 @@
-/// \file
-/// \brief Detection of the vector instruction sets the kernels may use.
+// Detection of the vector instruction sets the kernels may use, through
+// the compiler's processor checks, and the one level the kernels use, kept
+// in one module-wide variable.
 
 #include "kernels/instruction_set.h"
 
@@ -8,8 +9,8 @@ namespace {
 // kInstructionSetCount until the first kernel asks.
 InstructionSet kernelLevel = kInstructionSetCount;
 
-/// \brief The processor's own answer, which for AVX2 includes the operating
-/// system's saving of the 256-bit registers, within what this build has.
+// The processor's own answer, which for AVX2 includes the operating
+// system's saving of the 256-bit registers, within what this build has.
 InstructionSet DetectedInstructionSet() {
 #if defined(CAPTFG_X86_KERNELS)
     __builtin_cpu_init();
@@ -25,7 +26,6 @@ InstructionSet DetectedInstructionSet() {
 
 }  // namespace
 
-/// \brief The best level that this processor and this build support.
 InstructionSet BestInstructionSet() {
     const InstructionSet detected = DetectedInstructionSet();
 #if defined(CAPTFG_KERNEL_LEVEL_CAP)
@@ -37,13 +37,12 @@ InstructionSet BestInstructionSet() {
     return detected;
 }
 
-/// \brief The level the kernels use, resolved on first use.
+// Detected on the first call; kept until a test forces another.
 InstructionSet KernelInstructionSet() {
     if (kernelLevel == kInstructionSetCount) kernelLevel = BestInstructionSet();
     return kernelLevel;
 }
 
-/// \brief Makes the kernels use level, if this machine and build have it.
 bool ForceKernelInstructionSet(InstructionSet level) {
     if (level >= kInstructionSetCount || level > BestInstructionSet()) return false;
     kernelLevel = level;

@@ -1,6 +1,7 @@
-/// \file
-/// \brief The integration kernels' tables, one per instruction-set level,
-/// and the calls through the table in use.
+// The integration kernels' tables, one per instruction-set level, and the
+// calls through the table in use. Each table takes the level's own vector
+// bodies, made whole for any count by AnyLength, and the level below's
+// entries where the level has none.
 
 #include "kernels/integration_kernels.h"
 
@@ -102,38 +103,30 @@ constexpr IntegrationKernels kByLevel[] =
 
 }  // namespace
 
-/// \brief The table of the level in use.
 const IntegrationKernels &ResolvedIntegrationKernels() { return KernelTableInUse(kByLevel); }
 
-/// \brief Adds bytes into 16-bit sums.
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count) {
     ResolvedIntegrationKernels().addBytesToSums16(samples, sums, count);
 }
 
-/// \brief Adds 16-bit little-endian samples into 32-bit sums.
 void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count) {
     ResolvedIntegrationKernels().addWordsToSums32(samples, sums, count);
 }
 
-/// \brief Adds the three bytes of each pixel into three 16-bit sum planes.
 void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
                     size_t count) {
     ResolvedIntegrationKernels().addRgbToSums16(pixels, sums0, sums1, sums2, count);
 }
 
-/// \brief Divides 16-bit sums into bytes, saturating at 255.
 void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
     ResolvedIntegrationKernels().divideSums16ToBytes(sums, output, count, divisor);
 }
 
-/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum.
 void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
                          uint32_t maximum) {
     ResolvedIntegrationKernels().divideSums32ToWords(sums, output, count, divisor, maximum);
 }
 
-/// \brief Divides three 16-bit sum planes into three-byte pixels,
-/// saturating each byte at 255.
 void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
                             uint8_t *output, size_t count, uint32_t divisor) {
     ResolvedIntegrationKernels().divideRgbSums16ToBytes(sums0, sums1, sums2, output, count,

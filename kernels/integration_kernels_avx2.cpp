@@ -1,8 +1,6 @@
-/// \file
-/// \brief AVX2 bodies of the integration kernels: twice the width of SSE2,
-/// with the unsigned minimum and pack that SSE2 lacks (64-bit builds only).
-/// Each takes whole steps only, of the size named in
-/// kernels/integration_kernels_x86.h.
+// AVX2 bodies of the integration kernels: twice the width of SSE2, with the
+// unsigned minimum and pack that SSE2 lacks (64-bit builds only). Each takes
+// whole steps only, of the size named in kernels/integration_kernels_x86.h.
 
 #include "kernels/instruction_set.h"
 
@@ -15,7 +13,7 @@
 
 namespace avx2 {
 
-/// \brief Adds bytes into 16-bit sums, thirty-two a step.
+// The bytes zero-extended and added, thirty-two a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     for (size_t i = 0; i < count; i += 32) {
@@ -26,7 +24,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *sampl
     }
 }
 
-/// \brief Adds 16-bit samples into 32-bit sums, sixteen a step.
+// The words zero-extended and added, sixteen a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     for (size_t i = 0; i < count; i += 16) {
@@ -37,8 +35,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *sampl
     }
 }
 
-/// \brief Divides 16-bit sums into bytes, saturating at 255, thirty-two a
-/// step.
+// Saturated by the unsigned minimum, thirty-two a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
                                                                size_t count,
                                                                const ExactDivisor16 &by) {
@@ -60,8 +57,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *su
     }
 }
 
-/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum,
-/// sixteen a step.
+// Saturated by the unsigned minimum, sixteen a step.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
                                                                size_t count,
                                                                const ExactDivisor32 &by,

@@ -1,8 +1,7 @@
-/// \file
-/// \brief SSE2 bodies of the integration kernels (the baseline of every
-/// x86 processor the plug-in supports; the rest of the build does not
-/// assume it). Each takes whole steps only, of the size named in
-/// kernels/integration_kernels_x86.h.
+// SSE2 bodies of the integration kernels (the baseline of every x86
+// processor the plug-in supports; the rest of the build does not assume
+// it). Each takes whole steps only, of the size named in
+// kernels/integration_kernels_x86.h.
 
 #include "kernels/instruction_set.h"
 
@@ -23,7 +22,7 @@ constexpr size_t kRgbStep = 16;  // pixels per step of the colour division
 
 namespace sse2 {
 
-/// \brief Adds bytes into 16-bit sums, sixteen a step.
+// The bytes widened against zero and added, sixteen a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     const __m128i zero = _mm_setzero_si128();
@@ -35,7 +34,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddBytesToSums16(const uint8_t *sampl
     }
 }
 
-/// \brief Adds 16-bit samples into 32-bit sums, eight a step.
+// The words widened against zero and added, eight a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *samples, uint8_t *sums,
                                                             size_t count) {
     const __m128i zero = _mm_setzero_si128();
@@ -47,8 +46,8 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *sampl
     }
 }
 
-/// \brief Adds the three bytes of each pixel into three 16-bit sum planes,
-/// sixteen pixels (48 bytes) a step.
+// The channels split into planes, then widened and added plane by plane,
+// sixteen pixels (48 bytes) a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0,
                                                           uint8_t *sums1, uint8_t *sums2,
                                                           size_t count) {
@@ -66,7 +65,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
     }
 }
 
-/// \brief Divides 16-bit sums into bytes, saturating at 255, sixteen a step.
+// Eight sums a division, saturated and packed into bytes, sixteen a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
                                                                size_t count,
                                                                const ExactDivisor16 &by) {
@@ -78,8 +77,8 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *su
     }
 }
 
-/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum,
-/// eight a step.
+// Saturated through a signed comparison of biased values (SSE2 compares
+// no unsigned ones), eight a step.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
                                                                size_t count,
                                                                const ExactDivisor32 &by,
@@ -102,10 +101,9 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
     }
 }
 
-/// \brief Divides three 16-bit sum planes into three-byte pixels,
-/// saturating each byte at 255: the division sixteen pixels a step, the
-/// interleave of the bytes (which needs a byte shuffle in vectors) one by
-/// one from a small block on the stack.
+// The division sixteen pixels a step, the interleave of the bytes (which
+// needs a byte shuffle in vectors) one by one from a small block on the
+// stack.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t *sums0,
                                                                   const uint8_t *sums1,
                                                                   const uint8_t *sums2,

@@ -1,7 +1,6 @@
-/// \file
-/// \brief SSE4.1 body of the 32-bit division, which gains from the
-/// unsigned minimum and the unsigned pack that SSE2 lacks. It takes whole
-/// steps of eight pixels only.
+// SSE4.1 body of the 32-bit division, which gains from the unsigned minimum
+// and the unsigned pack that SSE2 lacks. It takes whole steps of eight
+// pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -15,8 +14,7 @@
 
 namespace sse41 {
 
-/// \brief Divides 32-bit sums into 16-bit pixels, saturating at maximum,
-/// eight a step.
+// Saturated by the unsigned minimum, packed by the unsigned pack.
 CAPTFG_TARGET_SSE41 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums,
                                                                 uint8_t *output, size_t count,
                                                                 const ExactDivisor32 &by,

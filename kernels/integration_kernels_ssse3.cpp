@@ -1,7 +1,6 @@
-/// \file
-/// \brief SSSE3 bodies of the integration kernels that gain from a byte
-/// shuffle: the colour sums and the colour division. Each takes whole steps
-/// only, of the size named in kernels/integration_kernels_x86.h.
+// SSSE3 bodies of the integration kernels that gain from a byte shuffle:
+// the colour sums and the colour division. Each takes whole steps only, of
+// the size named in kernels/integration_kernels_x86.h.
 
 #include "kernels/instruction_set.h"
 
@@ -15,9 +14,8 @@
 
 namespace ssse3 {
 
-/// \brief Adds the three bytes of each pixel into three 16-bit sum planes,
-/// eight pixels (24 bytes) a step: shuffles pick byte k of every pixel
-/// straight into zero-extended 16-bit lanes.
+// Eight pixels (24 bytes) a step: shuffles pick byte k of every pixel
+// straight into zero-extended 16-bit lanes.
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0,
                                                            uint8_t *sums1, uint8_t *sums2,
                                                            size_t count) {
@@ -43,9 +41,7 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels
     }
 }
 
-/// \brief Divides three 16-bit sum planes into three-byte pixels,
-/// saturating each byte at 255, sixteen pixels a step; shuffles interleave
-/// the three planes' bytes.
+// Sixteen pixels a step; shuffles interleave the three planes' bytes.
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t *sums0,
                                                                    const uint8_t *sums1,
                                                                    const uint8_t *sums2,

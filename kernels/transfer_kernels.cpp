@@ -1,6 +1,7 @@
-/// \file
-/// \brief The transfer kernels' tables, one per instruction-set level, and
-/// the calls through the table in use.
+// The transfer kernels' tables, one per instruction-set level, and the
+// calls through the table in use. Each table takes the level's own vector
+// bodies, made whole for any count by AnyLength, and the level below's
+// entries where the level has none.
 
 #include "kernels/transfer_kernels.h"
 
@@ -67,35 +68,29 @@ constexpr TransferKernels kByLevel[] = CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSss
 
 }  // namespace
 
-/// \brief The table of the level in use.
 const TransferKernels &ResolvedTransferKernels() { return KernelTableInUse(kByLevel); }
 
-/// \brief Copies bytes unchanged.
 void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
     ResolvedTransferKernels().copyPixelBytes(source, destination, bytes);
 }
 
-/// \brief One byte per 16-bit little-endian word: the word shifted right.
 void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift) {
     ResolvedTransferKernels().shiftWordsToBytes(source, destination, count, shift);
 }
 
-/// \brief One byte per 16-bit word: its high byte.
 void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count) {
     ResolvedTransferKernels().highBytesOfWords(source, destination, count);
 }
 
-/// \brief One byte per three-byte pixel: its byte 0.
 void FirstBytesOfThreeBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
     ResolvedTransferKernels().firstBytesOfThreeBytePixels(source, destination, count);
 }
 
-/// \brief One byte per four-byte pixel: its byte 0.
 void FirstBytesOfFourBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
     ResolvedTransferKernels().firstBytesOfFourBytePixels(source, destination, count);
 }
 
-/// \brief One byte per colour pixel of either size: its byte 0.
+// Picks the kernel of the pixel size from the table in use.
 void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
                         size_t pixelBytes) {
     const TransferKernels &kernels = ResolvedTransferKernels();
@@ -106,7 +101,6 @@ void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t coun
     }
 }
 
-/// \brief Three bytes per four-byte pixel, the first three reversed.
 void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count) {
     ResolvedTransferKernels().fourToThreeReversed(source, destination, count);
 }

@@ -1,7 +1,6 @@
-/// \file
-/// \brief AVX2 bodies of the transfer kernels: twice the width of SSE2, for
-/// lines that sit in the cache (64-bit builds only). Each takes whole steps
-/// of thirty-two pixels only.
+// AVX2 bodies of the transfer kernels: twice the width of SSE2, for lines
+// that sit in the cache (64-bit builds only). Each takes whole steps of
+// thirty-two pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -14,8 +13,8 @@
 
 namespace {
 
-/// \brief Thirty-two bytes from two vectors of 16-bit values below 256, in
-/// their order (the pack works within each 128-bit half).
+// Thirty-two bytes from two vectors of 16-bit values below 256, in their
+// order (the pack works within each 128-bit half).
 CAPTFG_TARGET_AVX2 inline __m256i PackInOrder(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
 }
@@ -24,7 +23,7 @@ CAPTFG_TARGET_AVX2 inline __m256i PackInOrder(__m256i a, __m256i b) {
 
 namespace avx2 {
 
-/// \brief One byte per 16-bit word.
+// Each word shifted and masked to its low byte, then packed in order.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
@@ -38,7 +37,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *sour
     }
 }
 
-/// \brief The high byte of each 16-bit word.
+// Each word shifted down by 8, then packed in order.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 32) {
@@ -48,7 +47,7 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *sourc
     }
 }
 
-/// \brief Byte 0 of each four-byte pixel.
+// By masks and packs, then a permute back into pixel order.
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
                                                                       uint8_t *destination,
                                                                       size_t count) {

@@ -1,6 +1,7 @@
-/// \file
-/// \brief Scalar per-pixel kernels of line extraction and frame copy: the
-/// reference for the vector versions and the fallback without them.
+// Scalar per-pixel kernels of line extraction and frame copy, one pixel at
+// a time in plain C++: the reference for the vector versions and the
+// fallback without them. They move single bytes only, so they hold on any
+// machine's byte order.
 
 #include <string.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-/// \brief Byte 0 of each pixel of pixelBytes bytes.
+// Byte 0 of each pixel of pixelBytes bytes.
 void FirstBytes(const uint8_t *source, uint8_t *destination, size_t count, size_t pixelBytes) {
     for (size_t i = 0; i < count; ++i) destination[i] = source[pixelBytes * i];
 }
@@ -17,12 +18,13 @@ void FirstBytes(const uint8_t *source, uint8_t *destination, size_t count, size_
 
 namespace scalar {
 
-/// \brief Copies bytes unchanged.
+// The C library's copy, skipped for an empty run, whose pointers may be
+// null.
 void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
     if (bytes != 0) memcpy(destination, source, bytes);
 }
 
-/// \brief One byte per 16-bit little-endian word: the word shifted right.
+// The word put together from its two bytes, low byte first.
 void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift) {
     for (size_t i = 0; i < count; ++i) {
         const unsigned word = unsigned{source[2 * i]} | unsigned{source[2 * i + 1]} << 8;
@@ -30,22 +32,18 @@ void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count
     }
 }
 
-/// \brief One byte per 16-bit word: its high byte.
 void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; ++i) destination[i] = source[2 * i + 1];
 }
 
-/// \brief One byte per three-byte pixel: its byte 0.
 void FirstBytesOfThreeBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
     FirstBytes(source, destination, count, 3);
 }
 
-/// \brief One byte per four-byte pixel: its byte 0.
 void FirstBytesOfFourBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
     FirstBytes(source, destination, count, 4);
 }
 
-/// \brief Three bytes per four-byte pixel, the first three reversed.
 void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         destination[3 * i] = source[4 * i + 2];

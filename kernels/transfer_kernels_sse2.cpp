@@ -1,7 +1,6 @@
-/// \file
-/// \brief SSE2 bodies of the transfer kernels (the baseline of every x86
-/// processor the plug-in supports; the rest of the build does not assume
-/// it). Each takes whole steps of sixteen pixels only.
+// SSE2 bodies of the transfer kernels (the baseline of every x86 processor
+// the plug-in supports; the rest of the build does not assume it). Each
+// takes whole steps of sixteen pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -15,8 +14,8 @@
 
 namespace {
 
-/// \brief Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0
-/// to 11 of the result; bytes 12 to 15 are 0.
+// Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0 to 11 of
+// the result; bytes 12 to 15 are 0.
 CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
     // Within each pixel: b1 stays, b2 comes down to byte 0, b0 goes up to 2.
     const __m128i middle = _mm_and_si128(pixels, _mm_set1_epi32(0x0000FF00));
@@ -38,7 +37,8 @@ CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
 
 namespace sse2 {
 
-/// \brief One byte per 16-bit word.
+// Each word shifted and masked to its low byte, two vectors of words
+// packed into one of bytes.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
@@ -51,7 +51,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *sour
     }
 }
 
-/// \brief The high byte of each 16-bit word.
+// Each word shifted down by 8, two vectors packed into one.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 16) {
@@ -61,7 +61,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *sourc
     }
 }
 
-/// \brief Byte 0 of each three-byte pixel, by splitting the channels.
+// By splitting the channels and keeping plane 0.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
                                                                        uint8_t *destination,
                                                                        size_t count) {
@@ -72,7 +72,7 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uin
     }
 }
 
-/// \brief Byte 0 of each four-byte pixel, by masks and packs.
+// By masks and packs.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
                                                                       uint8_t *destination,
                                                                       size_t count) {
@@ -88,8 +88,8 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint
     }
 }
 
-/// \brief Four-byte pixels to three reversed bytes (48 output bytes a
-/// step), with shifts and masks only.
+// With shifts and masks only, four pixels a vector (48 output bytes a
+// step).
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 16) {

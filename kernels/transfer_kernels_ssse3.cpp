@@ -1,7 +1,5 @@
-/// \file
-/// \brief SSSE3 bodies of the transfer kernels that gain from a byte
-/// shuffle: the colour conversions. Each takes whole steps of sixteen
-/// pixels only.
+// SSSE3 bodies of the transfer kernels that gain from a byte shuffle: the
+// colour conversions. Each takes whole steps of sixteen pixels only.
 
 #include "kernels/instruction_set.h"
 
@@ -14,8 +12,7 @@
 
 namespace ssse3 {
 
-/// \brief Byte 0 of each three-byte pixel by shuffles (48 input bytes a
-/// step).
+// By shuffles (48 input bytes a step).
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
                                                                         uint8_t *destination,
                                                                         size_t count) {
@@ -35,8 +32,7 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const ui
     }
 }
 
-/// \brief Four-byte pixels to three reversed bytes by one shuffle per four
-/// pixels (48 output bytes a step).
+// By one shuffle per four pixels (48 output bytes a step).
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                 uint8_t *destination,
                                                                 size_t count) {

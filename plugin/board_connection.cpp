@@ -1,6 +1,7 @@
-/// \file
-/// \brief AcqOpen and AcqClose: the plug-in's one board connection, and the
-/// reopen on a board the user picks in the selection dialog.
+// AcqOpen and AcqClose over the plug-in's one board connection, and the
+// reopen on a board the user picks in the selection dialog. Every step of
+// the open writes straight into DriverState; every failure after the board
+// was opened goes through CloseBoard, so that nothing stays held.
 
 #include "plugin/board_connection.h"
 
@@ -10,7 +11,9 @@
 
 namespace {
 
-/// \brief Fills the identity with the chosen board, or the first family found.
+// Fills the identity with the chosen board, or with the first searched
+// family that has a board; a chosen board that is not found is not
+// replaced by a search.
 bool FindBoard(void *identity) {
     if (driverState.boardChosen != 0) {
         return FgFindBoard(driverState.chosenFamily, driverState.chosenNumber, identity) ==
@@ -24,8 +27,8 @@ bool FindBoard(void *identity) {
     return false;
 }
 
-/// \brief The four inquiries, in the order the board expects; stops at the
-/// first failure.
+// The four inquiries into DriverState, in the order the board expects;
+// stops at the first failure.
 bool InquireGeometry(void) {
     struct Inquiry {
         uint32_t code;
@@ -137,8 +140,6 @@ int32_t SelectBoardAndReopen(void) {
     return 0;
 }
 
-/// \brief Finds, opens and sets up the board; 0, 1, 4 or 6.
 int32_t CAPTFG_CALL AcqOpen(void) { return OpenBoard(); }
 
-/// \brief Tears down acquisition, closes the board, releases the buffer.
 void CAPTFG_CALL AcqClose(void) { CloseBoard(); }

@@ -7,9 +7,9 @@
 // Finds the board (the one chosen in the selection dialog, else the first
 // of the searched families), opens it, inquires its geometry, allocates the
 // capture buffer, sets the lookup-table mask and sets up acquisition.
-// Closes a board still open first. Answers kOpenSucceeded, kOpenFailed,
-// kOpenAllocationFailed or kOpenInquiryFailed; on every failure nothing
-// stays open or allocated.
+// Closes a board still open first and turns the 8-bit view off. Answers
+// kOpenSucceeded, kOpenFailed, kOpenAllocationFailed or kOpenInquiryFailed;
+// on every failure nothing stays open or allocated.
 int32_t OpenBoard(void);
 
 // Cleans up the acquisition, closes the board and releases the capture

@@ -1,6 +1,7 @@
-/// \file
-/// \brief AcqControl: the host's channel for queries and switches, and the
-/// board-selection dialog.
+// AcqControl, one switch over the control code, and QueryReportedFrame,
+// which asks the same inquiries for the plug-in's own frame copy and
+// integration. The board is asked afresh on every call; nothing here reads
+// the geometry that the open inquired.
 
 #include <string.h>
 
@@ -24,8 +25,8 @@ static_assert(sizeof kVendorText == 8, "the vendor text is 7 characters and a ze
 constexpr uint32_t kWordsOfSetupRecord[] = {12, 21};
 constexpr uint32_t kWordsOfSizeRecord[] = {0, 1, 2, 3};
 
-/// \brief Asks the board afresh; the answer lands in `value` itself, which
-/// keeps the caller's value when the inquiry writes nothing.
+// Asks the board afresh and shows a failure; the answer lands in `value`
+// itself, which keeps the caller's value when the inquiry writes nothing.
 int32_t Inquire(uint32_t code, int32_t value) {
     uint32_t answer = static_cast<uint32_t>(value);
     if (FgInquire(driverState.boardHandle, code, &answer) != kFgStatusOk) {
@@ -34,7 +35,8 @@ int32_t Inquire(uint32_t code, int32_t value) {
     return static_cast<int32_t>(answer);
 }
 
-/// \brief Code 14: the depth as the host sees it (10 as 12, 32 as 24).
+// Code 14: the depth as the host sees it (10 as 12, 32 as 24); sets
+// packed32 on every call, also after a failed inquiry.
 int32_t ReportedDepth(int32_t value) {
     const int32_t depth = Inquire(kFgInquirePixelDepth, value);
     driverState.packed32 = depth == kPackedDepth ? 1 : 0;
@@ -43,6 +45,7 @@ int32_t ReportedDepth(int32_t value) {
     return depth;
 }
 
+// Writes value into the given 32-bit words of the host's record.
 void WriteWords(void *record, const uint32_t *words, size_t count, uint32_t value) {
     // A null record would crash the host; write nothing then.
     if (record == nullptr) return;
@@ -62,7 +65,6 @@ ReportedFrame QueryReportedFrame(void) {
     return frame;
 }
 
-/// \brief Dispatches one control code; -1 for a code without a meaning.
 int32_t CAPTFG_CALL AcqControl(uint32_t command, int32_t value, void *data) {
     const uint32_t word = command & kControlWordMask;
     const bool query = (word & kControlQueryFlag) != 0;

@@ -14,6 +14,7 @@ struct ReportedFrame {
 };
 
 // Inquires width, height and depth afresh, in that order, as codes 0, 1 and
-// 14 with a value of 0 do: a failed inquiry is shown and answers 0. Sets
-// DriverState.packed32 as code 14 does.
+// 14 with a value of 0 do: a failed inquiry is shown and answers what the
+// board left, 0 when it wrote nothing. Sets DriverState.packed32 as code 14
+// does.
 ReportedFrame QueryReportedFrame(void);

@@ -1,5 +1,6 @@
-/// \file
-/// \brief The module-wide DriverState and its load-time values.
+// The module-wide DriverState with its load-time values: every field zero
+// or null but errorText, which designates the empty text; ResetDriverState
+// puts the same values back.
 
 #include "plugin/driver_state.h"
 

@@ -41,5 +41,6 @@ extern DriverState driverState;
 // Capture-buffer alignment the board's DMA relies on.
 constexpr size_t kCaptureBufferAlignment = 1024;
 
-// Back to the state right after loading (process detach and tests).
+// Puts every field back as it was right after loading (for tests and
+// fuzzers that reuse the module's state); closes and releases nothing.
 void ResetDriverState(void);

@@ -1,14 +1,11 @@
-/// \file
-/// \brief AcqErrorMsg, which always answers the empty text, and the entry
-/// points the host may call but the plug-in does not carry out: each answers
-/// a fixed value and touches nothing.
+// AcqErrorMsg, which always answers the empty text, and the entry points
+// the host may call but the plug-in does not carry out: each answers a fixed
+// value and touches nothing.
 
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 
-/// \brief Copies the error text (always empty) into a non-null buffer and
-/// returns its length.
 int32_t CAPTFG_CALL AcqErrorMsg(char *buffer) {
     if (buffer == nullptr) {
         return 0;
@@ -18,19 +15,21 @@ int32_t CAPTFG_CALL AcqErrorMsg(char *buffer) {
 }
 
 void CAPTFG_CALL AcqPutLine(uint32_t, uint32_t, uint32_t, uint32_t) {}
-int32_t CAPTFG_CALL AcqSetPalette(uint32_t) { return 0; }
-int32_t CAPTFG_CALL AcqHardPassThruOpen(uint32_t, uint32_t) { return 0; }
+int32_t CAPTFG_CALL AcqSetPalette(uint32_t) { return kInertZero; }
+int32_t CAPTFG_CALL AcqHardPassThruOpen(uint32_t, uint32_t) { return kInertZero; }
 void CAPTFG_CALL AcqHardPassThruSetWindow(uint32_t, uint32_t) {}
 void CAPTFG_CALL AcqHardPassThruPaint(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void CAPTFG_CALL AcqHardPassThruClose(void) {}
-int32_t CAPTFG_CALL AcqSoftPassThruOpen(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+int32_t CAPTFG_CALL AcqSoftPassThruOpen(uint32_t, uint32_t, uint32_t, uint32_t) {
+    return kInertFive;
+}
 void CAPTFG_CALL AcqSoftPassThru(uint32_t) {}
 void CAPTFG_CALL AcqSoftPassThruClose(void) {}
 int32_t CAPTFG_CALL AcqTimeLapse(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                                  uint32_t) {
-    return 5;
+    return kInertFive;
 }
-uint16_t CAPTFG_CALL AcqTimerCallBack(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+uint16_t CAPTFG_CALL AcqTimerCallBack(uint32_t, uint32_t, uint32_t, uint32_t) { return kInertFive; }
 void CAPTFG_CALL AcqTimeLapseKill(void) {}
-int32_t CAPTFG_CALL AcqConfigDlgProc(uint32_t, uint32_t, uint32_t, uint32_t) { return 5; }
+int32_t CAPTFG_CALL AcqConfigDlgProc(uint32_t, uint32_t, uint32_t, uint32_t) { return kInertFive; }
 void CAPTFG_CALL AcqClearScreen(void) {}

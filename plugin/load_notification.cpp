@@ -1,8 +1,7 @@
-/// \file
-/// \brief The system's load and unload notifications: DllMain on Windows, a
-/// constructor and destructor elsewhere, both calling the same handlers so
-/// that dlopen/dlclose exercise what LoadLibrary/FreeLibrary do. Thread
-/// attach and detach need nothing. Linked into the module alone.
+// The system's load and unload notifications: DllMain on Windows, a
+// constructor and destructor elsewhere, both calling the same handlers so
+// that dlopen/dlclose exercise what LoadLibrary/FreeLibrary do. Thread
+// attach and detach need nothing. Linked into the module alone.
 
 #include "plugin/module_lifecycle.h"
 

@@ -1,6 +1,7 @@
-/// \file
-/// \brief What the module does when it is loaded and unloaded, and WEP, the
-/// unload entry point the host may also call itself.
+// What the module does when it is loaded and unloaded, and WEP, the unload
+// entry point the host may also call itself: detach and WEP close the board
+// the same way, only while one is open, so that a board is never closed
+// twice.
 
 #include "plugin/module_lifecycle.h"
 
@@ -12,7 +13,6 @@ void OnProcessAttach(void *moduleInstance) { driverState.moduleInstance = module
 
 void OnProcessDetach(void) { CloseBoardIfOpen(); }
 
-/// \brief Closes a board that is still open; always 1.
 int32_t CAPTFG_CALL WEP(int32_t unused) {
     (void)unused;
     CloseBoardIfOpen();

@@ -1,5 +1,8 @@
-/// \file
-/// \brief AcqGetImage: the captured frame into a new or existing host image.
+// AcqGetImage: the captured frame into a new or existing host image. The
+// copy rectangle and the choice between the one-pass copy of the whole
+// buffer and the line-by-line copy are settled first, from the reported
+// frame and what the host image library says of the image; then one copy
+// runs with the kernels fetched once.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -22,9 +25,9 @@ struct CopyRectangle {
     uint32_t columnOffset;
 };
 
-/// \brief Type code of a new image for the depth the host is told. A depth
-/// without a row of its own gets the type of the pixels the copy writes:
-/// two bytes up to 16 bits, three bytes above.
+// Type code of a new image for the depth the host is told. A depth without
+// a row of its own gets the type of the pixels the copy writes: two bytes up
+// to 16 bits, three bytes above.
 int32_t ImageTypeForDepth(uint32_t depth) {
     switch (depth) {
         case 8: return kHostTypeByte;
@@ -35,16 +38,16 @@ int32_t ImageTypeForDepth(uint32_t depth) {
     }
 }
 
-/// \brief Bytes per pixel the copy writes for the depth the host is told.
+// Bytes per pixel the copy writes for the depth the host is told.
 uint32_t ImageBytesForDepth(uint32_t depth) {
     if (depth == 8) return 1;
     return depth <= 16 ? 2 : kColourOutputBytes;
 }
 
-/// \brief Centres a frame side on a smaller image side and puts it at the
-/// start of a larger one. The frame's side is taken whole: a side of 65536
-/// or more is larger than any image side (the host's sizes are 16 bits), and
-/// never more than the image's side is copied.
+// Centres a frame side on a smaller image side and puts it at the start of
+// a larger one. The frame's side is taken whole: a side of 65536 or more is
+// larger than any image side (the host's sizes are 16 bits), and never more
+// than the image's side is copied.
 void FitSide(uint32_t frameSide, uint32_t imageSide, uint32_t *count, uint32_t *offset) {
     if (frameSide > imageSide) {
         *offset = (frameSide - imageSide) / 2;
@@ -55,16 +58,17 @@ void FitSide(uint32_t frameSide, uint32_t imageSide, uint32_t *count, uint32_t *
     }
 }
 
-/// \brief How an existing image's lines lie, as its library gives them: the
-/// distance between the first bytes of line 0 and line 1 is the most one
-/// line may take. Not measured for an image of one line, nor where the
-/// library gives no address for line 0 or line 1.
+// How an existing image's lines lie, as its library gives them: the
+// distance between the first bytes of line 0 and line 1 is the most one
+// line may take. Not measured for an image of one line, nor where the
+// library gives no address for line 0 or line 1.
 struct LineSpacing {
     bool measured;
     bool lineOneFollows;  // line 1 lies after line 0 in memory
     uint64_t distance;    // bytes
 };
 
+// Asks the library for lines 0 and 1 and measures between them.
 LineSpacing MeasureLineSpacing(HostAccess access, uint32_t imageHeight) {
     LineSpacing spacing{false, false, 0};
     if (imageHeight < 2) return spacing;
@@ -77,8 +81,8 @@ LineSpacing MeasureLineSpacing(HostAccess access, uint32_t imageHeight) {
     return spacing;
 }
 
-/// \brief The whole capture buffer into an image buffer of the frame's
-/// layout, four-byte pixels as three bytes.
+// The whole capture buffer into an image buffer of the frame's layout,
+// four-byte pixels as three bytes.
 void CopyWholeBuffer(const TransferKernels &kernels, uint8_t *imageBuffer, bool fourToThree) {
     if (fourToThree) {
         kernels.fourToThreeReversed(driverState.captureBuffer, imageBuffer,
@@ -88,8 +92,8 @@ void CopyWholeBuffer(const TransferKernels &kernels, uint8_t *imageBuffer, bool 
     }
 }
 
-/// \brief The copy rectangle one image line at a time, each line read as
-/// AcqGetLine reads it.
+// The copy rectangle one image line at a time, each line read as
+// AcqGetLine reads it.
 void CopyLineByLine(const TransferKernels &kernels, HostAccess access,
                     const CopyRectangle &rectangle) {
     for (uint32_t i = 0; i < rectangle.rows; ++i) {
@@ -101,10 +105,6 @@ void CopyLineByLine(const TransferKernels &kernels, HostAccess access,
 
 }  // namespace
 
-/// \brief Copies the frame in the capture buffer into a new image (imageId
-/// -1) or into the host's image imageId; returns the image's id, or -1 when
-/// no board is open, -999 when the host made no image, -998 when it refused
-/// access.
 int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (driverState.isOpen == 0) return kResultNotOpen;
     const ReportedFrame frame = QueryReportedFrame();

@@ -1,5 +1,6 @@
-/// \file
-/// \brief AcqGetLine: one run of one line, at full depth or as 8 bits.
+// AcqGetLine and ExtractRun: one run of one line, at full depth or as 8
+// bits. ExtractRun clips the run and picks the kernel by the depth; the
+// kernels move the pixels.
 
 #include "transfer/line_extraction.h"
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-/// \brief Writes count pixels that start at source, as the board's depth and
-/// the 8-bit view ask; a two-byte depth without an 8-bit form writes nothing.
+// Writes count pixels that start at source, as the board's depth and the
+// 8-bit view ask; a two-byte depth without an 8-bit form writes nothing.
 void ConvertRun(const TransferKernels &kernels, const uint8_t *source, uint8_t *destination,
                 size_t count, uint32_t bitDepth, bool eightBitView) {
     const uint32_t pixelBytes = CaptureBytesPerPixel(bitDepth);
@@ -75,8 +76,7 @@ void ExtractRun(const TransferKernels &kernels, int32_t start, uint32_t line, in
                driverState.bitDepth, driverState.eightBitView != 0);
 }
 
-/// \brief Copies count pixels of one line from pixel start into destination,
-/// clipped at the line end; writes nothing when nothing is left to copy.
+// One run: the kernels are fetched for this call alone.
 void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
     ExtractRun(ResolvedTransferKernels(), start, line, count, destination);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/acqhost/acqhost_run.h"
+#include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
 
 extern char **environ;
@@ -28,6 +29,8 @@ SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height =
     board.height = height;
     return board;
 }
+
+using row_names::NamedRow;
 
 std::string BoardFlags(const SimBoardDescription &board) {
     return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
@@ -117,22 +120,33 @@ TEST_F(AcqhostTest, SnapOnAV96BoardShowsTheTriggerMessageBox) {
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(AcqhostTest, RefusalsOfTheHostImageLibraryAreSentences) {
-    struct Case {
-        const char *arguments;
-        const char *sentence;
-    } cases[] = {
-        {"--fail HostCreateImage snap -o f.png", "AcqGetImage answered -999"},
-        {"--fail HostOpenAccess snap -o f.png", "AcqGetImage answered -998"},
-        {"--fail HostCreateImage:2 integrate --frames 2 -o f.png", "AcqAdd answered -999"},
-    };
-    for (const Case &c : cases) {
-        const ToolRun run = Acqhost(std::string("--width 16 --height 8 ") + c.arguments);
-        EXPECT_EQ(1, run.exitCode) << c.arguments;
-        EXPECT_TRUE(Contains(run.err, c.sentence)) << c.arguments;
-        EXPECT_TRUE(Files().empty()) << c.arguments;
-    }
+struct HostRefusalRow {
+    const char *name;
+    const char *arguments;
+    const char *sentence;
+};
+
+class HostRefusal : public AcqhostTest, public ::testing::WithParamInterface<HostRefusalRow> {};
+
+TEST_P(HostRefusal, IsASentenceAndWritesNothing) {
+    const HostRefusalRow &c = GetParam();
+    const ToolRun run = Acqhost(std::string("--width 16 --height 8 ") + c.arguments);
+    EXPECT_EQ(1, run.exitCode) << c.arguments;
+    EXPECT_TRUE(Contains(run.err, c.sentence)) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(Files().empty()) << c.arguments;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostRefusal,
+    ::testing::Values(HostRefusalRow{"snap, creation refused",
+                                     "--fail HostCreateImage snap -o f.png",
+                                     "AcqGetImage answered -999"},
+                      HostRefusalRow{"snap, access refused", "--fail HostOpenAccess snap -o f.png",
+                                     "AcqGetImage answered -998"},
+                      HostRefusalRow{"integrate, output refused",
+                                     "--fail HostCreateImage:2 integrate --frames 2 -o f.png",
+                                     "AcqAdd answered -999"}),
+    NamedRow{});
 
 // --- integrate ---------------------------------------------------------------
 
@@ -346,44 +360,66 @@ TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
     EXPECT_FALSE(Contains(Acqhost("info").err, "trace"));
 }
 
-TEST_F(AcqhostTest, EveryOpenFailureIsASentence) {
-    // Raw values on purpose, as a user types them: family 99 is none the
-    // search looks for; 0x10000006 is the simulated board's bad-argument
-    // status, given to the second inquiry.
-    struct Case {
-        const char *flags;
-        const char *sentence;
-    } cases[] = {
-        {"--family 99", "AcqOpen failed (1): no board of family 16, 32 or 64 was found"},
-        {"--fail FgInquire:2:0x10000006", "AcqOpen failed (6)"},
-        {"--fail _aligned_malloc:1", "AcqOpen failed (4)"},
-        {"--plugin ./nowhere.so", "cannot load the plug-in"},
-    };
-    for (const Case &c : cases) {
-        const ToolRun run = Acqhost(std::string(c.flags) + " info");
-        EXPECT_EQ(1, run.exitCode) << c.flags;
-        EXPECT_TRUE(Contains(run.err, c.sentence)) << c.flags;
-        EXPECT_TRUE(run.out.empty()) << c.flags << ": " << run.out;
-    }
+struct OpenFailureRow {
+    const char *name;
+    const char *flags;
+    const char *sentence;
+};
+
+class OpenFailure : public AcqhostTest, public ::testing::WithParamInterface<OpenFailureRow> {};
+
+TEST_P(OpenFailure, IsASentenceAndPrintsNoInfo) {
+    const OpenFailureRow &c = GetParam();
+    const ToolRun run = Acqhost(std::string(c.flags) + " info");
+    EXPECT_EQ(1, run.exitCode) << c.flags;
+    EXPECT_TRUE(Contains(run.err, c.sentence)) << c.flags << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.flags << ": " << run.out;
+}
+
+// Raw values on purpose, as a user types them: family 99 is none the search
+// looks for; 0x10000006 is the simulated board's bad-argument status, given
+// to the second inquiry.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenFailure,
+    ::testing::Values(
+        OpenFailureRow{"no board found", "--family 99",
+                       "AcqOpen failed (1): no board of family 16, 32 or 64 was found"},
+        OpenFailureRow{"inquiry failed", "--fail FgInquire:2:0x10000006", "AcqOpen failed (6)"},
+        OpenFailureRow{"capture buffer refused", "--fail _aligned_malloc:1", "AcqOpen failed (4)"},
+        OpenFailureRow{"no plug-in", "--plugin ./nowhere.so", "cannot load the plug-in"}),
+    NamedRow{});
+
+TEST_F(AcqhostTest, FailedInquiryShowsTheBoardsErrorDisplay) {
     EXPECT_TRUE(Contains(Acqhost("--fail FgInquire:2:0x10000006 info").err,
                          "board error display: status 0x10000006"));
 }
 
-TEST_F(AcqhostTest, BadFlagGetsTheUsageLine) {
-    struct Case {
-        const char *arguments;
-        const char *complaint;
-    } cases[] = {
-        {"snap --depht 12", "--depht"},     {"", "A subcommand is required"},
-        {"--pattern plaid info", "plaid"},  {"integrate --divisor 0", "--divisor"},
-        {"--depth twelve info", "--depth"},
-    };
-    for (const Case &c : cases) {
-        const ToolRun run = Acqhost(c.arguments);
-        EXPECT_EQ(2, run.exitCode) << c.arguments;
-        EXPECT_TRUE(Contains(run.err, c.complaint)) << c.arguments;
-        EXPECT_TRUE(Contains(run.err, "usage: acqhost")) << c.arguments;
-    }
+struct BadFlagRow {
+    const char *name;
+    const char *arguments;
+    const char *complaint;
+};
+
+class BadFlag : public AcqhostTest, public ::testing::WithParamInterface<BadFlagRow> {};
+
+TEST_P(BadFlag, GetsTheUsageLine) {
+    const BadFlagRow &c = GetParam();
+    const ToolRun run = Acqhost(c.arguments);
+    EXPECT_EQ(2, run.exitCode) << c.arguments;
+    EXPECT_TRUE(Contains(run.err, c.complaint)) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(Contains(run.err, "usage: acqhost")) << c.arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadFlag,
+    ::testing::Values(BadFlagRow{"misspelt flag", "snap --depht 12", "--depht"},
+                      BadFlagRow{"no command", "", "A subcommand is required"},
+                      BadFlagRow{"unknown pattern", "--pattern plaid info", "plaid"},
+                      BadFlagRow{"divisor 0", "integrate --divisor 0", "--divisor"},
+                      BadFlagRow{"depth not a number", "--depth twelve info", "--depth"}),
+    NamedRow{});
+
+TEST_F(AcqhostTest, BadFaultCallNumberIsNamed) {
     const ToolRun fault = Acqhost("--fail FgInquire:x info");
     EXPECT_EQ(1, fault.exitCode);
     EXPECT_TRUE(Contains(fault.err, "the call number \"x\" is not a number"));
@@ -416,29 +452,42 @@ TEST_F(AcqhostTest, InfoNamesTheBoardTheSearchOpened) {
     EXPECT_TRUE(Contains(run.out, "width:            300 pixels"));
 }
 
-TEST_F(AcqhostTest, BadBoardFileNamesTheFieldAndTheLine) {
-    struct Case {
-        const char *text;
-        const char *complaint;
-    } cases[] = {
-        {"{\n  \"width\": 64,\n  \"depth\": \"twelve\"\n}\n",
-         "line 3: field \"depth\" must be a whole number from 1 to 32 (it is \"twelve\")"},
-        {"{\n  \"width\": 64,\n\n  \"dept\": 12\n}\n",
-         "line 4: field \"dept\" is not a board field"},
-        {"{\"boards\": [\n  {\"depth\": 8},\n  {\"pattern\": \"plaid\"}\n]}\n",
-         "line 3: field \"boards[1].pattern\" must be \"gradient\", \"moving\" or \"constant\""},
-        {"{\n  \"width\": 64\n  \"depth\": 12\n}\n", "parse error at line 3"},
-        {"{\"width\": 70000}", "line 1: field \"width\" must be a whole number from 1 to 65535"},
-        {"{\"v96\": 1}", "field \"v96\" must be true or false"},
-    };
-    for (const Case &c : cases) {
-        WriteFile("bad.json", c.text);
-        const ToolRun run = Acqhost("--board bad.json info");
-        EXPECT_EQ(1, run.exitCode) << c.text;
-        EXPECT_TRUE(Contains(run.err, "board file bad.json")) << c.text;
-        EXPECT_TRUE(Contains(run.err, c.complaint)) << c.text;
-    }
+struct BadBoardFileRow {
+    const char *name;
+    const char *text;
+    const char *complaint;
+};
+
+class BadBoardFile : public AcqhostTest, public ::testing::WithParamInterface<BadBoardFileRow> {};
+
+TEST_P(BadBoardFile, NamesTheFieldAndTheLine) {
+    const BadBoardFileRow &c = GetParam();
+    WriteFile("bad.json", c.text);
+    const ToolRun run = Acqhost("--board bad.json info");
+    EXPECT_EQ(1, run.exitCode) << c.text;
+    EXPECT_TRUE(Contains(run.err, "board file bad.json")) << c.text;
+    EXPECT_TRUE(Contains(run.err, c.complaint)) << c.text << ": " << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadBoardFile,
+    ::testing::Values(
+        BadBoardFileRow{
+            "depth not a number", "{\n  \"width\": 64,\n  \"depth\": \"twelve\"\n}\n",
+            "line 3: field \"depth\" must be a whole number from 1 to 32 (it is \"twelve\")"},
+        BadBoardFileRow{"unknown field", "{\n  \"width\": 64,\n\n  \"dept\": 12\n}\n",
+                        "line 4: field \"dept\" is not a board field"},
+        BadBoardFileRow{"unknown pattern of a second board",
+                        "{\"boards\": [\n  {\"depth\": 8},\n  {\"pattern\": \"plaid\"}\n]}\n",
+                        "line 3: field \"boards[1].pattern\" must be \"gradient\", \"moving\" or "
+                        "\"constant\""},
+        BadBoardFileRow{"missing comma", "{\n  \"width\": 64\n  \"depth\": 12\n}\n",
+                        "parse error at line 3"},
+        BadBoardFileRow{"width out of range", "{\"width\": 70000}",
+                        "line 1: field \"width\" must be a whole number from 1 to 65535"},
+        BadBoardFileRow{"v96 not a truth value", "{\"v96\": 1}",
+                        "field \"v96\" must be true or false"}),
+    NamedRow{});
 
 }  // namespace
 }  // namespace acqhost_test

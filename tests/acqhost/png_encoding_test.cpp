@@ -46,29 +46,47 @@ std::vector<uint32_t> Samples(const Picture &p) {
     return s;
 }
 
-class PngEncoding
-    : public AcqhostTest,
-      public ::testing::WithParamInterface<std::vector<uint8_t> (*)(const Picture &)> {};
+using Encoder = std::vector<uint8_t> (*)(const Picture &);
+
+struct PngRow {
+    const char *name;
+    Encoder encode;
+    Picture (*picture)();
+};
+
+class PngEncoding : public AcqhostTest, public ::testing::WithParamInterface<PngRow> {};
 
 TEST_P(PngEncoding, DecodesToTheSamePicture) {
-    // 300 x 200 RGB is more than one stored block (65535 bytes).
-    const Picture pictures[] = {Grey8(300, 200), Grey16(61, 33), Rgb(300, 200), Grey8(1, 1)};
-    for (const Picture &p : pictures) {
-        std::string error;
-        ASSERT_TRUE(acqhost::WriteFileAtomically(Path("p.png"), GetParam()(p), &error)) << error;
-        const Png png = ReadPng(Path("p.png"));
-        ASSERT_TRUE(png.ok);
-        EXPECT_EQ(p.width, png.width);
-        EXPECT_EQ(p.height, png.height);
-        EXPECT_EQ(static_cast<int>(p.bitDepth), png.bitDepth);
-        EXPECT_EQ(p.channels == 3 ? 2 : 0, png.colourType);
-        EXPECT_EQ(static_cast<int>(p.significantBits), png.significantBits);
-        EXPECT_EQ(Samples(p), png.samples);
-    }
+    const Picture p = GetParam().picture();
+    std::string error;
+    ASSERT_TRUE(acqhost::WriteFileAtomically(Path("p.png"), GetParam().encode(p), &error)) << error;
+    const Png png = ReadPng(Path("p.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(p.width, png.width);
+    EXPECT_EQ(p.height, png.height);
+    EXPECT_EQ(static_cast<int>(p.bitDepth), png.bitDepth);
+    EXPECT_EQ(p.channels == 3 ? 2 : 0, png.colourType);
+    EXPECT_EQ(static_cast<int>(p.significantBits), png.significantBits);
+    EXPECT_EQ(Samples(p), png.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, PngEncoding,
-                         ::testing::Values(&acqhost::EncodePng, &acqhost::EncodePngStored));
+// 300 x 200 RGB is more than one stored block (65535 bytes).
+Picture LargeGrey8() { return Grey8(300, 200); }
+Picture OddGrey16() { return Grey16(61, 33); }
+Picture LargeRgb() { return Rgb(300, 200); }
+Picture OnePixel() { return Grey8(1, 1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, PngEncoding,
+    ::testing::Values(PngRow{"libpng_grey8_300x200", &acqhost::EncodePng, &LargeGrey8},
+                      PngRow{"libpng_grey16_61x33", &acqhost::EncodePng, &OddGrey16},
+                      PngRow{"libpng_rgb_300x200", &acqhost::EncodePng, &LargeRgb},
+                      PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel},
+                      PngRow{"stored_grey8_300x200", &acqhost::EncodePngStored, &LargeGrey8},
+                      PngRow{"stored_grey16_61x33", &acqhost::EncodePngStored, &OddGrey16},
+                      PngRow{"stored_rgb_300x200", &acqhost::EncodePngStored, &LargeRgb},
+                      PngRow{"stored_one_pixel", &acqhost::EncodePngStored, &OnePixel}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(AcqhostTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     std::string error;

@@ -14,6 +14,7 @@
 #include "platform/frame_grabber_library.h"
 #include "platform/host_image_library.h"
 #include "simulator/board/simboard_control.h"
+#include "tests/support/row_names.h"
 
 namespace journal {
 
@@ -147,27 +148,8 @@ inline std::string Text(const Lines &lines) {
     return text;
 }
 
-// A table row's name as a test name: every run of characters outside
-// [A-Za-z0-9] becomes one '_' ("0: width" is "0_width").
-inline std::string RowName(const std::string &text) {
-    std::string name;
-    for (char c : text) {
-        if (isalnum(static_cast<unsigned char>(c))) {
-            name += c;
-        } else if (!name.empty() && name.back() != '_') {
-            name += '_';
-        }
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
-}
-
-// The name generator of a parameterised test whose rows have a `name`.
-struct NamedRow {
-    template <typename Info>
-    std::string operator()(const Info &info) const {
-        return RowName(info.param.name);
-    }
-};
+// The table-row names of the module tests' parameterised tests.
+using row_names::NamedRow;
+using row_names::RowName;
 
 }  // namespace journal
