@@ -27,7 +27,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char *kFormat = "captfg-recording";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 
 struct Frame {
     bool present = false;

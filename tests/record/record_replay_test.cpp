@@ -266,6 +266,9 @@ const CommandCase kCommands[] = {
     {"live", "--width 64 --height 48", "live --seconds 0 -o live.png", "", false, ""},
     {"select", "--width 64 --height 48", "select --pick-family 32 --pick-number 1", "", true, ""},
     {"selectCancelled", "--width 64 --height 48", "select --cancel", "", true, ""},
+    // A frame of many hash blocks, which the recorder hashes on several
+    // threads and the replay on one.
+    {"snapLarge", "--width 4096 --height 2048", "snap", "", true, ""},
 #if !defined(_WIN32)
     // Frames kept in the recording: the replay delivers them whatever its
     // own board would draw (the Windows build keeps hashes only).

@@ -14,11 +14,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/frame_grabber_library.h"
 #include "tools/record/frame_hash.h"
@@ -202,6 +204,33 @@ std::string Base64(const uint8_t *bytes, size_t count) {
 
 #endif
 
+// The frame hash of a capture buffer. A large frame is hashed a run of
+// blocks per thread, so the recorder reads it at the pace of several cores
+// (the board filled it on several); the value is the one-thread value.
+uint64_t HashOfFrame(const uint8_t *bytes, size_t count) {
+    using namespace captfg_record;
+    const size_t blocks = FrameHashBlocks(count);
+    const size_t kThreads = 4;
+    if (blocks < 2 * kThreads) return FrameHash(bytes, count);
+    std::vector<uint64_t> values(blocks);
+    auto hashRun = [&](size_t part) {
+        for (size_t b = blocks * part / kThreads; b < blocks * (part + 1) / kThreads; ++b) {
+            const size_t at = b * kFrameHashBlock;
+            values[b] = FrameHashBlock(bytes + at, std::min(kFrameHashBlock, count - at));
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t part = 1; part < kThreads; ++part) helpers.emplace_back(hashRun, part);
+    } catch (...) {
+        // No thread to be had: the runs not started are hashed here.
+    }
+    hashRun(0);
+    for (size_t part = helpers.size() + 1; part < kThreads; ++part) hashRun(part);
+    for (std::thread &t : helpers) t.join();
+    return FrameHashFold(values.data(), blocks, count);
+}
+
 // The frame object of a call that completed a frame on `board`.
 std::string FrameObject(Recorder &r, FgBoard board) {
     const auto found = r.captures.find(board);
@@ -210,7 +239,7 @@ std::string FrameObject(Recorder &r, FgBoard board) {
     Line frame;
     char hash[24];
     snprintf(hash, sizeof hash, "%016llx",
-             static_cast<unsigned long long>(captfg_record::FrameHash(c.buffer, c.bytes)));
+             static_cast<unsigned long long>(HashOfFrame(c.buffer, c.bytes)));
     frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", hash);
     if (c.bytes >= 4) {
         uint32_t stamp;
