@@ -269,15 +269,13 @@ const CommandCase kCommands[] = {
     // A frame of many hash blocks, which the recorder hashes on several
     // threads and the replay on one.
     {"snapLarge", "--width 4096 --height 2048", "snap", "", true, ""},
-#if !defined(_WIN32)
     // Frames kept in the recording: the replay delivers them whatever its
-    // own board would draw (the Windows build keeps hashes only).
+    // own board would draw.
     {"snapFramesKept", "--width 64 --height 48 --noise 30 --record-frames", "snap -o snap.png",
      "snap.png", false, "--width 64 --height 48 --pattern constant --pattern-value 3"},
     {"sequenceFramesKept", "--width 32 --height 24 --noise 5 --record-frames",
      "sequence --frames 2 --output-dir seq", "seq/frame-000.png seq/frame-001.png", false,
      "--width 32 --height 24 --pattern constant"},
-#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, ::testing::ValuesIn(kCommands),
