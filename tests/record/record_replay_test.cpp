@@ -161,7 +161,12 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 std::string WithoutRecordLines(const std::string &out) {
     std::vector<std::string> kept;
     for (const std::string &line : Lines(out)) {
-        if (line.rfind("record: ", 0) == 0 || line.rfind("replay: ", 0) == 0) continue;
+        // The plug-in line names the module, which a replay may load from
+        // elsewhere.
+        if (line.rfind("record: ", 0) == 0 || line.rfind("replay: ", 0) == 0 ||
+            line.rfind("plug-in: ", 0) == 0) {
+            continue;
+        }
         kept.push_back(line);
     }
     return Join(kept);
@@ -282,6 +287,69 @@ INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, ::testing::ValuesIn(kCommand
                          [](const ::testing::TestParamInfo<CommandCase> &row) {
                              return std::string(row.param.name);
                          });
+
+// --- every command over the other board library -----------------------------
+
+// Each command recorded through the copy of the plug-in linked against the
+// other board library, frames kept, and replayed on the simulated board
+// with no board flags: the geometry comes from the recorded answers and the
+// frames from the recording. Run where the loader binds the copy's board
+// calls to its own board library (Windows binds them by DLL name); a
+// native acqhost has the simulated board in its global scope, and that
+// board answers the copy's calls.
+#if defined(_WIN32)
+struct OtherBoardCase {
+    const char *name;
+    const char *command;  // the command and its flags
+    const char *files;    // output files compared byte for byte (space-separated)
+    bool sameOutput;      // standard output compared too (it holds no timings)
+};
+
+class OtherBoardCommand : public RecordReplay,
+                          public ::testing::WithParamInterface<OtherBoardCase> {};
+
+TEST_P(OtherBoardCommand, ReplaysOnTheSimulatedBoardWithTheSameOutput) {
+    const OtherBoardCase c = GetParam();
+    const std::string plugin = (ProgramFolder() / "other_board" / "CAPTFGNT.dll").string();
+    const ToolRun recorded = Record("--plugin " + plugin + " --record-frames", c.command);
+    ASSERT_EQ(0, recorded.exitCode) << recorded.err;
+    EXPECT_NE(std::string::npos, ReadText(Recording()).find("other_board.dll"))
+        << "the recording does not name the other board library as the one forwarded to";
+    const ToolRun replayed = Replay("", c.command);
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
+    for (const std::string &file : Words(c.files)) {
+        const std::string a = ReadText(dir_ / "recorded" / file);
+        const std::string b = ReadText(dir_ / "replayed" / file);
+        EXPECT_FALSE(a.empty()) << file << " was not written when recording";
+        EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
+                            << a.size() << " and " << b.size() << " bytes)";
+    }
+    if (c.sameOutput) {
+        EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
+    }
+}
+
+const OtherBoardCase kOtherBoardCommands[] = {
+    {"info", "info", "", true},
+    {"snap", "snap -o snap.png", "snap.png", true},
+    {"snapExternal", "snap --external-trigger --eight-bit -o snap.png", "snap.png", true},
+    {"line", "line --line 5 --count 20", "", true},
+    {"integrate", "integrate --frames 4 -o sum.png", "sum.png", true},
+    {"sequence", "sequence --frames 3 --skip-first 1 --skip-between 1 --output-dir seq",
+     "seq/frame-000.png seq/frame-001.png seq/frame-002.png", false},
+    {"live", "live --seconds 0 -o live.png", "", false},
+    {"select", "select --pick-family 32 --pick-number 1", "", true},
+    {"selectCancelled", "select --cancel", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(OtherBoard, OtherBoardCommand, ::testing::ValuesIn(kOtherBoardCommands),
+                         [](const ::testing::TestParamInfo<OtherBoardCase> &row) {
+                             return std::string(row.param.name);
+                         });
+#endif
 
 // --- an edited recording -----------------------------------------------------
 
