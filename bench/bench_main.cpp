@@ -48,6 +48,7 @@ int main(int argc, char **argv) {
             const bench::Geometry geometry{size[0], size[1], depth};
             bench::RegisterBaselines(geometry, options);
             bench::RegisterPluginPaths(geometry, options);
+            if (size[0] == 4096 && depth == 8) bench::RegisterRecordedSequence(geometry, options);
         }
     }
     bench::RegisterPeakMemory(bench::Geometry{4096, 3072, 16}, options);

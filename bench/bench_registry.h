@@ -36,6 +36,9 @@ enum Slot : int {
 void RegisterPluginPaths(const Geometry &geometry, const Options &options);
 void RegisterBaselines(const Geometry &geometry, const Options &options);
 void RegisterPeakMemory(const Geometry &geometry, const Options &options);
+// AcqGetSequence with every board call recorded (hashes only), beside the
+// same capture unrecorded.
+void RegisterRecordedSequence(const Geometry &geometry, const Options &options);
 // The child side of the peak-memory benchmark: runs one integration in this
 // fresh process and prints its figures. `request` is "WIDTHxHEIGHT/DEPTH/FRAMES".
 int RunPeakIntegration(const char *request);

@@ -20,6 +20,7 @@ set(SIMBOARD_SOURCES
   ${CMAKE_SOURCE_DIR}/simulator/board/board_open_close.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/board_acquisition.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/frame_pattern.cpp
-  ${CMAKE_SOURCE_DIR}/simulator/board/board_search.cpp)
+  ${CMAKE_SOURCE_DIR}/simulator/board/board_search.cpp
+  ${CMAKE_SOURCE_DIR}/simulator/board/board_replay.cpp)
 set(SIMHOST_SOURCES ${CMAKE_SOURCE_DIR}/simulator/host/host_images.cpp)
 set(SIMWIN_SOURCES ${CMAKE_SOURCE_DIR}/simulator/windows/windows_services.cpp)

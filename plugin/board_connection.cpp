@@ -37,8 +37,15 @@ bool InquireGeometry(void) {
     const Inquiry inquiries[] = {
         {kFgInquirePixelDepth, &driverState.bitDepth},
         {kFgInquireFrameBytes, &driverState.bufferSize},
+#if defined(CAPTFG_TEST_SWAP_OPEN_INQUIRIES)
+        // A test copy of the module asks for the height before the width,
+        // so that replay tests see a session that departs from its recording.
+        {kFgInquireHeight, &driverState.height},
+        {kFgInquireWidth, &driverState.width},
+#else
         {kFgInquireWidth, &driverState.width},
         {kFgInquireHeight, &driverState.height},
+#endif
     };
     for (const Inquiry &inquiry : inquiries) {
         if (FgInquire(driverState.boardHandle, inquiry.code, inquiry.field) != kFgStatusOk) {

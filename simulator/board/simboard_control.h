@@ -167,3 +167,42 @@ SIMBOARD_API int simboard_searched_board(void);
 #ifdef __cplusplus
 }
 #endif
+
+// Replay of a recording made by captfg_record. The replay answers every
+// Fg* call with the recorded status and out-values and delivers the
+// recorded frames (or, where only their hashes were kept, the pattern of
+// the installed board the plug-in searches for, at the recorded stamp). At
+// the first call that differs from the recording (another function, or
+// another argument that is not an address) it stops: that call and every
+// later one answer kSimStatusReplayDiverged, and the report says where.
+enum : uint32_t {
+    kSimStatusReplayDiverged = 0x1000000Au,
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Loads a recording and starts its replay from the first call; 1, or 0
+// with "line N: reason" in error for a recording that is truncated,
+// corrupt or of another format (and nothing replays).
+SIMBOARD_API int simboard_replay_load(const char *path, char *error, size_t errorBytes);
+// The replay's Fg* function of that name, for a host to route a module's
+// imports to; null for a name the board library does not have.
+SIMBOARD_API void *simboard_replay_function(const char *name);
+// 1 while the calls made follow the recording and all of it has been
+// played; 0 otherwise, with the report in text: the call number, the
+// recorded call and the call made (or the calls the session never made).
+SIMBOARD_API int simboard_replay_verdict(char *text, size_t bytes);
+// Calls played so far.
+SIMBOARD_API uint32_t simboard_replay_calls(void);
+// Frames the replay drew itself (only their hashes were recorded) whose
+// hash is not the recorded one, and the call that delivered the first: the
+// replay's board is not the one recorded (other flags, another library).
+SIMBOARD_API uint32_t simboard_replay_frames_differing(uint32_t *firstCall);
+// Ends the replay and forgets the recording.
+SIMBOARD_API void simboard_replay_stop(void);
+
+#ifdef __cplusplus
+}
+#endif

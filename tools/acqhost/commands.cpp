@@ -21,6 +21,7 @@
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/plugin_loader.h"
 #include "tools/acqhost/progress.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/result_messages.h"
 
 namespace acqhost {
@@ -69,6 +70,7 @@ class Session {
         if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
         path_ = global_.plugin.empty() ? DefaultPluginPath() : global_.plugin;
         if (!plugin_.Load(path_, &error)) return Fail(error);
+        if (!AttachRecordReplay(plugin_.handle, &error)) return Fail(error);
         InjectFaults(faults);
         return true;
     }

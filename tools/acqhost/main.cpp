@@ -8,6 +8,7 @@
 
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/limits.h"
+#include "tools/acqhost/record_replay.h"
 
 using namespace acqhost;
 
@@ -15,6 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
+    "[--record FILE [--record-frames] | --replay FILE] "
     "{info|snap|line|integrate|sequence|live|select|demo} [COMMAND FLAGS]";
 
 // A numeric board flag: where CLI11 puts the value, and the board field.
@@ -50,6 +52,14 @@ int main(int argc, char **argv) {
                    "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                    "none: every call); --fail list names the functions")
         ->check(CheckFailableName);
+    RecordReplayOptions recordReplay;
+    app.add_option("--record", recordReplay.record,
+                   "record every board call of the session into FILE (JSON lines)");
+    app.add_flag("--record-frames", recordReplay.recordFrames,
+                 "keep every frame in the recording besides its hash (zlib-compressed)");
+    app.add_option("--replay", recordReplay.replay,
+                   "answer the plug-in's board calls from a recording; exit 1 where it diverges")
+        ->check(CLI::ExistingFile);
     NumberFlag numbers[] = {
         {"--family", "family", "board family (16, 32 or 64 are searched)"},
         {"--number", "number", "board number within the family"},
@@ -199,18 +209,23 @@ int main(int argc, char **argv) {
         return kExitUsage;
     }
 
+    std::string refused;
+    if (!BeginRecordReplay(recordReplay, &refused)) {
+        fprintf(stderr, "acqhost: %s\n", refused.c_str());
+        return kExitFailed;
+    }
     try {
-        if (info->parsed()) return RunInfo(global);
-        if (snapCommand->parsed()) return RunSnap(global, snap);
-        if (lineCommand->parsed()) return RunLine(global, line);
-        if (integrateCommand->parsed()) return RunIntegrate(global, integrate);
-        if (sequenceCommand->parsed()) return RunSequence(global, sequence);
-        if (liveCommand->parsed()) return RunLive(global, live);
-        if (selectCommand->parsed()) return RunSelect(global, select);
-        if (demoCommand->parsed()) return RunDemo(global, demo);
+        if (info->parsed()) return FinishRecordReplay(RunInfo(global));
+        if (snapCommand->parsed()) return FinishRecordReplay(RunSnap(global, snap));
+        if (lineCommand->parsed()) return FinishRecordReplay(RunLine(global, line));
+        if (integrateCommand->parsed()) return FinishRecordReplay(RunIntegrate(global, integrate));
+        if (sequenceCommand->parsed()) return FinishRecordReplay(RunSequence(global, sequence));
+        if (liveCommand->parsed()) return FinishRecordReplay(RunLive(global, live));
+        if (selectCommand->parsed()) return FinishRecordReplay(RunSelect(global, select));
+        if (demoCommand->parsed()) return FinishRecordReplay(RunDemo(global, demo));
     } catch (const std::exception &e) {
         fprintf(stderr, "acqhost: %s\n", e.what());
-        return kExitFailed;
+        return FinishRecordReplay(kExitFailed);
     }
     fprintf(stderr, "%s\n", kUsage);
     return kExitUsage;

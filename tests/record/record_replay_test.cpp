@@ -1,0 +1,571 @@
+// Record and replay through acqhost, as a user runs it: each command
+// recorded over the simulated board and replayed with the same output, an
+// edited recording replaying the failure it was given, a plug-in that asks
+// in another order stopped at the right call, refused recordings named by
+// line, and every recording kept in tests/recordings replayed.
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/frame_grabber_library.h"
+#include "simulator/board/simboard_control.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+const char kAcqhost[] = "acqhost.exe";
+const char kSwappedPlugin[] = "swapped\\CAPTFGNT.dll";
+#else
+const char kAcqhost[] = "acqhost";
+const char kSwappedPlugin[] = "swapped/CAPTFGNT.so";
+#endif
+
+struct ToolRun {
+    long exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Join(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) text += line + "\n";
+    return text;
+}
+
+// The folder of this test program, where acqhost and the modules lie.
+fs::path ProgramFolder() {
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(std::string(path, n)).parent_path();
+#else
+    return fs::canonical("/proc/self/exe").parent_path();
+#endif
+}
+
+// Runs acqhost with the arguments (words without spaces) in `folder`.
+ToolRun Acqhost(const fs::path &folder, const std::vector<std::string> &arguments) {
+    ToolRun run;
+    const fs::path program = ProgramFolder() / kAcqhost;
+    const fs::path outFile = folder / "stdout.txt";
+    const fs::path errFile = folder / "stderr.txt";
+#if defined(_WIN32)
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileA(outFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileA(errFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string command = "\"" + program.string() + "\"";
+    for (const std::string &a : arguments) command += " " + a;
+    if (CreateProcessA(program.string().c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.string().c_str(), &startup, &process) != 0) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitCode = static_cast<long>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+#else
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const fs::path here = fs::current_path();
+    fs::current_path(folder);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    fs::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+#endif
+    run.out = ReadText(outFile);
+    run.err = ReadText(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return run;
+}
+
+std::vector<std::string> Words(const std::string &text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Standard output without the lines that name the recording, which differ
+// between the run that records and the run that replays.
+std::string WithoutRecordLines(const std::string &out) {
+    std::vector<std::string> kept;
+    for (const std::string &line : Lines(out)) {
+        // The plug-in line names the module, which a replay may load from
+        // elsewhere.
+        if (line.rfind("record: ", 0) == 0 || line.rfind("replay: ", 0) == 0 ||
+            line.rfind("plug-in: ", 0) == 0) {
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return Join(kept);
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+class RecordReplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char &c : name) {
+            if (c == '/') c = '-';
+        }
+        dir_ = fs::temp_directory_path() / ("captfg-record-" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "recorded");
+        fs::create_directories(dir_ / "replayed");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    // Records `command` with `flags` into recorded/, the recording as
+    // session.jsonl in the test's folder.
+    ToolRun Record(const std::string &flags, const std::string &command) {
+        return Acqhost(dir_ / "recorded",
+                       Concat(Words("--record ../session.jsonl " + flags), Words(command)));
+    }
+    ToolRun Replay(const std::string &flags, const std::string &command,
+                   const std::string &recording = "../session.jsonl") {
+        return Acqhost(dir_ / "replayed",
+                       Concat(Words("--replay " + recording + " " + flags), Words(command)));
+    }
+    fs::path Recording() const { return dir_ / "session.jsonl"; }
+
+    fs::path dir_;
+};
+
+// --- every command, recorded and replayed ------------------------------------
+
+struct CommandCase {
+    const char *name;
+    const char *flags;        // board flags, the same for both runs
+    const char *command;      // the command and its flags
+    const char *files;        // output files compared byte for byte (space-separated)
+    bool sameOutput;          // standard output compared too (it holds no timings)
+    const char *replayFlags;  // board flags of the replay ("": the recording run's)
+    // Every frame the replay draws hashes as recorded. Not so where a wait
+    // completes no frame before the first one (two signals per frame): the
+    // recorder hashed the capture buffer as the allocator left it.
+    bool framesAsRecorded = true;
+};
+
+class RecordedCommand : public RecordReplay, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(RecordedCommand, ReplaysWithTheSameOutput) {
+    const CommandCase c = GetParam();
+    const ToolRun recorded = Record(c.flags, c.command);
+    ASSERT_EQ(0, recorded.exitCode) << recorded.err;
+    ASSERT_NE(std::string::npos, recorded.out.find("record: ../session.jsonl")) << recorded.out;
+    const std::string replayFlags = *c.replayFlags != 0 ? c.replayFlags : c.flags;
+    const ToolRun replayed = Replay(replayFlags, c.command);
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
+    if (c.framesAsRecorded) {
+        EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
+    }
+    for (const std::string &file : Words(c.files)) {
+        const std::string a = ReadText(dir_ / "recorded" / file);
+        const std::string b = ReadText(dir_ / "replayed" / file);
+        EXPECT_FALSE(a.empty()) << file << " was not written when recording";
+        EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
+                            << a.size() << " and " << b.size() << " bytes)";
+    }
+    if (c.sameOutput) {
+        EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
+    }
+}
+
+const CommandCase kCommands[] = {
+    {"info", "--depth 12 --width 64 --height 48", "info", "", true, ""},
+    {"snap", "--width 64 --height 48 --noise 9", "snap -o snap.png", "snap.png", true, ""},
+    {"snap24", "--depth 24 --width 40 --height 30", "snap -o snap.png", "snap.png", true, ""},
+    {"snapExternal", "--width 64 --height 48", "snap --external-trigger --eight-bit -o snap.png",
+     "snap.png", true, ""},
+    {"line", "--depth 16 --width 64 --height 48 --pattern moving", "line --line 5 --count 20", "",
+     true, ""},
+    {"integrate", "--width 64 --height 48 --noise 20", "integrate --frames 4 -o sum.png", "sum.png",
+     true, ""},
+    {"sequence", "--width 32 --height 24 --pattern moving",
+     "sequence --frames 3 --skip-first 1 --skip-between 1 --output-dir seq",
+     "seq/frame-000.png seq/frame-001.png seq/frame-002.png", false, ""},
+    {"sequenceTriggered", "--width 32 --height 24 --signals-per-frame 2",
+     "sequence --frames 2 --trigger 1 --output-dir seq", "seq/frame-000.png seq/frame-001.png",
+     false, "", false},
+    {"live", "--width 64 --height 48", "live --seconds 0 -o live.png", "", false, ""},
+    {"select", "--width 64 --height 48", "select --pick-family 32 --pick-number 1", "", true, ""},
+    {"selectCancelled", "--width 64 --height 48", "select --cancel", "", true, ""},
+    // A frame of many hash blocks, which the recorder hashes on several
+    // threads and the replay on one.
+    {"snapLarge", "--width 4096 --height 2048", "snap", "", true, ""},
+    // Frames kept in the recording: the replay delivers them whatever its
+    // own board would draw.
+    {"snapFramesKept", "--width 64 --height 48 --noise 30 --record-frames", "snap -o snap.png",
+     "snap.png", false, "--width 64 --height 48 --pattern constant --pattern-value 3"},
+    {"sequenceFramesKept", "--width 32 --height 24 --noise 5 --record-frames",
+     "sequence --frames 2 --output-dir seq", "seq/frame-000.png seq/frame-001.png", false,
+     "--width 32 --height 24 --pattern constant"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, ::testing::ValuesIn(kCommands),
+                         [](const ::testing::TestParamInfo<CommandCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+// --- every command over the other board library -----------------------------
+
+// Each command recorded through the copy of the plug-in linked against the
+// other board library, frames kept, and replayed on the simulated board
+// with no board flags: the geometry comes from the recorded answers and the
+// frames from the recording. Run where the loader binds the copy's board
+// calls to its own board library (Windows binds them by DLL name); a
+// native acqhost has the simulated board in its global scope, and that
+// board answers the copy's calls.
+#if defined(_WIN32)
+struct OtherBoardCase {
+    const char *name;
+    const char *command;  // the command and its flags
+    const char *files;    // output files compared byte for byte (space-separated)
+    bool sameOutput;      // standard output compared too (it holds no timings)
+};
+
+class OtherBoardCommand : public RecordReplay,
+                          public ::testing::WithParamInterface<OtherBoardCase> {};
+
+TEST_P(OtherBoardCommand, ReplaysOnTheSimulatedBoardWithTheSameOutput) {
+    const OtherBoardCase c = GetParam();
+    const std::string plugin = (ProgramFolder() / "other_board" / "CAPTFGNT.dll").string();
+    const ToolRun recorded = Record("--plugin " + plugin + " --record-frames", c.command);
+    ASSERT_EQ(0, recorded.exitCode) << recorded.err;
+    EXPECT_NE(std::string::npos, ReadText(Recording()).find("other_board.dll"))
+        << "the recording does not name the other board library as the one forwarded to";
+    const ToolRun replayed = Replay("", c.command);
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
+    for (const std::string &file : Words(c.files)) {
+        const std::string a = ReadText(dir_ / "recorded" / file);
+        const std::string b = ReadText(dir_ / "replayed" / file);
+        EXPECT_FALSE(a.empty()) << file << " was not written when recording";
+        EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
+                            << a.size() << " and " << b.size() << " bytes)";
+    }
+    if (c.sameOutput) {
+        EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
+    }
+}
+
+const OtherBoardCase kOtherBoardCommands[] = {
+    {"info", "info", "", true},
+    {"snap", "snap -o snap.png", "snap.png", true},
+    {"snapExternal", "snap --external-trigger --eight-bit -o snap.png", "snap.png", true},
+    {"line", "line --line 5 --count 20", "", true},
+    {"integrate", "integrate --frames 4 -o sum.png", "sum.png", true},
+    {"sequence", "sequence --frames 3 --skip-first 1 --skip-between 1 --output-dir seq",
+     "seq/frame-000.png seq/frame-001.png seq/frame-002.png", false},
+    {"live", "live --seconds 0 -o live.png", "", false},
+    {"select", "select --pick-family 32 --pick-number 1", "", true},
+    {"selectCancelled", "select --cancel", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(OtherBoard, OtherBoardCommand, ::testing::ValuesIn(kOtherBoardCommands),
+                         [](const ::testing::TestParamInfo<OtherBoardCase> &row) {
+                             return std::string(row.param.name);
+                         });
+#endif
+
+// --- an edited recording -----------------------------------------------------
+
+// The snap's wait edited to time out, with the error display the plug-in
+// then asks for and without the frame copy it then never makes: the replay
+// shows the failure, and acqhost fails the snap.
+TEST_F(RecordReplay, EditedFailureReplaysAsTheFailure) {
+    const std::string flags = "--width 64 --height 48";
+    ASSERT_EQ(0, Record(flags, "snap -o snap.png").exitCode);
+    std::vector<std::string> lines = Lines(ReadText(Recording()));
+    std::vector<std::string> edited;
+    bool done = false;
+    bool skipping = false;  // the frame copy's calls, which a failed snap never makes
+    int calls = 0;
+    for (const std::string &line : lines) {
+        if (line.find("\"kind\":\"end\"") != std::string::npos) {
+            edited.push_back("{\"kind\":\"end\",\"calls\":" + std::to_string(calls) + "}");
+            continue;
+        }
+        if (skipping && line.find("\"fn\":\"FgCleanUpAcquisition\"") == std::string::npos) continue;
+        skipping = false;
+        if (done || line.find("\"fn\":\"FgWaitAcquisitionDone\"") == std::string::npos) {
+            if (line.find("\"kind\":\"call\"") != std::string::npos) calls += 1;
+            edited.push_back(line);
+            continue;
+        }
+        edited.push_back(
+            "{\"kind\":\"call\",\"fn\":\"FgWaitAcquisitionDone\",\"args\":{\"board\":" +
+            std::to_string(0x100) + ",\"a2\":0},\"status\":" + std::to_string(kSimStatusTimeout) +
+            "}");
+        edited.push_back("{\"kind\":\"call\",\"fn\":\"FgShowError\",\"args\":{\"board\":" +
+                         std::to_string(0x100) + "},\"status\":0}");
+        calls += 2;
+        done = true;
+        skipping = true;
+    }
+    ASSERT_TRUE(done) << "the snap's recording holds no FgWaitAcquisitionDone";
+    WriteText(Recording(), Join(edited));
+    const ToolRun replayed = Replay(flags, "snap -o snap.png");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    EXPECT_NE(std::string::npos,
+              replayed.err.find("board error display: status " + Hex(kSimStatusTimeout)))
+        << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.err.find("the snap failed")) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+    EXPECT_FALSE(fs::exists(dir_ / "replayed" / "snap.png"));
+}
+
+// --- a plug-in that departs from its recording -----------------------------
+
+// The test copy asks for the height before the width at open: calls 1 to 5
+// (find, open, table mode, depth, frame size) follow the recording, call 6
+// is the first that differs.
+TEST_F(RecordReplay, SwappedInquiriesDivergeAtTheirCall) {
+    const std::string flags = "--width 64 --height 48";
+    ASSERT_EQ(0, Record(flags, "info").exitCode);
+    const std::string swapped = (ProgramFolder() / kSwappedPlugin).string();
+    const ToolRun replayed = Replay(flags + " --plugin " + swapped, "info");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    const std::string expected =
+        "call 6 (recording line 7) diverges: recorded FgInquire(board=" + std::to_string(0x100) +
+        ", code=" + std::to_string(kFgInquireWidth) +
+        "), made FgInquire(board=" + std::to_string(0x100) +
+        ", code=" + std::to_string(kFgInquireHeight) + ")";
+    EXPECT_NE(std::string::npos, replayed.err.find(expected)) << replayed.err;
+    // From there on every call fails: the open reports a failed inquiry.
+    EXPECT_NE(std::string::npos, replayed.err.find("AcqOpen failed")) << replayed.err;
+}
+
+// Replayed on another board than the one recorded, with hashes only: the
+// calls follow the recording, and the frames that differ are pointed out.
+TEST_F(RecordReplay, FramesOfAnotherBoardArePointedOut) {
+    ASSERT_EQ(0, Record("--width 64 --height 48", "snap -o snap.png").exitCode);
+    const ToolRun replayed = Replay("--width 64 --height 48 --noise 3", "snap -o snap.png");
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_NE(std::string::npos,
+              replayed.err.find("1 frames drawn by the replay's board differ from the recorded "
+                                "ones (the first at call 13)"))
+        << replayed.err;
+}
+
+// A session that stops before its recording does is reported too.
+TEST_F(RecordReplay, SessionEndingEarlyIsReported) {
+    const std::string flags = "--width 64 --height 48";
+    ASSERT_EQ(0, Record(flags, "snap -o snap.png").exitCode);
+    const ToolRun replayed = Replay(flags, "info");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    EXPECT_NE(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+}
+
+#if defined(_WIN32)
+// --- the recorder as the module's board library -----------------------------
+
+// A copy of the module linked against captfg_record.dll, which forwards to
+// the board DLL that CAPTFG_RECORD_LIBRARY names: the recording it writes
+// replays through the plug-in itself with the same frame.
+TEST_F(RecordReplay, RecorderAsTheBoardLibraryRecordsTheSession) {
+    const std::string flags = "--width 64 --height 48 --noise 7";
+    const std::string board = (ProgramFolder() / "simboard.dll").string();
+    const std::string file = (dir_ / "session.jsonl").string();
+    SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", board.c_str());
+    SetEnvironmentVariableA("CAPTFG_RECORD_FILE", file.c_str());
+    const std::string recorded = (ProgramFolder() / "recorded" / "CAPTFGNT.dll").string();
+    const ToolRun run = Acqhost(dir_ / "recorded", Concat(Words(flags + " --plugin " + recorded),
+                                                          Words("snap -o snap.png")));
+    SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", nullptr);
+    SetEnvironmentVariableA("CAPTFG_RECORD_FILE", nullptr);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::vector<std::string> lines = Lines(ReadText(Recording()));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string::npos, lines.front().find("simboard.dll")) << lines.front();
+    const ToolRun replayed = Replay(flags, "snap -o snap.png");
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_TRUE(ReadText(dir_ / "recorded" / "snap.png") ==
+                ReadText(dir_ / "replayed" / "snap.png"));
+}
+#endif
+
+// --- refused recordings ------------------------------------------------------
+
+struct RefusedCase {
+    const char *name;
+    std::function<std::string(const std::vector<std::string> &)> edit;
+    const char *refusal;  // what the refusal says after "refused: "
+};
+
+class RefusedRecording : public RecordReplay, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedRecording, IsRefusedWithItsLine) {
+    const RefusedCase c = GetParam();
+    const std::string flags = "--width 64 --height 48";
+    ASSERT_EQ(0, Record(flags, "snap -o snap.png").exitCode);
+    const std::vector<std::string> lines = Lines(ReadText(Recording()));
+    ASSERT_EQ(20u, lines.size()) << "a snap's recording: header, 18 calls, end";
+    WriteText(Recording(), c.edit(lines));
+    const ToolRun replayed = Replay(flags, "snap -o snap.png");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    EXPECT_NE(std::string::npos, replayed.err.find(std::string("refused: ") + c.refusal))
+        << replayed.err;
+    EXPECT_FALSE(fs::exists(dir_ / "replayed" / "snap.png"));
+}
+
+const RefusedCase kRefused[] = {
+    {"cutMidLine",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> head(l.begin(), l.begin() + 9);
+         return Join(head) + l[9].substr(0, l[9].size() / 2);
+     },
+     "line 10: not a complete JSON line"},
+    {"endLineMissing",
+     [](const std::vector<std::string> &l) {
+         return Join(std::vector<std::string>(l.begin(), l.end() - 1));
+     },
+     "line 20: the recording ends before its end line"},
+    {"garbageLine",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e[4] = "{\"kind\":\"call\", this is not JSON";
+         return Join(e);
+     },
+     "line 5: not a JSON object"},
+    {"argumentNotAWord",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         const size_t at = e[3].find("\"a2\":1");
+         if (at != std::string::npos) e[3].replace(at, 6, "\"a2\":-1");
+         return Join(e);
+     },
+     "line 4: argument \"a2\" is not a 32-bit word"},
+    {"notARecording",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e[0] = "{\"kind\":\"header\",\"format\":\"something-else\",\"version\":1}";
+         return Join(e);
+     },
+     "line 1: the first line is not the header"},
+    {"callsMissing",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e.erase(e.begin() + 8);
+         return Join(e);
+     },
+     "line 19: the end line counts 18 calls, the recording holds 17"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recordings, RefusedRecording, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<RefusedCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+// --- the recordings kept in tests/recordings -------------------------------
+
+// Each NAME.jsonl is replayed with the acqhost flags and command of
+// NAME.args (one line); it must replay with no divergence.
+TEST(KeptRecordings, ReplayAsRecorded) {
+    const fs::path folder = ProgramFolder() / "recordings";
+    int replayed = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".jsonl") continue;
+        fs::path args = entry.path();
+        args.replace_extension(".args");
+        const std::vector<std::string> words = Words(ReadText(args));
+        ASSERT_FALSE(words.empty()) << args.string() << " is missing or empty";
+        const fs::path work =
+            fs::temp_directory_path() / ("captfg-kept-" + entry.path().stem().string());
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const ToolRun run =
+            Acqhost(work, Concat({"--replay", fs::absolute(entry.path()).string()}, words));
+        EXPECT_EQ(0, run.exitCode) << entry.path().string() << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("calls as recorded"))
+            << entry.path().string() << ": " << run.out << run.err;
+        fs::remove_all(work);
+        replayed += 1;
+    }
+    EXPECT_GE(replayed, 1) << "no recording in " << folder.string();
+}
+
+}  // namespace

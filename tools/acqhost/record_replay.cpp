@@ -1,0 +1,177 @@
+/// \file
+/// \brief --record and --replay: the plug-in's Fg* imports rerouted to the
+/// recorder module or to the simulated board's replay.
+
+#include "tools/acqhost/record_replay.h"
+
+#include <stdio.h>
+
+#include "simulator/board/simboard_control.h"
+#include "tools/acqhost/import_slots.h"
+#include "tools/host_side/module_loading.h"
+#include "tools/record/captfg_record.h"
+
+namespace acqhost {
+namespace {
+
+const char *const kBoardFunctions[] = {
+    "FgFindBoard",
+    "FgOpenBoard",
+    "FgCloseBoard",
+    "FgInquire",
+    "FgSetLutMask",
+    "FgSetupAcquisition",
+    "FgCleanUpAcquisition",
+    "FgAcquisitionCommand",
+    "FgWaitAcquisitionDone",
+    "FgGetTriggerMode",
+    "FgSetTriggerMode",
+    "FgConnectExternalTrigger",
+    "FgSoftwareTrigger",
+    "FgCreateSignal",
+    "FgWaitSignal",
+    "FgFreeSignal",
+    "FgSetNextBank",
+    "FgShowError",
+    "FgIsV96",
+    "FgRequestTableMode",
+    "FgBoardOpenDialog",
+};
+
+#if defined(_WIN32)
+const char kRecorderModule[] = "captfg_record.dll";
+#else
+const char kRecorderModule[] = "captfg_record.so";
+#endif
+
+typedef int (*StartFn)(const char *, const char *, int, CaptfgRecordResolve, void *, char *,
+                       size_t);
+typedef int (*FinishFn)(void);
+
+struct State {
+    RecordReplayOptions options;
+    void *recorder = nullptr;  // the recorder module, loaded for the first session
+    bool recording = false;
+    bool replaying = false;
+};
+
+State &TheState() {
+    static State state;
+    return state;
+}
+
+void *ResolveImport(const char *name, void *plugin) { return ImportedFunction(plugin, name); }
+
+bool Reroute(void *plugin, void *(*replacement)(const char *, void *), void *context,
+             std::string *error) {
+    for (const char *name : kBoardFunctions) {
+        void *function = replacement(name, context);
+        // A plug-in that does not import a function never calls it.
+        if (ImportedFunction(plugin, name) == nullptr) continue;
+        if (function == nullptr || !RerouteImport(plugin, name, function)) {
+            *error = std::string("cannot reroute the plug-in's import of ") + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+void *RecorderFunction(const char *name, void *recorder) {
+    return host_side::ModuleExport(recorder, name);
+}
+
+void *ReplayFunction(const char *name, void *) { return simboard_replay_function(name); }
+
+bool StartRecording(State &s, void *plugin, std::string *error) {
+    std::string reason;
+    s.recorder = host_side::LoadModule(host_side::ExecutableFolder() + kRecorderModule, &reason);
+    if (s.recorder == nullptr) {
+        *error = std::string("cannot load the recorder ") + kRecorderModule + " (" + reason + ")";
+        return false;
+    }
+    auto start =
+        reinterpret_cast<StartFn>(host_side::ModuleExport(s.recorder, "captfg_record_start"));
+    if (start == nullptr) {
+        *error = std::string(kRecorderModule) + " has no captfg_record_start";
+        return false;
+    }
+    void *openBoard = ImportedFunction(plugin, "FgOpenBoard");
+    const std::string library = openBoard != nullptr ? ModulePathOf(openBoard) : std::string();
+    char why[256] = {};
+    if (start(s.options.record.c_str(), library.c_str(), s.options.recordFrames ? 1 : 0,
+              &ResolveImport, plugin, why, sizeof why) == 0) {
+        *error = why;
+        return false;
+    }
+    s.recording = true;
+    return true;
+}
+
+}  // namespace
+
+bool BeginRecordReplay(const RecordReplayOptions &options, std::string *error) {
+    State &s = TheState();
+    s.options = options;
+    if (!options.record.empty() && !options.replay.empty()) {
+        *error = "--record and --replay exclude each other: a replay already has its recording";
+        return false;
+    }
+    if (options.replay.empty()) return true;
+    char why[512] = {};
+    if (simboard_replay_load(options.replay.c_str(), why, sizeof why) == 0) {
+        *error = "the recording " + options.replay + " is refused: " + why;
+        return false;
+    }
+    s.replaying = true;
+    return true;
+}
+
+bool AttachRecordReplay(void *plugin, std::string *error) {
+    State &s = TheState();
+    if (s.replaying) return Reroute(plugin, &ReplayFunction, nullptr, error);
+    if (s.options.record.empty()) return true;
+    // The recorder forwards to what the first session's plug-in resolved;
+    // every later load of the same module resolves the same functions.
+    if (!s.recording && !StartRecording(s, plugin, error)) return false;
+    return Reroute(plugin, &RecorderFunction, s.recorder, error);
+}
+
+int FinishRecordReplay(int exitCode) {
+    State &s = TheState();
+    if (s.recording) {
+        auto finish =
+            reinterpret_cast<FinishFn>(host_side::ModuleExport(s.recorder, "captfg_record_finish"));
+        s.recording = false;
+        if (finish == nullptr || finish() == 0) {
+            fprintf(stderr, "acqhost: the recording %s could not be written whole\n",
+                    s.options.record.c_str());
+            return 1;
+        }
+        printf("record: %s\n", s.options.record.c_str());
+    }
+    if (s.replaying) {
+        s.replaying = false;
+        char report[1024] = {};
+        const int followed = simboard_replay_verdict(report, sizeof report);
+        const unsigned calls = simboard_replay_calls();
+        uint32_t firstCall = 0;
+        const uint32_t differing = simboard_replay_frames_differing(&firstCall);
+        if (differing != 0) {
+            fprintf(stderr,
+                    "acqhost: note: %u frames drawn by the replay's board differ from the recorded "
+                    "ones (the first at call %u); replay with the board flags of the recording, "
+                    "or record with --record-frames\n",
+                    differing, firstCall);
+        }
+        simboard_replay_stop();
+        if (followed == 0) {
+            fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(),
+                    report);
+            return 1;
+        }
+        printf("replay: %s, %u calls as recorded\n", s.options.replay.c_str(), calls);
+    }
+    return exitCode;
+}
+
+}  // namespace acqhost
