@@ -6,7 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
+#include "tools/acqhost/field_commands.h"
 
 using namespace acqhost;
 
@@ -14,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
-    "{info|snap|line|integrate|sequence|live|select|demo} [COMMAND FLAGS]";
+    "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
 
 // A numeric board flag: where CLI11 puts the value, and the board field.
 struct NumberFlag {
@@ -164,6 +166,9 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
 
+    FieldCommands field;
+    AddFieldCommands(app, &field);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &) {
@@ -179,8 +184,23 @@ int main(int argc, char **argv) {
                 e.what(), kUsage);
         return kExitUsage;
     }
+    // Flags that describe or script the simulated board, refused on another
+    // board library.
+    std::vector<std::string> simulatorFlags;
     for (NumberFlag &n : numbers) {
         if (n.option->count() > 0) global.board.numbers.emplace_back(n.field, n.value);
+    }
+    for (const CLI::Option *option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() > 0 && name != "--plugin" && name != "--trace" && name != "--help") {
+            simulatorFlags.push_back(name);
+        }
+    }
+    for (const char *name : {"--pick-family", "--pick-number", "--cancel", "--missing"}) {
+        if (selectCommand->count(name) > 0) simulatorFlags.push_back(name);
+    }
+    if (const int refused = ChooseBoardLibrary(&global, simulatorFlags); refused != kExitOk) {
+        return refused;
     }
 
     try {
@@ -192,6 +212,7 @@ int main(int argc, char **argv) {
         if (liveCommand->parsed()) return RunLive(global, live);
         if (selectCommand->parsed()) return RunSelect(global, select);
         if (demoCommand->parsed()) return RunDemo(global, demo);
+        if (const int result = RunFieldCommand(global, field); result >= 0) return result;
     } catch (const std::exception &e) {
         fprintf(stderr, "acqhost: %s\n", e.what());
         return kExitFailed;
