@@ -287,11 +287,20 @@ class Checker {
     }
 
     bool Inquiries() {
-        if (s_.Open() != kOpenSucceeded) return Failed("inquiries", "the board no longer opens");
+        const int32_t opened = s_.Open();
+        if (opened != kOpenSucceeded) {
+            return Failed("inquiries", "opened once more: " + OpenResultSentence(opened));
+        }
+        const size_t shown = s_.Shown();
         width_ = s_.Control(kControlWidth);
         height_ = s_.Control(kControlHeight);
         reportedDepth_ = s_.Control(kControlDepth);
         s_.Close();
+        if (s_.Shown() != shown) {
+            return Failed("inquiries",
+                          "the width, height or depth inquiry (AcqControl 0, 1, 14) "
+                          "showed an error (above)");
+        }
         if (width_ <= 0 || height_ <= 0) {
             return Failed("inquiries", "the plug-in reports a " + std::to_string(width_) + " x " +
                                            std::to_string(height_) + " frame");
@@ -353,7 +362,10 @@ class Checker {
     }
 
     bool Snaps() {
-        if (s_.Open() != kOpenSucceeded) return Failed("snap", "the board no longer opens");
+        const int32_t opened = s_.Open();
+        if (opened != kOpenSucceeded) {
+            return Failed("snap", "opened once more: " + OpenResultSentence(opened));
+        }
         bool ok = SnapOnce("snap", "under the board's trigger mode");
         if (ok)
             Pass("snap", "a frame under the board's trigger mode in " + Seconds(lastSnapSeconds_));
