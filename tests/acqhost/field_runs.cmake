@@ -23,3 +23,23 @@ set(ACQHOST_FIELD_RUNS
   "trace|--trace control width|0|trace plugin  AcqControl = 640"
   "info_library|info|0|simboard.dll (the simulated board)"
 )
+
+# The same against the copy of the plug-in linked against tests/other_board
+# (@OTHER@ stands for its path): every command through the exports alone,
+# the simulated board's flags refused.
+set(ACQHOST_OTHER_FIELD_RUNS
+  "other_info|--plugin @OTHER@ info|0|(not the simulated board)"
+  "other_list|--plugin @OTHER@ list|0|the board the plug-in opens: 8 bits (as reported), 320 x 240"
+  "other_snap|--plugin @OTHER@ snap -o s.png|0|snap: s.png (320 x 240, 8-bit grey)"
+  "other_line|--plugin @OTHER@ line --line 1 --count 4 --decimal|0|5 6 7 8"
+  "other_integrate|--plugin @OTHER@ integrate --frames 4 -o i.png|0|integrate: 4 frames divided by 4"
+  "other_sequence|--plugin @OTHER@ sequence --frames 3 --skip-between 1|0|sequence: 3 frames kept of 6 acquired"
+  "other_live|--plugin @OTHER@ live --seconds 0.3 --fps 10 -o l.png|0|live: l.png rewritten"
+  "other_select|--plugin @OTHER@ select|0|select: the board picked in the library's dialog is open: 160 x 120, 24 bits"
+  "other_control|--plugin @OTHER@ control width|0|control 0 (width): 320 (pixels per line)"
+  "other_check|--plugin @OTHER@ check|0| 0 failed ("
+  "other_trace|--plugin @OTHER@ --trace snap -o t.png|0|trace plugin  AcqGetImage(-1)"
+  "other_trace_host|--plugin @OTHER@ --trace snap -o t.png|0|trace host    HostCreateImage(320,240,"
+  "other_board_flag|--plugin @OTHER@ --depth 12 info|2|--depth scripts only the simulated board"
+  "other_fault|--plugin @OTHER@ --fail FgOpenBoard check|2|--fail scripts only the simulated board"
+)
