@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
                    "board-description file (JSON); flags given as well override its first board")
         ->check(CLI::ExistingFile);
     app.add_flag("--trace", global.trace,
-                 "print every call into the board, host image and Windows libraries as it happens");
+                 "print every call of the plug-in's exports and into the board, host image and "
+                 "Windows libraries as it happens");
     app.add_option("--fail", global.faults,
                    "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                    "none: every call)");
