@@ -91,16 +91,27 @@ bool FindBoardLibrary(void *plugin, BoardLibrary *library, std::string *error) {
     library->simulatorControl = GetProcAddress(module, kControlProbe) != nullptr;
     library->simulated = module == ModuleOf(reinterpret_cast<const void *>(&simboard_install));
 #else
-    void *open = host_side::ModuleExport(plugin, kOpenFunction);
+    // A library loaded with local scope binds its imports in the global
+    // scope first (the program and what it was linked against), then in its
+    // own dependencies.
+    void *open = dlsym(RTLD_DEFAULT, kOpenFunction);
+    if (open == nullptr) open = host_side::ModuleExport(plugin, kOpenFunction);
     Dl_info where{};
     if (open == nullptr || dladdr(open, &where) == 0 || where.dli_fname == nullptr) {
         *error = "the plug-in resolves no FgOpenBoard, so its board library cannot be told";
         return false;
     }
     library->path = where.dli_fname;
-    Dl_info ours{};
-    const bool known = dladdr(reinterpret_cast<void *>(&simboard_install), &ours) != 0;
-    library->simulated = known && ours.dli_fbase == where.dli_fbase;
+    // The simulated board acqhost drives is the one beside it.
+    const std::string simulator = host_side::ExecutableFolder() + "simboard.so";
+    void *ours = dlopen(simulator.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (ours != nullptr) {
+        Dl_info at{};
+        void *install = dlsym(ours, kControlProbe);
+        library->simulated =
+            install != nullptr && dladdr(install, &at) != 0 && at.dli_fbase == where.dli_fbase;
+        dlclose(ours);
+    }
     // A reference of our own for the look-up, dropped at once: the plug-in
     // keeps the module loaded.
     void *module = dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
