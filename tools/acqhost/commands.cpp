@@ -17,12 +17,15 @@
 #include "simulator/board/simboard_control.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
+#include "tools/acqhost/export_trace.h"
 #include "tools/acqhost/host_pictures.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/plugin_loader.h"
 #include "tools/acqhost/progress.h"
 #include "tools/acqhost/record_replay.h"
+#include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
+#include "transfer/capture_layout.h"
 
 namespace acqhost {
 namespace {
@@ -60,17 +63,24 @@ class Session {
             if (!ParseFault(text, &fault, &error)) return Fail(error);
             faults.push_back(fault);
         }
-        if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
-        if (extraBoards != nullptr) {
-            boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+        if (simulated()) {
+            if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
+            if (extraBoards != nullptr) {
+                boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+            }
+            if (!InstallBoards(boards_, &error)) return Fail(error);
+            simboard_set_error_echo(1);
+        } else {
+            // Another board library: only the host stand-in is ours.
+            simtrace_reset();
+            simhost_reset();
         }
-        if (!InstallBoards(boards_, &error)) return Fail(error);
-        simboard_set_error_echo(1);
         EchoMessageBoxes();
         if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
         path_ = global_.plugin.empty() ? DefaultPluginPath() : global_.plugin;
         if (!plugin_.Load(path_, &error)) return Fail(error);
         if (!AttachRecordReplay(plugin_.handle, &error)) return Fail(error);
+        if (global_.trace) TraceExports(&plugin_);
         InjectFaults(faults);
         return true;
     }
@@ -98,10 +108,12 @@ class Session {
     // the one picked in the selection dialog, or the one AcqOpen's search
     // finds; -1 when there is none.
     int OpenBoardIndex() const {
+        if (!simulated()) return -1;
         return chosen_ ? simboard_find_board(chosenFamily_, chosenNumber_)
                        : simboard_searched_board();
     }
-    SimBoardDescription OpenBoard() const {
+    SimBoardDescription OpenBoard() {
+        if (!simulated()) return ReportedBoard();
         SimBoardDescription d;
         simboard_default_description(&d);
         const int index = OpenBoardIndex();
@@ -114,8 +126,23 @@ class Session {
         chosenNumber_ = number;
     }
 
+    // On another board library: what the exports tell of the open board
+    // (the depth as reported, family and number unknown, no stamps read).
+    SimBoardDescription ReportedBoard() {
+        SimBoardDescription d{};
+        d.width = static_cast<uint32_t>(plugin_.AcqControl(kControlWidth, 0, nullptr));
+        d.height = static_cast<uint32_t>(plugin_.AcqControl(kControlHeight, 0, nullptr));
+        d.depth = static_cast<uint32_t>(plugin_.AcqControl(kControlDepth, 0, nullptr));
+        d.noStamp = 1;
+        return d;
+    }
+    bool simulated() const { return global_.simulatedBoard; }
+
     // Everything the user has been shown so far: error displays and boxes.
-    size_t Shown() const { return simboard_errors_shown() + MessageBoxesShown(); }
+    // Another board library's error display is its own and not counted.
+    size_t Shown() const {
+        return (simulated() ? simboard_errors_shown() : 0) + MessageBoxesShown();
+    }
     // After an acquisition step: false (said so) when it showed a failure.
     bool CheckQuiet(size_t before, const char *step) {
         if (Shown() == before) return true;
@@ -214,7 +241,11 @@ int SnapInto(Session &s, const SnapOptions &o) {
     if (id != into) s.Own(id);
     if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
     const int index = s.OpenBoardIndex();
-    printf("snap: frame %u of the board\n", index >= 0 ? simboard_last_stamp(index) : 0u);
+    if (index >= 0) {
+        printf("snap: frame %u of the board\n", simboard_last_stamp(index));
+    } else {
+        printf("snap: one frame of the board\n");
+    }
     return WriteImage(s, id, o.output, "snap") ? kExitOk : kExitFailed;
 }
 
@@ -275,7 +306,14 @@ int RunInfo(const GlobalOptions &global) {
     const int32_t view = Control(s, kControlQueryFlag | kControlEightBitView);
     const SimBoardDescription board = s.OpenBoard();
     printf("plug-in:          %s\n", s.path().c_str());
-    printf("board:            family %u, number %u (simulated)\n", board.family, board.number);
+    printf("board library:    %s (%s)\n",
+           global.boardLibrary.empty() ? "unknown" : global.boardLibrary.c_str(),
+           global.simulatedBoard ? "the simulated board" : "not the simulated board");
+    if (global.simulatedBoard) {
+        printf("board:            family %u, number %u (simulated)\n", board.family, board.number);
+    } else {
+        printf("board:            the one the plug-in opened (family and number unknown)\n");
+    }
     printf("width:            %d pixels\n", static_cast<int>(width));
     printf("height:           %d lines\n", static_cast<int>(height));
     printf("depth:            %d bits (as reported)\n", static_cast<int>(depth));
@@ -283,8 +321,13 @@ int RunInfo(const GlobalOptions &global) {
     printf("code 2:           %d (%s %u)\n", static_cast<int>(yesNo),
            yesNo == 0 ? "the board answers 1 to inquiry" : "any other answer to",
            static_cast<unsigned>(kFgInquireYesNo));
-    printf("packed32:         %s\n",
-           board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
+    if (global.simulatedBoard) {
+        printf("packed32:         %s\n",
+               board.depth == 32 ? "yes (4-byte pixels passed on as 3)" : "no");
+    } else {
+        printf("packed32:         %s\n",
+               depth == 24 ? "unknown (the exports tell 3- and 4-byte pixels alike)" : "no");
+    }
     printf("external trigger: %s\n", trigger != 0 ? "on" : "off");
     printf("8-bit view:       %s\n", view != 0 ? "on" : "off");
     s.Close();
@@ -359,10 +402,12 @@ int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
 int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
-    const SimBoardDescription board = s.OpenBoard();
+    SimBoardDescription board = s.OpenBoard();
     const size_t pixels = size_t{board.width} * board.height;
     const size_t frameBytes =
-        std::max(size_t{board.frameBytes}, pixels * simboard_bytes_per_pixel(board.depth));
+        s.simulated()
+            ? std::max(size_t{board.frameBytes}, pixels * CaptureBytesPerPixel(board.depth))
+            : FrameBufferBytes(board.width, board.height, board.depth);
     std::string tooMuch;
     if (!SequenceFitsMemory(o.frames, frameBytes, &tooMuch)) {
         Session::Fail(tooMuch);
@@ -372,6 +417,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     std::vector<void *> addresses;
     for (uint32_t k = 0; k < o.frames; ++k) {
         buffers.emplace_back(new uint8_t[frameBytes]());
+        if (!s.simulated()) memset(buffers.back().get(), kUnwrittenByte, frameBytes);
         addresses.push_back(buffers.back().get());
     }
     const size_t shown = s.Shown();
@@ -384,6 +430,9 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         return kExitFailed;
     }
     if (!s.CheckQuiet(shown, "the sequence")) return kExitFailed;
+    if (!s.simulated() && o.frames > 0) {
+        board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
+    }
     std::error_code made;
     std::filesystem::create_directories(o.outputDir, made);
     std::vector<std::string> written;
@@ -468,15 +517,43 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
     if (result == kExitOk) {
         const int index = s.OpenBoardIndex();
-        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second; last frame %u\n",
-               o.output.c_str(), copies, seconds, seconds > 0 ? copies / seconds : 0.0,
-               index >= 0 ? simboard_last_stamp(index) : 0u);
+        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second", o.output.c_str(),
+               copies, seconds, seconds > 0 ? copies / seconds : 0.0);
+        if (index >= 0) printf("; last frame %u", simboard_last_stamp(index));
+        printf("\n");
     }
     s.Close();
     return result;
 }
 
+namespace {
+
+// On another board library its own dialog answers; code 21's 1 means the
+// picked board is open, 0 a cancel or a board that did not open (closing
+// then is harmless either way).
+int SelectThroughTheLibrary(const GlobalOptions &global) {
+    Session s(global);
+    if (!s.Start()) return kExitFailed;
+    if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
+    const int32_t result = Control(s, kControlSelectBoard);
+    if (result != 1) {
+        printf("select: code 21 answered %d: the dialog was cancelled or its board did not open\n",
+               static_cast<int>(result));
+        return kExitOk;
+    }
+    s.SetOpen(true);
+    printf("select: the board picked in the library's dialog is open: %d x %d, %d bits\n",
+           static_cast<int>(Control(s, kControlWidth)),
+           static_cast<int>(Control(s, kControlHeight)),
+           static_cast<int>(Control(s, kControlDepth)));
+    s.Close();
+    return kExitOk;
+}
+
+}  // namespace
+
 int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
+    if (!global.simulatedBoard) return SelectThroughTheLibrary(global);
     Session s(global);
     std::vector<SimBoardDescription> extra;
     std::vector<SimBoardDescription> planned;
@@ -535,7 +612,9 @@ int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
     // it is for.
     bool noiseGiven = false;
     for (const auto &field : demo.board.numbers) noiseGiven = noiseGiven || field.first == "noise";
-    if (!noiseGiven && demo.board.file.empty()) demo.board.numbers.emplace_back("noise", 40);
+    if (!noiseGiven && demo.board.file.empty() && demo.simulatedBoard) {
+        demo.board.numbers.emplace_back("noise", 40);
+    }
     SnapOptions snap;
     snap.output = (std::filesystem::path(o.outputDir) / "snap.png").string();
     IntegrateOptions integrate;

@@ -19,6 +19,11 @@ struct GlobalOptions {
     BoardFlags board;
     std::vector<std::string> faults;
     bool trace = false;
+    // Set before a command runs (ChooseBoardLibrary): the board library the
+    // plug-in calls, and whether it is the simulated board acqhost drives.
+    // When it is not, the commands use the plug-in's exports alone.
+    std::string boardLibrary;
+    bool simulatedBoard = true;
 };
 
 struct SnapOptions {

@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "platform/host_image_library.h"
-#include "simulator/board/simboard_control.h"
 #include "simulator/host/simhost_control.h"
+#include "transfer/capture_layout.h"
 
 namespace acqhost {
 
@@ -59,7 +59,7 @@ Picture PictureFromFrame(const uint8_t *frame, uint32_t width, uint32_t height, 
     Picture p;
     p.width = width;
     p.height = height;
-    const uint32_t b = simboard_bytes_per_pixel(depth);
+    const uint32_t b = CaptureBytesPerPixel(depth);
     const size_t pixels = size_t{width} * height;
     if (b == 2) {
         p.bitDepth = 16;

@@ -6,7 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
+#include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/record_replay.h"
 
@@ -17,7 +19,7 @@ namespace {
 const char kUsage[] =
     "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
     "[--record FILE [--record-frames] | --replay FILE] "
-    "{info|snap|line|integrate|sequence|live|select|demo} [COMMAND FLAGS]";
+    "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
 
 // A numeric board flag: where CLI11 puts the value, and the board field.
 struct NumberFlag {
@@ -47,7 +49,8 @@ int main(int argc, char **argv) {
                    "board-description file (JSON); flags given as well override its first board")
         ->check(CLI::ExistingFile);
     app.add_flag("--trace", global.trace,
-                 "print every call into the board, host image and Windows libraries as it happens");
+                 "print every call of the plug-in's exports and into the board, host image and "
+                 "Windows libraries as it happens");
     app.add_option("--fail", global.faults,
                    "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                    "none: every call); --fail list names the functions")
@@ -181,6 +184,9 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
 
+    FieldCommands field;
+    AddFieldCommands(app, &field);
+
     if (AsksForFaultList(argc, argv)) {
         printf("functions --fail can make fail:\n%s", FailableFunctions().c_str());
         return kExitOk;
@@ -200,6 +206,9 @@ int main(int argc, char **argv) {
                 e.what(), kUsage);
         return kExitUsage;
     }
+    // Flags that describe or script the simulated board, refused on another
+    // board library.
+    std::vector<std::string> simulatorFlags;
     for (NumberFlag &n : numbers) {
         if (n.option->count() > 0) global.board.numbers.emplace_back(n.field, n.value);
     }
@@ -207,6 +216,21 @@ int main(int argc, char **argv) {
     if (!badBoardFile.empty()) {
         fprintf(stderr, "acqhost: %s\n", badBoardFile.c_str());
         return kExitUsage;
+    }
+    // Recording works over any board library; the other global flags
+    // describe or steer the simulated board.
+    for (const CLI::Option *option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (option->count() > 0 && name != "--plugin" && name != "--trace" && name != "--help" &&
+            name != "--record" && name != "--record-frames") {
+            simulatorFlags.push_back(name);
+        }
+    }
+    for (const char *name : {"--pick-family", "--pick-number", "--cancel", "--missing"}) {
+        if (selectCommand->count(name) > 0) simulatorFlags.push_back(name);
+    }
+    if (const int refused = ChooseBoardLibrary(&global, simulatorFlags); refused != kExitOk) {
+        return refused;
     }
 
     std::string refused;
@@ -223,6 +247,9 @@ int main(int argc, char **argv) {
         if (liveCommand->parsed()) return FinishRecordReplay(RunLive(global, live));
         if (selectCommand->parsed()) return FinishRecordReplay(RunSelect(global, select));
         if (demoCommand->parsed()) return FinishRecordReplay(RunDemo(global, demo));
+        if (const int result = RunFieldCommand(global, field); result >= 0) {
+            return FinishRecordReplay(result);
+        }
     } catch (const std::exception &e) {
         fprintf(stderr, "acqhost: %s\n", e.what());
         return FinishRecordReplay(kExitFailed);
