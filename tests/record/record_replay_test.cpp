@@ -162,9 +162,9 @@ std::string WithoutRecordLines(const std::string &out) {
     std::vector<std::string> kept;
     for (const std::string &line : Lines(out)) {
         // The plug-in line names the module, which a replay may load from
-        // elsewhere.
+        // elsewhere, and the board library line names the recording there.
         if (line.rfind("record: ", 0) == 0 || line.rfind("replay: ", 0) == 0 ||
-            line.rfind("plug-in: ", 0) == 0) {
+            line.rfind("plug-in: ", 0) == 0 || line.rfind("board library: ", 0) == 0) {
             continue;
         }
         kept.push_back(line);
@@ -293,11 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, ::testing::ValuesIn(kCommand
 // Each command recorded through the copy of the plug-in linked against the
 // other board library, frames kept, and replayed on the simulated board
 // with no board flags: the geometry comes from the recorded answers and the
-// frames from the recording. Run where the loader binds the copy's board
-// calls to its own board library (Windows binds them by DLL name); a
-// native acqhost has the simulated board in its global scope, and that
-// board answers the copy's calls.
-#if defined(_WIN32)
+// frames from the recording.
 struct OtherBoardCase {
     const char *name;
     const char *command;  // the command and its flags
@@ -310,10 +306,14 @@ class OtherBoardCommand : public RecordReplay,
 
 TEST_P(OtherBoardCommand, ReplaysOnTheSimulatedBoardWithTheSameOutput) {
     const OtherBoardCase c = GetParam();
+#if defined(_WIN32)
     const std::string plugin = (ProgramFolder() / "other_board" / "CAPTFGNT.dll").string();
+#else
+    const std::string plugin = (ProgramFolder() / "other_board" / "CAPTFGNT.so").string();
+#endif
     const ToolRun recorded = Record("--plugin " + plugin + " --record-frames", c.command);
     ASSERT_EQ(0, recorded.exitCode) << recorded.err;
-    EXPECT_NE(std::string::npos, ReadText(Recording()).find("other_board.dll"))
+    EXPECT_NE(std::string::npos, ReadText(Recording()).find("other_board."))
         << "the recording does not name the other board library as the one forwarded to";
     const ToolRun replayed = Replay("", c.command);
     EXPECT_EQ(0, replayed.exitCode) << replayed.err;
@@ -341,15 +341,15 @@ const OtherBoardCase kOtherBoardCommands[] = {
     {"sequence", "sequence --frames 3 --skip-first 1 --skip-between 1 --output-dir seq",
      "seq/frame-000.png seq/frame-001.png seq/frame-002.png", false},
     {"live", "live --seconds 0 -o live.png", "", false},
-    {"select", "select --pick-family 32 --pick-number 1", "", true},
-    {"selectCancelled", "select --cancel", "", true},
+    // The other board's own dialog picks its colour board; the dialog's
+    // scripting flags are the simulated board's.
+    {"select", "select", "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(OtherBoard, OtherBoardCommand, ::testing::ValuesIn(kOtherBoardCommands),
                          [](const ::testing::TestParamInfo<OtherBoardCase> &row) {
                              return std::string(row.param.name);
                          });
-#endif
 
 // --- an edited recording -----------------------------------------------------
 

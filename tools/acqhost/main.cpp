@@ -217,12 +217,12 @@ int main(int argc, char **argv) {
         fprintf(stderr, "acqhost: %s\n", badBoardFile.c_str());
         return kExitUsage;
     }
-    // Recording works over any board library; the other global flags
-    // describe or steer the simulated board.
+    // Recording and replay work over any board library; the other global
+    // flags describe or steer the simulated board.
     for (const CLI::Option *option : app.get_options()) {
         const std::string name = option->get_name();
         if (option->count() > 0 && name != "--plugin" && name != "--trace" && name != "--help" &&
-            name != "--record" && name != "--record-frames") {
+            name != "--record" && name != "--record-frames" && name != "--replay") {
             simulatorFlags.push_back(name);
         }
     }
@@ -231,6 +231,12 @@ int main(int argc, char **argv) {
     }
     if (const int refused = ChooseBoardLibrary(&global, simulatorFlags); refused != kExitOk) {
         return refused;
+    }
+    // A replay answers every board call from the recording, whatever the
+    // plug-in links; it takes the way the recorded session took.
+    if (!recordReplay.replay.empty()) {
+        global.simulatedBoard = RecordedOverSimulatedBoard(recordReplay.replay);
+        if (!global.simulatedBoard) global.boardLibrary = "the recording " + recordReplay.replay;
     }
 
     std::string refused;

@@ -5,6 +5,7 @@
 #include "tools/acqhost/record_replay.h"
 
 #include <stdio.h>
+#include <fstream>
 
 #include "simulator/board/simboard_control.h"
 #include "tools/acqhost/import_slots.h"
@@ -108,6 +109,20 @@ bool StartRecording(State &s, void *plugin, std::string *error) {
 }
 
 }  // namespace
+
+bool RecordedOverSimulatedBoard(const std::string &path) {
+    std::ifstream in(path);
+    std::string header;
+    std::getline(in, header);
+    const std::string key = "\"library\":\"";
+    const size_t at = header.find(key);
+    if (at == std::string::npos) return true;
+    const size_t end = header.find('"', at + key.size());
+    std::string library = header.substr(at + key.size(), end - at - key.size());
+    const size_t slash = library.find_last_of("/\\");
+    if (slash != std::string::npos) library = library.substr(slash + 1);
+    return library.rfind("simboard.", 0) == 0;
+}
 
 bool BeginRecordReplay(const RecordReplayOptions &options, std::string *error) {
     State &s = TheState();

@@ -13,6 +13,11 @@ struct RecordReplayOptions {
     std::string replay;         // recording to play ("" none)
 };
 
+// Whether the recording at path was made over the simulated board (its
+// header names the library the calls went to); a replay takes the same way
+// through the exports as the recorded session did.
+bool RecordedOverSimulatedBoard(const std::string &path);
+
 // Takes the options; loads the recording to replay. False with a sentence
 // (a recording refused names its line).
 bool BeginRecordReplay(const RecordReplayOptions &options, std::string *error);
