@@ -444,24 +444,27 @@ TEST_F(RecordReplay, SessionEndingEarlyIsReported) {
 // --- the recorder as the module's board library -----------------------------
 
 // A copy of the module linked against captfg_record.dll, which forwards to
-// the board DLL that CAPTFG_RECORD_LIBRARY names: the recording it writes
-// replays through the plug-in itself with the same frame.
+// the board DLL that CAPTFG_RECORD_LIBRARY names (here the other board
+// library: acqhost sees the recorder as a board library of its own, so it
+// drives it through the exports alone): the recording it writes, frames
+// kept, replays through the plug-in itself with the same frame.
 TEST_F(RecordReplay, RecorderAsTheBoardLibraryRecordsTheSession) {
-    const std::string flags = "--width 64 --height 48 --noise 7";
-    const std::string board = (ProgramFolder() / "simboard.dll").string();
+    const std::string board = (ProgramFolder() / "other_board.dll").string();
     const std::string file = (dir_ / "session.jsonl").string();
     SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", board.c_str());
     SetEnvironmentVariableA("CAPTFG_RECORD_FILE", file.c_str());
+    SetEnvironmentVariableA("CAPTFG_RECORD_FRAMES", "1");
     const std::string recorded = (ProgramFolder() / "recorded" / "CAPTFGNT.dll").string();
-    const ToolRun run = Acqhost(dir_ / "recorded", Concat(Words(flags + " --plugin " + recorded),
-                                                          Words("snap -o snap.png")));
+    const ToolRun run = Acqhost(dir_ / "recorded",
+                                Concat(Words("--plugin " + recorded), Words("snap -o snap.png")));
     SetEnvironmentVariableA("CAPTFG_RECORD_LIBRARY", nullptr);
     SetEnvironmentVariableA("CAPTFG_RECORD_FILE", nullptr);
+    SetEnvironmentVariableA("CAPTFG_RECORD_FRAMES", nullptr);
     ASSERT_EQ(0, run.exitCode) << run.err;
     const std::vector<std::string> lines = Lines(ReadText(Recording()));
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(std::string::npos, lines.front().find("simboard.dll")) << lines.front();
-    const ToolRun replayed = Replay(flags, "snap -o snap.png");
+    EXPECT_NE(std::string::npos, lines.front().find("other_board.dll")) << lines.front();
+    const ToolRun replayed = Replay("", "snap -o snap.png");
     EXPECT_EQ(0, replayed.exitCode) << replayed.err;
     EXPECT_TRUE(ReadText(dir_ / "recorded" / "snap.png") ==
                 ReadText(dir_ / "replayed" / "snap.png"));
