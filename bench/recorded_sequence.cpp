@@ -16,6 +16,7 @@
 
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
+#include "platform/frame_grabber_library.h"
 #include "plugin/entry_points.h"
 #include "tools/acqhost/import_slots.h"
 #include "tools/host_side/module_loading.h"
@@ -25,30 +26,6 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char *const kBoardFunctions[] = {
-    "FgFindBoard",
-    "FgOpenBoard",
-    "FgCloseBoard",
-    "FgInquire",
-    "FgSetLutMask",
-    "FgSetupAcquisition",
-    "FgCleanUpAcquisition",
-    "FgAcquisitionCommand",
-    "FgWaitAcquisitionDone",
-    "FgGetTriggerMode",
-    "FgSetTriggerMode",
-    "FgConnectExternalTrigger",
-    "FgSoftwareTrigger",
-    "FgCreateSignal",
-    "FgWaitSignal",
-    "FgFreeSignal",
-    "FgSetNextBank",
-    "FgShowError",
-    "FgIsV96",
-    "FgRequestTableMode",
-    "FgBoardOpenDialog",
-};
 
 typedef int (*StartFn)(const char *, const char *, int, CaptfgRecordResolve, void *, char *,
                        size_t);
@@ -64,8 +41,8 @@ struct Routes {
 
 void *Original(const char *name, void *routes) {
     const Routes &r = *static_cast<const Routes *>(routes);
-    for (size_t k = 0; k < std::size(kBoardFunctions); ++k) {
-        if (strcmp(kBoardFunctions[k], name) == 0) return r.plain[k];
+    for (size_t k = 0; k < std::size(kFgFunctionNames); ++k) {
+        if (strcmp(kFgFunctionNames[k], name) == 0) return r.plain[k];
     }
     return nullptr;
 }
@@ -81,7 +58,7 @@ Routes &TheRoutes() {
         routes.error = "cannot load captfg_record.so: " + reason;
         return routes;
     }
-    for (const char *name : kBoardFunctions) {
+    for (const char *name : kFgFunctionNames) {
         routes.plain.push_back(acqhost::ImportedFunction(routes.self, name));
         routes.recorded.push_back(host_side::ModuleExport(routes.recorder, name));
     }
@@ -99,10 +76,10 @@ Routes &TheRoutes() {
 
 // Points this program's board imports at the recorder or back.
 bool Route(Routes &r, bool recorded) {
-    for (size_t k = 0; k < std::size(kBoardFunctions); ++k) {
+    for (size_t k = 0; k < std::size(kFgFunctionNames); ++k) {
         if (r.plain[k] == nullptr) continue;  // not imported: never called
         void *target = recorded ? r.recorded[k] : r.plain[k];
-        if (!acqhost::RerouteImport(r.self, kBoardFunctions[k], target)) return false;
+        if (!acqhost::RerouteImport(r.self, kFgFunctionNames[k], target)) return false;
     }
     return true;
 }

@@ -113,6 +113,32 @@ constexpr uint32_t kFgDialogStyle = 1;
 constexpr uint32_t kFgDialogOptions = 112;
 constexpr uint32_t kFgDialogCancelled = 2;
 
+// The names of the library's functions declared below, in their order (tools
+// that stand between the plug-in and the library reroute them by name).
+inline constexpr const char *kFgFunctionNames[] = {
+    "FgFindBoard",
+    "FgOpenBoard",
+    "FgCloseBoard",
+    "FgInquire",
+    "FgSetLutMask",
+    "FgSetupAcquisition",
+    "FgCleanUpAcquisition",
+    "FgAcquisitionCommand",
+    "FgWaitAcquisitionDone",
+    "FgGetTriggerMode",
+    "FgSetTriggerMode",
+    "FgConnectExternalTrigger",
+    "FgSoftwareTrigger",
+    "FgCreateSignal",
+    "FgWaitSignal",
+    "FgFreeSignal",
+    "FgSetNextBank",
+    "FgShowError",
+    "FgIsV96",
+    "FgRequestTableMode",
+    "FgBoardOpenDialog",
+};
+
 #ifdef __cplusplus
 extern "C" {
 #endif

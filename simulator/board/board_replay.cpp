@@ -71,32 +71,8 @@ Replay &TheReplay() {
     return *replay;
 }
 
-const char *const kFunctions[] = {
-    "FgFindBoard",
-    "FgOpenBoard",
-    "FgCloseBoard",
-    "FgInquire",
-    "FgSetLutMask",
-    "FgSetupAcquisition",
-    "FgCleanUpAcquisition",
-    "FgAcquisitionCommand",
-    "FgWaitAcquisitionDone",
-    "FgGetTriggerMode",
-    "FgSetTriggerMode",
-    "FgConnectExternalTrigger",
-    "FgSoftwareTrigger",
-    "FgCreateSignal",
-    "FgWaitSignal",
-    "FgFreeSignal",
-    "FgSetNextBank",
-    "FgShowError",
-    "FgIsV96",
-    "FgRequestTableMode",
-    "FgBoardOpenDialog",
-};
-
 bool KnownFunction(const std::string &name) {
-    for (const char *f : kFunctions) {
+    for (const char *f : kFgFunctionNames) {
         if (name == f) return true;
     }
     return false;

@@ -3,6 +3,7 @@
 /// recorder module or to the simulated board's replay.
 
 #include "tools/acqhost/record_replay.h"
+#include "platform/frame_grabber_library.h"
 
 #include <stdio.h>
 #include <fstream>
@@ -14,30 +15,6 @@
 
 namespace acqhost {
 namespace {
-
-const char *const kBoardFunctions[] = {
-    "FgFindBoard",
-    "FgOpenBoard",
-    "FgCloseBoard",
-    "FgInquire",
-    "FgSetLutMask",
-    "FgSetupAcquisition",
-    "FgCleanUpAcquisition",
-    "FgAcquisitionCommand",
-    "FgWaitAcquisitionDone",
-    "FgGetTriggerMode",
-    "FgSetTriggerMode",
-    "FgConnectExternalTrigger",
-    "FgSoftwareTrigger",
-    "FgCreateSignal",
-    "FgWaitSignal",
-    "FgFreeSignal",
-    "FgSetNextBank",
-    "FgShowError",
-    "FgIsV96",
-    "FgRequestTableMode",
-    "FgBoardOpenDialog",
-};
 
 #if defined(_WIN32)
 const char kRecorderModule[] = "captfg_record.dll";
@@ -65,7 +42,7 @@ void *ResolveImport(const char *name, void *plugin) { return ImportedFunction(pl
 
 bool Reroute(void *plugin, void *(*replacement)(const char *, void *), void *context,
              std::string *error) {
-    for (const char *name : kBoardFunctions) {
+    for (const char *name : kFgFunctionNames) {
         void *function = replacement(name, context);
         // A plug-in that does not import a function never calls it.
         if (ImportedFunction(plugin, name) == nullptr) continue;
