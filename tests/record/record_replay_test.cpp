@@ -30,6 +30,16 @@ extern char **environ;
 
 namespace {
 
+// This run's own number, so that runs side by side (two builds, two
+// checkouts) never share a working folder.
+std::string RunNumber() {
+#if defined(_WIN32)
+    return std::to_string(GetCurrentProcessId());
+#else
+    return std::to_string(getpid());
+#endif
+}
+
 namespace fs = std::filesystem;
 
 #if defined(_WIN32)
@@ -186,7 +196,7 @@ class RecordReplay : public ::testing::Test {
         for (char &c : name) {
             if (c == '/') c = '-';
         }
-        dir_ = fs::temp_directory_path() / ("captfg-record-" + name);
+        dir_ = fs::temp_directory_path() / ("captfg-record-" + RunNumber() + "-" + name);
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "recorded");
         fs::create_directories(dir_ / "replayed");
@@ -556,8 +566,8 @@ TEST(KeptRecordings, ReplayAsRecorded) {
         args.replace_extension(".args");
         const std::vector<std::string> words = Words(ReadText(args));
         ASSERT_FALSE(words.empty()) << args.string() << " is missing or empty";
-        const fs::path work =
-            fs::temp_directory_path() / ("captfg-kept-" + entry.path().stem().string());
+        const fs::path work = fs::temp_directory_path() /
+                              ("captfg-kept-" + RunNumber() + "-" + entry.path().stem().string());
         fs::remove_all(work);
         fs::create_directories(work);
         const ToolRun run =
