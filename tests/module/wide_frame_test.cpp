@@ -50,11 +50,11 @@ class WideFrameTest : public PluginTest {
   protected:
     void SetUp() override {
         if (const char *level = KernelLevelOfThisRun()) {
+            // A processor without the level runs its copy at a lower one; the
+            // frames must come out right all the same, so the tests run.
             std::string unknown;
-            if (!ProcessorHas(level, &unknown)) {
-                ASSERT_EQ("", unknown);
-                GTEST_SKIP() << "this processor lacks " << level << ": its copy runs lower";
-            }
+            ProcessorHas(level, &unknown);
+            ASSERT_EQ("", unknown);
         }
         PluginTest::SetUp();
     }
