@@ -57,31 +57,9 @@ class Session {
     // Installs the boards, loads the plug-in, injects the faults.
     bool Start(const std::vector<SimBoardDescription> *extraBoards = nullptr) {
         std::string error;
-        std::vector<Fault> faults;
-        for (const std::string &text : global_.faults) {
-            Fault fault;
-            if (!ParseFault(text, &fault, &error)) return Fail(error);
-            faults.push_back(fault);
+        if (!StartPluginSession(global_, extraBoards, &boards_, &plugin_, &path_, &error)) {
+            return Fail(error);
         }
-        if (simulated()) {
-            if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
-            if (extraBoards != nullptr) {
-                boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
-            }
-            if (!InstallBoards(boards_, &error)) return Fail(error);
-            simboard_set_error_echo(1);
-        } else {
-            // Another board library: only the host stand-in is ours.
-            simtrace_reset();
-            simhost_reset();
-        }
-        EchoMessageBoxes();
-        if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
-        path_ = global_.plugin.empty() ? DefaultPluginPath() : global_.plugin;
-        if (!plugin_.Load(path_, &error)) return Fail(error);
-        if (!AttachRecordReplay(plugin_.handle, &error)) return Fail(error);
-        if (global_.trace) TraceExports(&plugin_);
-        InjectFaults(faults);
         return true;
     }
 
@@ -292,6 +270,37 @@ std::string Hex(uint32_t value, int digits) {
 }
 
 }  // namespace
+
+bool StartPluginSession(const GlobalOptions &global,
+                        const std::vector<SimBoardDescription> *extraBoards,
+                        std::vector<SimBoardDescription> *boards, Plugin *plugin, std::string *path,
+                        std::string *error) {
+    std::vector<Fault> faults;
+    for (const std::string &text : global.faults) {
+        Fault fault;
+        if (!ParseFault(text, &fault, error)) return false;
+        faults.push_back(fault);
+    }
+    if (global.simulatedBoard) {
+        if (!BuildBoards(global.board, boards, error)) return false;
+        if (extraBoards != nullptr)
+            boards->insert(boards->end(), extraBoards->begin(), extraBoards->end());
+        if (!InstallBoards(*boards, error)) return false;
+        simboard_set_error_echo(1);
+    } else {
+        // Another board library: only the host stand-in is ours.
+        simtrace_reset();
+        simhost_reset();
+    }
+    EchoMessageBoxes();
+    if (global.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
+    *path = global.plugin.empty() ? DefaultPluginPath() : global.plugin;
+    if (!plugin->Load(*path, error)) return false;
+    if (!AttachRecordReplay(plugin->handle, error)) return false;
+    if (global.trace) TraceExports(plugin);
+    InjectFaults(faults);
+    return true;
+}
 
 int RunInfo(const GlobalOptions &global) {
     Session s(global);

@@ -9,6 +9,7 @@
 
 #include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_setup.h"
+#include "tools/acqhost/plugin_loader.h"
 
 namespace acqhost {
 
@@ -81,6 +82,16 @@ int RunInfo(const GlobalOptions &global);
 // Snaps one frame, copies it into a new image (or one of --into's size) and
 // writes it as PNG; nothing is written when the board showed an error.
 int RunSnap(const GlobalOptions &global, const SnapOptions &options);
+// What every command's session does first: on the simulated board builds and
+// installs the boards (the global ones, then extraBoards), elsewhere resets
+// the host stand-in; then loads the plug-in into *plugin from *path (the one
+// named, or the default), attaches recording or replay, wraps the exports
+// for --trace and injects the faults. False with the sentence in *error.
+bool StartPluginSession(const GlobalOptions &global,
+                        const std::vector<SimBoardDescription> *extraBoards,
+                        std::vector<SimBoardDescription> *boards, Plugin *plugin, std::string *path,
+                        std::string *error);
+
 // Snaps, then prints one run of one line as AcqGetLine hands it over.
 int RunLine(const GlobalOptions &global, const LineOptions &options);
 // Integrates frames through AcqAdd with a progress display and writes the

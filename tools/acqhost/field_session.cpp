@@ -14,13 +14,6 @@
 #include "tools/acqhost/export_trace.h"
 
 namespace acqhost {
-namespace {
-
-void PrintTraceLine(const char *source, const char *line, void *) {
-    fprintf(stderr, "trace %-7s %s\n", source, line);
-}
-
-}  // namespace
 
 FieldSession::~FieldSession() {
     if (open_) plugin_.AcqClose();
@@ -31,28 +24,10 @@ FieldSession::~FieldSession() {
 
 bool FieldSession::Start() {
     std::string error;
-    std::vector<Fault> faults;
-    for (const std::string &text : global_.faults) {
-        Fault fault;
-        if (!ParseFault(text, &fault, &error)) return Fail(error);
-        faults.push_back(fault);
+    if (!StartPluginSession(global_, nullptr, &boards_, &plugin_, &path_, &error)) {
+        return Fail(error);
     }
-    if (simulated()) {
-        if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
-        if (!InstallBoards(boards_, &error)) return Fail(error);
-        simboard_set_error_echo(1);
-    } else {
-        simtrace_reset();
-        simhost_reset();
-    }
-    EchoMessageBoxes();
-    if (global_.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
-    path_ = global_.plugin.empty() ? DefaultPluginPath() : global_.plugin;
-    if (!plugin_.Load(path_, &error)) return Fail(error);
-    if (!AttachRecordReplay(plugin_.handle, &error)) return Fail(error);
     if (!FindBoardLibrary(plugin_.handle, &library_, &error)) library_ = BoardLibrary{};
-    if (global_.trace) TraceExports(&plugin_);
-    InjectFaults(faults);
     return true;
 }
 

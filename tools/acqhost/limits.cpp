@@ -4,39 +4,21 @@
 #include "tools/acqhost/limits.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
+#include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_file.h"
 
 namespace acqhost {
 namespace {
 
-// The functions that ask the fault seam whether they are to fail.
-const char *const kBoardFunctions[] = {
-    "FgFindBoard",
-    "FgOpenBoard",
-    "FgCloseBoard",
-    "FgRequestTableMode",
-    "FgInquire",
-    "FgSetLutMask",
-    "FgSetupAcquisition",
-    "FgCleanUpAcquisition",
-    "FgShowError",
-    "FgBoardOpenDialog",
-    "FgAcquisitionCommand",
-    "FgWaitAcquisitionDone",
-    "FgGetTriggerMode",
-    "FgSetTriggerMode",
-    "FgConnectExternalTrigger",
-    "FgSoftwareTrigger",
-    "FgCreateSignal",
-    "FgWaitSignal",
-    "FgFreeSignal",
-    "FgSetNextBank",
-};
+// Every board function asks the fault seam whether it is to fail, but for
+// FgIsV96, which answers no status.
+bool BoardFunctionFails(const char *name) { return strcmp(name, "FgIsV96") != 0; }
 const char *const kHostFunctions[] = {"HostCreateImage", "HostOpenAccess", "HostImageInfo"};
 // The Windows stand-in is built only natively; under Windows the plug-in
 // calls the system itself, and nothing there can be made to fail.
@@ -46,7 +28,9 @@ const char *const kWindowsFunctions[] = {"SetThreadPriority", "LocalAlloc", "_al
 
 template <typename F>
 void ForEachFailable(F f) {
-    for (const char *name : kBoardFunctions) f(name);
+    for (const char *name : kFgFunctionNames) {
+        if (BoardFunctionFails(name)) f(name);
+    }
     for (const char *name : kHostFunctions) f(name);
 #if !defined(_WIN32)
     for (const char *name : kWindowsFunctions) f(name);
@@ -117,8 +101,12 @@ bool ImageFitsMemory(const std::string &size, uint64_t width, uint64_t height,
 }
 
 std::string FailableFunctions() {
-    std::string text = "board: " + Joined(kBoardFunctions, std::size(kBoardFunctions)) +
-                       "\nhost image: " + Joined(kHostFunctions, std::size(kHostFunctions));
+    std::string board;
+    for (const char *name : kFgFunctionNames) {
+        if (BoardFunctionFails(name)) board += (board.empty() ? "" : " ") + std::string(name);
+    }
+    std::string text =
+        "board: " + board + "\nhost image: " + Joined(kHostFunctions, std::size(kHostFunctions));
 #if !defined(_WIN32)
     text += "\nwindows: " + Joined(kWindowsFunctions, std::size(kWindowsFunctions));
 #endif
