@@ -18,6 +18,9 @@ void *ModuleExport(void *module, const char *name);
 void *ModuleExportByOrdinal(void *module, int ordinal);
 // The folder of the running program, with its trailing separator ("" if unknown).
 std::string ExecutableFolder();
+// The module's import-address-table slot of `function` (imported by name),
+// or null where it has none; null off Windows.
+void **ImportSlot(void *module, const char *function);
 // Replaces the module's import of `function` (imported by name) with
 // `replacement`; false where it has no such import or off Windows.
 bool PatchImport(void *module, const char *function, void *replacement);
