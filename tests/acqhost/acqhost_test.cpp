@@ -159,7 +159,7 @@ TEST_P(IntegrateDepth, NoisyBoardGivesTheMean) {
     const int frames = 6;
     const ToolRun run = Acqhost(BoardFlags(board) + " integrate --frames 6 -o mean.png");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "integrate: frame 6 of 6"))
+    EXPECT_TRUE(Contains(run.err, "integrate: 100% dividing the sums"))
         << "plain progress lines off a terminal";
     const Png png = ReadPng(Path("mean.png"));
     ASSERT_TRUE(png.ok);
@@ -207,7 +207,7 @@ TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
               posix_spawn(&pid, ACQHOST_PATH, &files, nullptr, const_cast<char **>(argv), environ));
     posix_spawn_file_actions_destroy(&files);
     std::string progress;
-    for (int i = 0; i < 500 && progress.find("frame 2 of") == std::string::npos; ++i) {
+    for (int i = 0; i < 500 && progress.find("integrate:  10%") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::ifstream in(err);
         std::ostringstream text;
@@ -253,7 +253,21 @@ TEST_F(AcqhostTest, SequenceWritesTheFramesTheStampsSay) {
         ASSERT_TRUE(png.ok) << name;
         EXPECT_EQ(ExpectedSamples(board, RenderFrame(board, stamps[k])), png.samples) << name;
         EXPECT_TRUE(Contains(run.out, name + " (frame " + std::to_string(stamps[k]) + ")"));
+        // Seen as it came: frames 4, 6 and 8 of the capture, after 3, 1 and
+        // 1 dropped ones.
+        EXPECT_TRUE(Contains(run.err, "sequence: kept " + std::to_string(k + 1) + " of 3: frame " +
+                                          std::to_string(stamps[k]) + " at "));
     }
+    const uint32_t dropped[] = {3, 1, 1};
+    std::istringstream lines(run.err);
+    int seen = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sequence: kept ", 0) != 0) continue;
+        ASSERT_LT(seen, 3) << run.err;
+        EXPECT_TRUE(Contains(line, ", " + std::to_string(dropped[seen]) + " dropped before it"));
+        seen += 1;
+    }
+    EXPECT_EQ(3, seen) << run.err;
     EXPECT_TRUE(Contains(run.out, "3 frames kept of 8 acquired"));
     EXPECT_TRUE(Contains(run.out, "frames per second"));
 }

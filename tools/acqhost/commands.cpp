@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "simulator/board/simboard_control.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
+#include "tools/acqhost/cancel.h"
+#include "tools/acqhost/capture_watch.h"
 #include "tools/acqhost/export_trace.h"
 #include "tools/acqhost/host_pictures.h"
 #include "tools/acqhost/limits.h"
@@ -25,6 +28,9 @@
 #include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
+#include "tools/acqhost/saturation.h"
+#include "tools/acqhost/sequence_files.h"
+#include "tools/acqhost/status_line.h"
 #include "transfer/capture_layout.h"
 
 namespace acqhost {
@@ -170,16 +176,27 @@ const char *Describe(const Picture &p) {
     return p.bitDepth == 16 ? "16-bit grey" : "8-bit grey";
 }
 
-// Writes the image an export handed out; says what went where.
-bool WriteImage(Session &s, int32_t id, const std::string &path, const char *what) {
+// Writes the image an export handed out; says what went where. Ctrl-C
+// waits until the file is whole (or, should it fail, gone): then the
+// command stops and says so.
+int WriteImage(Session &s, int32_t id, const std::string &path, const char *what) {
+    const CtrlCScope whileWriting;
     std::string error;
     Picture picture;
     const SimBoardDescription board = s.OpenBoard();
-    if (!PictureFromHostImage(id, board.depth, &picture, &error)) return Session::Fail(error);
-    if (!WritePng(path, picture, &error)) return Session::Fail(error);
-    printf("%s: %s (%u x %u, %s)\n", what, path.c_str(), picture.width, picture.height,
-           Describe(picture));
-    return true;
+    if (!PictureFromHostImage(id, board.depth, &picture, &error) ||
+        !WritePng(path, picture, &error)) {
+        Session::Fail(error);
+        return kExitFailed;
+    }
+    Note("%s: %s (%u x %u, %s)", what, path.c_str(), picture.width, picture.height,
+         Describe(picture));
+    if (CtrlCPressed()) {
+        Session::Fail(std::string(what) + " cancelled: Ctrl-C came while " + path +
+                      " was written; it was written whole");
+        return kExitCancelled;
+    }
+    return kExitOk;
 }
 
 // The snap and its copy into a host image, shared by snap and demo.
@@ -220,11 +237,11 @@ int SnapInto(Session &s, const SnapOptions &o) {
     if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
     const int index = s.OpenBoardIndex();
     if (index >= 0) {
-        printf("snap: frame %u of the board\n", simboard_last_stamp(index));
+        Note("snap: frame %u of the board", simboard_last_stamp(index));
     } else {
-        printf("snap: one frame of the board\n");
+        Note("snap: one frame of the board");
     }
-    return WriteImage(s, id, o.output, "snap") ? kExitOk : kExitFailed;
+    return WriteImage(s, id, o.output, "snap");
 }
 
 // Switches the view and trigger the way the host's menu would.
@@ -233,18 +250,41 @@ void ApplySwitches(Session &s, bool eightBit, bool externalTrigger) {
     if (externalTrigger) Control(s, kControlExternalTrigger, 1);
 }
 
+// Tells how many pixels of the integrated image reached the output maximum
+// of their depth, where the quotients were cut off.
+// With a divisor below the frame count (the mean cannot pass the maximum:
+// there the frames themselves were saturated, which the integration did not
+// cause).
+void WarnOfSaturation(int32_t id, uint32_t depth, const IntegrateOptions &o, int32_t divisor) {
+    if (divisor >= o.frames) return;
+    const Saturation saturated = SaturatedPixels(id, depth);
+    if (saturated.pixels == 0) return;
+    char share[32];
+    snprintf(share, sizeof share, "%.1f %%",
+             100.0 * static_cast<double>(saturated.pixels) / static_cast<double>(saturated.total));
+    std::string sentence = std::to_string(saturated.pixels) + " of " +
+                           std::to_string(saturated.total) + " pixels (" + share +
+                           ") are saturated at " + std::to_string(saturated.maximum) +
+                           " (the largest " + std::to_string(saturated.bits) + "-bit value)";
+    Warn(sentence + ": the sums of " + std::to_string(o.frames) + " frames divided by " +
+         std::to_string(divisor) + " pass it there; a larger --divisor keeps them in range");
+}
+
 int IntegrateInto(Session &s, const IntegrateOptions &o) {
     const int32_t divisor = o.divisor > 0 ? o.divisor : (o.frames > 0 ? o.frames : 1);
+    const CtrlCScope cancellable;
+    if (CtrlCPressed()) {
+        Session::Fail("integration cancelled before its first frame; nothing written");
+        return kExitCancelled;
+    }
     ProgressHook hook{&ProgressCallback, 0};
     BeginProgress(o.frames, o.cancelAfter);
-    InstallInterruptHandler();
     const size_t shown = s.Shown();
     const int32_t id = s.plugin().AcqAdd(o.frames, divisor, &hook);
-    RemoveInterruptHandler();
     if (id >= 0) s.Own(id);
-    if (ProgressCancelled() || (id >= 0 && Interrupted())) {
-        fprintf(stderr, "acqhost: integration cancelled after %d of %d frames; nothing written\n",
-                static_cast<int>(ProgressFramesDone()), static_cast<int>(o.frames));
+    if (ProgressCancelled() || (id >= 0 && CtrlCPressed())) {
+        Session::Fail("integration cancelled after " + std::to_string(ProgressFramesDone()) +
+                      " of " + std::to_string(o.frames) + " frames; nothing written");
         return kExitCancelled;
     }
     if (id < 0) {
@@ -258,9 +298,10 @@ int IntegrateInto(Session &s, const IntegrateOptions &o) {
         return kExitFailed;
     }
     if (!s.CheckQuiet(shown, "the integration")) return kExitFailed;
-    printf("integrate: %d frames divided by %d\n", static_cast<int>(o.frames),
-           static_cast<int>(divisor));
-    return WriteImage(s, id, o.output, "integrate") ? kExitOk : kExitFailed;
+    Note("integrate: %d frames divided by %d", static_cast<int>(o.frames),
+         static_cast<int>(divisor));
+    WarnOfSaturation(id, o.eightBit ? 8 : s.OpenBoard().depth, o, divisor);
+    return WriteImage(s, id, o.output, "integrate");
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -408,7 +449,30 @@ int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
     return result;
 }
 
+namespace {
+
+// "frames 0 to 11 (seq/frame-000.png to seq/frame-011.png)".
+std::string WrittenRange(const std::vector<std::string> &written) {
+    if (written.size() == 1) return "frame 0 (" + written.front() + ")";
+    return "frames 0 to " + std::to_string(written.size() - 1) + " (" + written.front() + " to " +
+           written.back() + ")";
+}
+
+}  // namespace
+
 int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
+    // Files of an earlier run are refused before anything is opened, and
+    // cleared only once this run has frames to put in their place.
+    const std::vector<std::string> earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
+    if (!earlier.empty() && !o.overwrite) {
+        Session::Fail(o.outputDir + " holds " + std::to_string(earlier.size()) +
+                      " file(s) of an earlier sequence (" + earlier.front() +
+                      (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
+                      "); give --overwrite to remove them first, or another --output-dir or "
+                      "--prefix");
+        return kExitFailed;
+    }
+    const CtrlCScope cancellable;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     SimBoardDescription board = s.OpenBoard();
@@ -424,16 +488,40 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     }
     std::vector<std::unique_ptr<uint8_t[]>> buffers;
     std::vector<void *> addresses;
-    for (uint32_t k = 0; k < o.frames; ++k) {
+    for (uint32_t k = 0; k < o.frames && !CtrlCPressed(); ++k) {
         buffers.emplace_back(new uint8_t[frameBytes]());
         if (!s.simulated()) memset(buffers.back().get(), kUnwrittenByte, frameBytes);
         addresses.push_back(buffers.back().get());
     }
+    if (CtrlCPressed()) {
+        Session::Fail("sequence cancelled before the capture; nothing was written");
+        return kExitCancelled;
+    }
     const size_t shown = s.Shown();
     const Clock::time_point start = Clock::now();
-    const int32_t result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst,
-                                                     o.skipBetween, o.trigger);
+    StatusLine status;
+    int32_t result = 0;
+    std::vector<KeptFrame> kept;
+    {
+        const int index = s.OpenBoardIndex();
+        std::unique_ptr<CaptureWatch> watch;
+        if (index >= 0) {
+            watch = std::make_unique<CaptureWatch>(index, o.frames, o.skipFirst, o.skipBetween,
+                                                   board.noStamp == 0, &status,
+                                                   global.trace ? &PrintTraceLine : nullptr);
+        }
+        result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst, o.skipBetween,
+                                           o.trigger);
+        if (watch) kept = watch->kept();
+    }
+    status.Finish();
     const double seconds = SecondsSince(start);
+    if (CtrlCPressed()) {
+        Session::Fail(
+            "sequence cancelled during the capture; nothing was written" +
+            std::string(earlier.empty() ? "" : " and the earlier files are as they were"));
+        return kExitCancelled;
+    }
     if (result != kSequenceCaptured) {
         Session::Fail(SequenceResultSentence(result) + "; nothing was written");
         return kExitFailed;
@@ -444,12 +532,31 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     }
     std::error_code made;
     std::filesystem::create_directories(o.outputDir, made);
+    std::string error;
+    if (!RemoveSequenceFiles(o.outputDir, earlier, &error)) {
+        Session::Fail(error + "; nothing was written");
+        return kExitFailed;
+    }
+    if (!earlier.empty()) {
+        Note("sequence: removed %zu file(s) of an earlier sequence from %s", earlier.size(),
+             o.outputDir.c_str());
+    }
+    const int digits = SequenceNameDigits(o.frames);
     std::vector<std::string> written;
+    StatusLine writing;
+    int writtenTenth = 0;
     for (uint32_t k = 0; k < o.frames; ++k) {
-        char name[32];
-        snprintf(name, sizeof name, "-%03u.png", k);
-        const std::string path = (std::filesystem::path(o.outputDir) / (o.prefix + name)).string();
-        std::string error;
+        if (CtrlCPressed()) {
+            Session::Fail("sequence cancelled while writing: " +
+                          (written.empty() ? std::string("no file was written")
+                                           : WrittenRange(written) + " written whole") +
+                          "; the other " + std::to_string(o.frames - written.size()) +
+                          " frame(s) were not written");
+            return kExitCancelled;
+        }
+        const std::string path =
+            (std::filesystem::path(o.outputDir) / SequenceFileName(o.prefix, k, digits, ".png"))
+                .string();
         const Picture picture =
             PictureFromFrame(buffers[k].get(), board.width, board.height, board.depth);
         if (!WritePng(path, picture, &error)) {
@@ -459,21 +566,30 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
             return kExitFailed;
         }
         written.push_back(path);
+        // A status line per file on a terminal, a line every 10 % otherwise.
+        const int tenth = static_cast<int>(uint64_t{k + 1} * 10 / o.frames);
+        char text[160];
+        snprintf(text, sizeof text, "sequence: %3d%% written (%u of %u files)", tenth * 10, k + 1,
+                 o.frames);
+        writing.Redraw(text);
+        if (tenth > writtenTenth) writing.Line(text);
+        writtenTenth = tenth;
     }
+    writing.Finish();
     for (uint32_t k = 0; k < o.frames; ++k) {
         if (board.noStamp != 0) {
-            printf("sequence: %s\n", written[k].c_str());
+            Note("sequence: %s", written[k].c_str());
         } else {
-            printf("sequence: %s (frame %u)\n", written[k].c_str(),
-                   simboard_read_stamp(buffers[k].get()));
+            Note("sequence: %s (frame %u)", written[k].c_str(),
+                 simboard_read_stamp(buffers[k].get()));
         }
     }
     const double acquired =
         static_cast<double>(o.skipFirst) +
         static_cast<double>(o.frames) * (static_cast<double>(o.skipBetween) + 1);
-    printf(
+    Note(
         "sequence: %u frames kept of %.0f acquired in %.3f s: %.1f frames per second acquired, "
-        "%.1f kept\n",
+        "%.1f kept",
         o.frames, acquired, seconds, seconds > 0 ? acquired / seconds : 0.0,
         seconds > 0 ? o.frames / seconds : 0.0);
     s.Close();
@@ -481,6 +597,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
 }
 
 int RunLive(const GlobalOptions &global, const LiveOptions &o) {
+    const CtrlCScope cancellable;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
@@ -493,15 +610,33 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         return kExitFailed;
     }
     s.Own(image);
+    const bool untilCtrlC = o.seconds < 0;
+    const int index = s.OpenBoardIndex();
+    const uint32_t framesBefore = index >= 0 ? simboard_frames_completed(index) : 0;
     const size_t shown = s.Shown();
-    InstallInterruptHandler();
+    StatusLine status;
     p.AcqStart();
     const auto period = std::chrono::duration<double>(1.0 / (o.fps > 0 ? o.fps : 10));
     const Clock::time_point start = Clock::now();
     Clock::time_point next = start;
+    double shownAt = -1;
     uint32_t copies = 0;
     int result = kExitOk;
-    while (SecondsSince(start) < o.seconds && !Interrupted()) {
+    // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s)".
+    auto describe = [&](double seconds) {
+        char text[200];
+        std::string frames = "frames not counted";
+        if (index >= 0) {
+            const uint32_t delivered = simboard_frames_completed(index) - framesBefore;
+            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", delivered,
+                     seconds > 0 ? delivered / seconds : 0.0);
+            frames = text;
+        }
+        snprintf(text, sizeof text, "live: %.1f s, %s, %u copies (%.1f copies/s)", seconds,
+                 frames.c_str(), copies, seconds > 0 ? copies / seconds : 0.0);
+        return std::string(text);
+    };
+    while ((untilCtrlC || SecondsSince(start) < o.seconds) && !CtrlCPressed()) {
         const int32_t id = p.AcqGetImage(image);
         if (id < 0) {
             Session::Fail(ImageResultSentence(id));
@@ -517,19 +652,38 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
             break;
         }
         copies += 1;
+        // On a terminal the line is redrawn ten times a second; otherwise a
+        // line after the first copy and then every second.
+        const double seconds = SecondsSince(start);
+        if (shownAt < 0) {
+            shownAt = seconds;
+            status.Line("live: copying into " + o.output +
+                        (untilCtrlC ? " until Ctrl-C" : std::string()));
+        } else if (seconds - shownAt >= (status.terminal() ? 0.1 : 1.0)) {
+            shownAt = seconds;
+            status.Redraw(describe(seconds));
+            status.Line(describe(seconds));
+        }
         next += std::chrono::duration_cast<Clock::duration>(period);
-        std::this_thread::sleep_until(next);
+        while (Clock::now() < next && !CtrlCPressed()) {
+            std::this_thread::sleep_until(
+                std::min(next, Clock::now() + std::chrono::milliseconds(50)));
+        }
     }
     p.AcqFreeze();
-    RemoveInterruptHandler();
+    status.Finish();
     const double seconds = SecondsSince(start);
     if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
     if (result == kExitOk) {
-        const int index = s.OpenBoardIndex();
-        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second", o.output.c_str(),
-               copies, seconds, seconds > 0 ? copies / seconds : 0.0);
-        if (index >= 0) printf("; last frame %u", simboard_last_stamp(index));
-        printf("\n");
+        std::string last;
+        if (index >= 0) last = "; last frame " + std::to_string(simboard_last_stamp(index));
+        Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", o.output.c_str(),
+             copies, seconds, seconds > 0 ? copies / seconds : 0.0, last.c_str());
+        if (CtrlCPressed() && !untilCtrlC) {
+            Session::Fail("live acquisition cancelled before its " + std::to_string(o.seconds) +
+                          " s were up; " + o.output + " holds the last copy, whole");
+            result = kExitCancelled;
+        }
     }
     s.Close();
     return result;
@@ -632,8 +786,8 @@ int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
     int result = RunSnap(demo, snap);
     if (result == kExitOk) result = RunIntegrate(demo, integrate);
     if (result == kExitOk) {
-        printf("demo: one snapped frame in %s, the mean of %d frames in %s\n", snap.output.c_str(),
-               static_cast<int>(o.frames), integrate.output.c_str());
+        Note("demo: one snapped frame in %s, the mean of %d frames in %s", snap.output.c_str(),
+             static_cast<int>(o.frames), integrate.output.c_str());
     }
     return result;
 }

@@ -57,12 +57,13 @@ struct SequenceOptions {
     uint32_t skipFirst = 0;
     uint32_t skipBetween = 0;
     uint32_t trigger = 0;
+    bool overwrite = false;  // clear the files of an earlier sequence first
 };
 
 struct LiveOptions {
     std::string output = "live.png";
-    double seconds = 5;
-    double fps = 10;
+    double seconds = -1;  // below 0: until Ctrl-C
+    double fps = 10;      // copies per second
 };
 
 struct SelectOptions {
@@ -95,13 +96,16 @@ bool StartPluginSession(const GlobalOptions &global,
 // Snaps, then prints one run of one line as AcqGetLine hands it over.
 int RunLine(const GlobalOptions &global, const LineOptions &options);
 // Integrates frames through AcqAdd with a progress display and writes the
-// result as PNG; a cancel (Ctrl-C or --cancel-after) writes nothing.
+// result as PNG, warning of saturated pixels; a cancel (Ctrl-C or
+// --cancel-after) writes nothing.
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options);
-// Captures a sequence into host buffers and writes every frame as PNG,
-// all of them or none.
+// Captures a sequence into host buffers, telling of every kept frame as it
+// arrives, and writes every frame as PNG: all of them, none, or on Ctrl-C
+// the whole files written until then. Refuses a folder that holds files of
+// an earlier sequence unless told to overwrite them.
 int RunSequence(const GlobalOptions &global, const SequenceOptions &options);
-// Live acquisition for a while, the frame copied into one image and its PNG
-// rewritten at the copy rate.
+// Live acquisition for a while (or until Ctrl-C), the frame copied into one
+// image and its PNG rewritten at the copy rate, with a status line.
 int RunLive(const GlobalOptions &global, const LiveOptions &options);
 // The board-selection dialog (control code 21), scripted by the options.
 int RunSelect(const GlobalOptions &global, const SelectOptions &options);

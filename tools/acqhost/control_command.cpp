@@ -13,6 +13,7 @@
 #include "simulator/board/simboard_control.h"
 #include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/field_session.h"
+#include "tools/acqhost/flag_checks.h"
 #include "tools/acqhost/result_messages.h"
 
 namespace acqhost {
@@ -94,7 +95,7 @@ void AddFieldCommands(CLI::App &app, FieldCommands *c) {
         ->add_option("--timeout", c->checkOptions.timeout,
                      "seconds a snap, sequence or integration may take before the check "
                      "reports the board stuck and ends with exit code 3")
-        ->check(CLI::Range(0.1, 3600.0))
+        ->check(Number(0.1, 3600))
         ->capture_default_str();
 }
 

@@ -2,6 +2,7 @@
 /// \brief acqhost's command line: the board and trace flags every command
 /// takes, one subcommand per job, usage on a bad flag.
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <CLI/CLI.hpp>
@@ -9,15 +10,17 @@
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/flag_checks.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/record_replay.h"
+#include "tools/acqhost/status_line.h"
 
 using namespace acqhost;
 
 namespace {
 
 const char kUsage[] =
-    "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
+    "usage: acqhost [BOARD FLAGS] [--trace] [--quiet] [--fail FUNCTION[:NTH[:STATUS]]] "
     "[--record FILE [--record-frames] | --replay FILE] "
     "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
 
@@ -48,6 +51,10 @@ int main(int argc, char **argv) {
     app.add_option("--board", global.board.file,
                    "board-description file (JSON); flags given as well override its first board")
         ->check(CLI::ExistingFile);
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet,
+                 "no progress and no lines of what was written; results, warnings and errors "
+                 "stay");
     app.add_flag("--trace", global.trace,
                  "print every call of the plug-in's exports and into the board, host image and "
                  "Windows libraries as it happens");
@@ -64,24 +71,34 @@ int main(int argc, char **argv) {
                    "answer the plug-in's board calls from a recording; exit 1 where it diverges")
         ->check(CLI::ExistingFile);
     NumberFlag numbers[] = {
-        {"--family", "family", "board family (16, 32 or 64 are searched)"},
-        {"--number", "number", "board number within the family"},
-        {"--depth", "depth", "pixel depth in bits (8, 10, 12, 14, 16, 24, 32)", 1, 32},
-        {"--width", "width", "pixels per line", 1, 65535},
-        {"--height", "height", "lines per frame", 1, 65535},
-        {"--frame-bytes", "frameBytes", "frame size the board reports (0: width x height x bytes)"},
-        {"--signals-per-frame", "signalsPerFrame", "frame signals per frame (1 or 2)", 1, 2},
-        {"--trigger-mode", "triggerMode", "the board's trigger mode (1, 2, 6, 11, ...)"},
+        {"--family", "family",
+         "the simulated board's family (it picks no board: AcqOpen searches families 16, 32 "
+         "and 64, in that order)"},
+        {"--number", "number",
+         "the simulated board's number within its family (it picks no board: AcqOpen opens "
+         "number 0; select --pick-number picks another)"},
+        {"--depth", "depth",
+         "the simulated board's pixel depth in bits (8, 10, 12, 14, 16, 24, 32)", 1, 32},
+        {"--width", "width", "the simulated board's pixels per line", 1, 65535},
+        {"--height", "height", "the simulated board's lines per frame", 1, 65535},
+        {"--frame-bytes", "frameBytes",
+         "the frame size the simulated board reports (0: width x height x bytes)"},
+        {"--signals-per-frame", "signalsPerFrame",
+         "the simulated board's frame signals per frame (1 or 2)", 1, 2},
+        {"--trigger-mode", "triggerMode", "the simulated board's trigger mode (1, 2, 6, 11, ...)"},
         {"--pattern-value", "patternValue", "the sample of the constant pattern"},
         {"--noise", "noise", "noise amplitude added to every sample", 0, 65535},
-        {"--fps", "fps", "the board's frame rate (0: virtual time, frames at once)", 0, 1000},
-        {"--first-frame", "firstFrameNumber", "frame number of the first frame"},
+        {"--fps", "fps",
+         "the simulated board's frame rate (0: virtual time, frames at once); given after "
+         "'live', --fps is the copy rate instead",
+         0, 1000},
+        {"--first-frame", "firstFrameNumber", "frame number of the simulated board's first frame"},
         {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives", 0,
          600000},
     };
     for (NumberFlag &n : numbers) {
         n.option = app.add_option(n.flag, n.value, n.help);
-        if (n.low != 0 || n.high != 0xFFFFFFFFu) n.option->check(CLI::Range(n.low, n.high));
+        n.option->check(WholeNumber(n.low, n.high));
     }
     app.add_option("--pattern", global.board.pattern, "gradient, moving or constant")
         ->check(CLI::IsMember({"gradient", "moving", "constant"}));
@@ -106,71 +123,104 @@ int main(int argc, char **argv) {
 
     LineOptions line;
     auto *lineCommand = app.add_subcommand("line", "snap, then print a run of one line");
-    lineCommand->add_option("--line", line.line, "line number")->capture_default_str();
-    lineCommand->add_option("--start", line.start, "first pixel")
-        ->check(CLI::NonNegativeNumber)
+    lineCommand->add_option("--line", line.line, "line number")
+        ->check(WholeNumber(0, UINT32_MAX))
         ->capture_default_str();
-    lineCommand->add_option("--count", line.count, "number of pixels")
-        ->check(CLI::PositiveNumber)
+    lineCommand->add_option("--start", line.start, "first pixel")
+        ->check(WholeNumber(0, INT32_MAX))
+        ->capture_default_str();
+    lineCommand->add_option("--count", line.count, "number of pixels (clipped to the line)")
+        ->check(WholeNumber(1, INT32_MAX))
         ->capture_default_str();
     lineCommand->add_flag("--decimal", line.decimal, "decimal instead of hex");
     lineCommand->add_flag("--eight-bit", line.eightBit, "8-bit view (control code 13)");
 
     IntegrateOptions integrate;
     auto *integrateCommand =
-        app.add_subcommand("integrate", "snap and integrate frames into one PNG (Ctrl-C cancels)");
+        app.add_subcommand("integrate",
+                           "snap and integrate up to 256 frames into one PNG, with a progress bar "
+                           "(a line every 10 % off a terminal); Ctrl-C cancels and writes nothing");
     integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
         ->capture_default_str()
         ->check(RefuseStandardOutput);
-    integrateCommand->add_option("--frames", integrate.frames, "frames to add")
-        ->check(CLI::NonNegativeNumber)
+    integrateCommand
+        ->add_option("--frames", integrate.frames,
+                     "frames to add; the plug-in integrates at most 256 and refuses more")
+        ->check(WholeNumber(0, INT32_MAX))
         ->capture_default_str();
     integrateCommand
         ->add_option("--divisor", integrate.divisor,
-                     "every sum is divided by it (default: --frames, the mean)")
-        ->check(CLI::PositiveNumber);
+                     "every sum is divided by it (default: --frames, the mean); a smaller one "
+                     "saturates, and acqhost warns with the count of saturated pixels")
+        ->check(WholeNumber(1, INT32_MAX));
     integrateCommand
         ->add_option("--cancel-after", integrate.cancelAfter,
                      "cancel after that many frames, as Ctrl-C does")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, INT32_MAX));
     integrateCommand->add_flag("--eight-bit", integrate.eightBit, "8-bit view (control code 13)");
 
     SequenceOptions sequence;
     auto *sequenceCommand =
-        app.add_subcommand("sequence", "capture a sequence into numbered PNG files");
+        app.add_subcommand("sequence",
+                           "capture a sequence into numbered PNG files, a line per kept frame "
+                           "(a status line on a terminal); Ctrl-C leaves nothing, or the whole "
+                           "files written until then, and says which");
     sequenceCommand->add_option("--output-dir", sequence.outputDir, "folder for the files")
         ->capture_default_str();
-    sequenceCommand->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png, ...")
+    sequenceCommand
+        ->add_option("--prefix", sequence.prefix,
+                     "file names PREFIX-NNN.png, numbered from 0 with as many digits as the "
+                     "frame count has, at least 3 (frame-000.png for up to 999 frames, "
+                     "frame-0000.png for 1000 to 9999)")
         ->capture_default_str();
     sequenceCommand->add_option("--frames", sequence.frames, "frames to keep")
+        ->check(WholeNumber(0, UINT32_MAX))
         ->capture_default_str();
-    sequenceCommand->add_option("--skip-first", sequence.skipFirst, "frames dropped at the start");
-    sequenceCommand->add_option("--skip-between", sequence.skipBetween,
-                                "frames dropped before every kept frame");
-    sequenceCommand->add_option("--trigger", sequence.trigger,
-                                "0: none; 1: external trigger; 2 or more: external trigger, "
-                                "the board's mode 2 not switched");
+    sequenceCommand->add_option("--skip-first", sequence.skipFirst, "frames dropped at the start")
+        ->check(WholeNumber(0, UINT32_MAX));
+    sequenceCommand
+        ->add_option("--skip-between", sequence.skipBetween,
+                     "frames dropped before every kept frame")
+        ->check(WholeNumber(0, UINT32_MAX));
+    sequenceCommand
+        ->add_option("--trigger", sequence.trigger,
+                     "0: none; 1: external trigger; 2 or more: external trigger, the board's "
+                     "mode 2 not switched")
+        ->check(WholeNumber(0, UINT32_MAX));
+    sequenceCommand->add_flag("--overwrite", sequence.overwrite,
+                              "a folder holding files of an earlier sequence (PREFIX-NNN.png "
+                              "and the like) is refused; with this they are removed first, and "
+                              "nothing else in the folder");
 
     LiveOptions live;
     auto *liveCommand = app.add_subcommand(
-        "live", "live acquisition, the frame copied into one image and its PNG rewritten");
+        "live",
+        "live acquisition, the frame copied into one image and its PNG rewritten, with a status "
+        "line (frames, frames per second, copies); without --seconds until Ctrl-C");
     liveCommand->add_option("-o,--output", live.output, "PNG file rewritten in place")
         ->capture_default_str()
         ->check(RefuseStandardOutput);
-    liveCommand->add_option("--seconds", live.seconds, "how long")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
+    liveCommand
+        ->add_option("--seconds", live.seconds,
+                     "how long; without it, until Ctrl-C, which then ends the run normally "
+                     "(exit 0); a Ctrl-C before the seconds are up is a cancel (exit 130)")
+        ->check(Number(0, -1));
     // Given after "live", --fps is the copy rate; before it, the board's.
-    liveCommand->add_option("--fps", live.fps, "copies per second")
-        ->check(CLI::PositiveNumber)
+    liveCommand
+        ->add_option("--fps", live.fps,
+                     "copies per second (here, after 'live'; before the command --fps is the "
+                     "simulated board's frame rate)")
+        ->check(Number(0, 1000, true))
         ->capture_default_str();
 
     SelectOptions select;
     auto *selectCommand = app.add_subcommand(
         "select", "the board-selection dialog (control code 21), answered by these flags");
     selectCommand->add_option("--pick-family", select.family, "family the dialog picks")
+        ->check(WholeNumber(0, UINT32_MAX))
         ->capture_default_str();
     selectCommand->add_option("--pick-number", select.number, "number the dialog picks")
+        ->check(WholeNumber(0, UINT32_MAX))
         ->capture_default_str();
     selectCommand->add_flag("--cancel", select.cancel, "the dialog is cancelled");
     selectCommand->add_flag("--missing", select.missing, "the picked board is not installed");
@@ -180,8 +230,8 @@ int main(int argc, char **argv) {
         "demo", "the main job: a snap and an integration of a noisy board written as PNG files");
     demoCommand->add_option("--output-dir", demo.outputDir, "folder for the files")
         ->capture_default_str();
-    demoCommand->add_option("--frames", demo.frames, "frames to integrate")
-        ->check(CLI::Range(0, 256))
+    demoCommand->add_option("--frames", demo.frames, "frames to integrate (at most 256)")
+        ->check(WholeNumber(0, 256))
         ->capture_default_str();
 
     FieldCommands field;
@@ -206,6 +256,7 @@ int main(int argc, char **argv) {
                 e.what(), kUsage);
         return kExitUsage;
     }
+    SetQuiet(quiet);
     // Flags that describe or script the simulated board, refused on another
     // board library.
     std::vector<std::string> simulatorFlags;
@@ -222,7 +273,8 @@ int main(int argc, char **argv) {
     for (const CLI::Option *option : app.get_options()) {
         const std::string name = option->get_name();
         if (option->count() > 0 && name != "--plugin" && name != "--trace" && name != "--help" &&
-            name != "--record" && name != "--record-frames" && name != "--replay") {
+            name != "--quiet" && name != "--record" && name != "--record-frames" &&
+            name != "--replay") {
             simulatorFlags.push_back(name);
         }
     }

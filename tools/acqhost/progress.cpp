@@ -1,26 +1,22 @@
 /// \file
-/// \brief Progress display and Ctrl-C handling for integrations and live
-/// view.
+/// \brief Progress display for integrations.
 
 #include "tools/acqhost/progress.h"
 
-#include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 
-#if defined(_WIN32)
-#include <io.h>
-#define ACQHOST_ISATTY _isatty
-#define ACQHOST_FILENO _fileno
-#else
-#include <unistd.h>
-#define ACQHOST_ISATTY isatty
-#define ACQHOST_FILENO fileno
-#endif
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "tools/acqhost/cancel.h"
+#include "tools/acqhost/status_line.h"
 
 namespace acqhost {
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
+using Clock = std::chrono::steady_clock;
 
 struct Progress {
     int32_t frameCount = 0;
@@ -28,42 +24,87 @@ struct Progress {
     int32_t maximum = 0;
     int32_t positions = 0;  // position calls so far
     int32_t framesDone = 0;
-    int32_t lastPercent = -1;
-    bool terminal = false;
+    int lastTenth = 0;  // off a terminal: the last 10 % step printed
+    int lastPercent = -1;
     bool cancelled = false;
     bool dividing = false;
+    Clock::time_point start;
+    std::unique_ptr<StatusLine> status;
 };
 Progress progress;
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+std::string Format(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string Format(const char *format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
 
-void DrawBar(int32_t position) {
-    const int32_t maximum = progress.maximum > 0 ? progress.maximum : 1;
-    const int32_t percent = static_cast<int32_t>(int64_t{position} * 100 / maximum);
-    if (percent == progress.lastPercent && progress.dividing) return;
-    progress.lastPercent = percent;
-    const int width = 40;
-    const int filled = static_cast<int>(int64_t{position} * width / maximum);
-    char bar[width + 1];
-    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[width] = 0;
-    if (progress.dividing) {
-        fprintf(stderr, "\rintegrate [%s] %3d%%  dividing the sums      ", bar,
-                static_cast<int>(percent));
-    } else {
-        fprintf(stderr, "\rintegrate [%s] %3d%%  frame %d of %d", bar, static_cast<int>(percent),
-                static_cast<int>(progress.framesDone), static_cast<int>(progress.frameCount));
+// "frame 7 of 16, 48.2 frames/s, 0.2 s left" or, once the frames are in,
+// "dividing the sums, 0.1 s left".
+std::string Detail(double fraction) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - progress.start).count();
+    std::string left = "";
+    if (fraction > 0 && elapsed > 0) {
+        left = Format(", %.1f s left", elapsed * (1 - fraction) / fraction);
     }
-    fflush(stderr);
+    if (progress.dividing) return "dividing the sums" + left;
+    std::string rate = "";
+    if (elapsed > 0) rate = Format(", %.1f frames/s", progress.framesDone / elapsed);
+    return Format("frame %d of %d", static_cast<int>(progress.framesDone),
+                  static_cast<int>(progress.frameCount)) +
+           rate + left;
+}
+
+void Show(int32_t position) {
+    StatusLine &status = *progress.status;
+    const double fraction = IntegrationFraction(
+        progress.frameCount, progress.maximum - progress.frameCount, position, progress.dividing);
+    const int percent = static_cast<int>(fraction * 100);
+    if (status.terminal()) {
+        if (percent == progress.lastPercent && progress.dividing) return;
+        progress.lastPercent = percent;
+        const int width = 40;
+        const int filled = static_cast<int>(fraction * width);
+        std::string bar(static_cast<size_t>(width), '.');
+        for (int i = 0; i < filled; ++i) bar[static_cast<size_t>(i)] = '#';
+        status.Redraw(Format("integrate [%s] %3d%%  ", bar.c_str(), percent) + Detail(fraction));
+        return;
+    }
+    const int tenth = percent / 10;
+    if (tenth <= progress.lastTenth) return;
+    progress.lastTenth = tenth;
+    status.Line(Format("integrate: %3d%% ", tenth * 10) + Detail(fraction));
 }
 
 }  // namespace
+
+double IntegrationFraction(int32_t frameCount, int32_t height, int32_t position, bool dividing) {
+    const double units = static_cast<double>(frameCount) + 1;
+    double done = 0;
+    if (!dividing) {
+        done = position;
+    } else {
+        const double lines = height > 0 ? height : 1;
+        done = frameCount + (static_cast<double>(position - frameCount) + 1) / lines;
+    }
+    if (done < 0) done = 0;
+    return done >= units ? 1.0 : done / units;
+}
 
 void BeginProgress(int32_t frameCount, int32_t cancelAfter) {
     progress = Progress{};
     progress.frameCount = frameCount;
     progress.cancelAfter = cancelAfter;
-    progress.terminal = ACQHOST_ISATTY(ACQHOST_FILENO(stderr)) != 0;
+    progress.start = Clock::now();
+    progress.status = std::make_unique<StatusLine>();
 }
 
 int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t c) {
@@ -76,26 +117,17 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
             const bool framePhase = progress.positions <= progress.frameCount;
             if (framePhase) {
                 progress.framesDone = a;
-            } else if (!progress.dividing) {
+            } else {
                 progress.dividing = true;
-                if (!progress.terminal) fprintf(stderr, "integrate: dividing the sums\n");
             }
-            if (progress.terminal) {
-                DrawBar(a);
-            } else if (framePhase) {
-                fprintf(stderr, "integrate: frame %d of %d\n", static_cast<int>(a),
-                        static_cast<int>(progress.frameCount));
-            }
-            const bool cancel = interrupted != 0 || (framePhase && progress.cancelAfter > 0 &&
-                                                     a >= progress.cancelAfter);
+            const bool cancel = CtrlCPressed() || (framePhase && progress.cancelAfter > 0 &&
+                                                   a >= progress.cancelAfter);
             if (cancel && framePhase) progress.cancelled = true;
+            if (!progress.cancelled) Show(a);
             return cancel ? kProgressCancel : 0;
         }
         case kProgressEnd:
-            if (progress.terminal) {
-                if (!progress.cancelled) DrawBar(progress.maximum);
-                fprintf(stderr, "\n");
-            }
+            if (progress.status) progress.status->Finish();
             return 0;
         default: return 0;
     }
@@ -103,12 +135,5 @@ int32_t CAPTFG_CALL ProgressCallback(int32_t code, int32_t a, int32_t b, int32_t
 
 bool ProgressCancelled() { return progress.cancelled; }
 int32_t ProgressFramesDone() { return progress.framesDone; }
-
-void InstallInterruptHandler() {
-    interrupted = 0;
-    signal(SIGINT, OnInterrupt);
-}
-void RemoveInterruptHandler() { signal(SIGINT, SIG_DFL); }
-bool Interrupted() { return interrupted != 0; }
 
 }  // namespace acqhost

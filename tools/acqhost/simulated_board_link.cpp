@@ -93,6 +93,11 @@ uint32_t simboard_last_stamp(int index) {
     return f(index);
 }
 
+uint32_t simboard_frames_completed(int index) {
+    ACQHOST_RESOLVED(simboard_frames_completed);
+    return f(index);
+}
+
 uint32_t simboard_read_stamp(const void *frame) {
     ACQHOST_RESOLVED(simboard_read_stamp);
     return f(frame);
