@@ -35,7 +35,7 @@ Progress progress;
 
 std::string Format(const char *format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(ACQHOST_PRINTF, 1, 2)))
 #endif
     ;
 std::string Format(const char *format, ...) {

@@ -6,6 +6,14 @@
 
 #include <string>
 
+// mingw's stdio takes the C99 formats (%zu) that its printf attribute does
+// not know.
+#if defined(__MINGW32__)
+#define ACQHOST_PRINTF gnu_printf
+#else
+#define ACQHOST_PRINTF printf
+#endif
+
 namespace acqhost {
 
 void SetQuiet(bool quiet);
@@ -15,7 +23,7 @@ bool Quiet();
 // nothing with --quiet.
 void Note(const char *format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(ACQHOST_PRINTF, 1, 2)))
 #endif
     ;
 

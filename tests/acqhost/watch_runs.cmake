@@ -1,0 +1,30 @@
+# acqhost.exe's long commands under Wine, one row a test:
+# NAME|FILES MADE BEFORE|ARGUMENTS|EXIT CODE|TEXT the output or errors hold
+#   ("<none>": both empty)|FILES THAT MUST EXIST|FILES THAT MUST NOT
+# File lists are space-separated, "-" for none. No field holds a semicolon
+# (CMake's list separator).
+set(ACQHOST_WATCH_RUNS
+  "seq_names_999|-|--width 4 --height 1 -q sequence --frames 999 --output-dir s|0|<none>|s/frame-000.png s/frame-998.png|s/frame-0000.png s/frame-999.png"
+  "seq_names_1000|-|--width 4 --height 1 -q sequence --frames 1000 --output-dir s|0|<none>|s/frame-0000.png s/frame-0999.png|s/frame-000.png"
+  "seq_kept_lines|-|--width 8 --height 4 sequence --frames 3 --skip-first 2 --skip-between 1 --output-dir seq|0|sequence: kept 1 of 3: frame 3 at|seq/frame-002.png|-"
+  "seq_refused|seq/frame-000.png seq/notes.txt|--width 8 --height 4 sequence --frames 2 --output-dir seq|1|seq holds 1 file(s) of an earlier sequence (frame-000.png)|seq/frame-000.png seq/notes.txt|seq/frame-001.png"
+  "seq_overwrite|seq/frame-000.png seq/frame-0005.png seq/frame-003.png.part77 seq/notes.txt seq/frame-12.png|--width 8 --height 4 sequence --frames 2 --output-dir seq --overwrite|0|removed 3 file(s) of an earlier sequence from seq|seq/frame-000.png seq/frame-001.png seq/notes.txt seq/frame-12.png|seq/frame-0005.png seq/frame-003.png.part77"
+  "integrate_tenths|-|--width 16 --height 8 integrate --frames 40 -o i.png|0|integrate:  90% frame 37 of 40|i.png|-"
+  "integrate_saturated|-|--width 16 --height 8 --no-stamp --pattern constant --pattern-value 200 -q integrate --frames 4 --divisor 2 -o i.png|0|acqhost: warning: 128 of 128 pixels (100.0 %) are saturated at 255|i.png|-"
+  "quiet_snap|-|-q --width 16 --height 8 snap -o s.png|0|<none>|s.png|-"
+  "quiet_integrate|-|--width 16 --height 8 integrate --frames 8 -o i.png --quiet|0|<none>|i.png|-"
+  "quiet_live|-|--width 16 --height 8 -q live --seconds 0.3|0|<none>|live.png|-"
+  "range_frames|-|integrate --frames -3|2|--frames: must be a whole number from 0 to 2147483647 (it is -3)|-|-"
+  "range_seconds|-|live --seconds -1|2|--seconds: must be a number 0 or more (it is -1)|-|live.png"
+  "range_depth|-|--depth 40 info|2|--depth: must be a whole number from 1 to 32 (it is 40)|-|-"
+)
+
+# Ctrl-C under Wine (tests/acqhost/wine_ctrl_c.sh), one row a test:
+# NAME|TEXT WAITED FOR ON THE ERRORS|EXIT CODE|SENTENCE|FILES LEFT ("-": none,
+# a pattern: whole PNG files that match it)|ARGUMENTS
+set(ACQHOST_WINE_CTRL_C_RUNS
+  "ctrl_c_live|live: copying into live.png until Ctrl-C|0|live: live.png rewritten|live.png|--width 16 --height 8 live"
+  "ctrl_c_integrate|integrate:  10%|130|integration cancelled after|-|--fps 50 --width 32 --height 16 integrate --frames 200 -o mean.png"
+  "ctrl_c_sequence_capture|sequence: kept 1 of 100|130|sequence cancelled during the capture|-|--fps 50 --width 32 --height 16 sequence --frames 100 --output-dir seq"
+  "ctrl_c_sequence_writing|sequence:  10% written (100 of 1000 files)|130|sequence cancelled while writing: frames 0 to |seq/frame-*.png|--width 128 --height 128 --depth 16 --noise 4000 sequence --frames 1000 --output-dir seq"
+)
