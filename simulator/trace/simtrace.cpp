@@ -84,6 +84,11 @@ void simtrace_set_listener(SimTraceListener listener, void *context) {
     State().listenerContext = context;
 }
 
+void simtrace_get_listener(SimTraceListener *listener, void **context) {
+    if (listener != nullptr) *listener = State().listener;
+    if (context != nullptr) *context = State().listenerContext;
+}
+
 void simtrace_fail(const char *function, uint32_t nth, uint32_t status) {
     TraceState &state = State();
     simtrace::NoThrow(false, [&] {

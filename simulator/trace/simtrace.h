@@ -45,6 +45,9 @@ SIMTRACE_API const char *simtrace_source(size_t index);
 // it must not throw.
 typedef void (*SimTraceListener)(const char *source, const char *line, void *context);
 SIMTRACE_API void simtrace_set_listener(SimTraceListener listener, void *context);
+// The listener set now and its context (null, null when none), so that a
+// tool can listen for a while and hand every line on to it.
+SIMTRACE_API void simtrace_get_listener(SimTraceListener *listener, void **context);
 
 // Faults: the nth call (from 1, counted from now) of a function, or every
 // call when nth is 0, fails with the given status (or result).

@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EarlierRow{"refused without --overwrite", "frame-000.png frame-001.png frame-002.png", "",
                    kExitFailed,
-                   "seq holds 3 file(s) of an earlier sequence (frame-000.png ... frame-002.png); "
+                   "the folder seq holds 3 file(s) of an earlier sequence (frame-000.png ... "
+                   "frame-002.png); "
                    "give --overwrite",
                    "frame-000.png frame-001.png frame-002.png"},
         EarlierRow{"a longer run with four digits is refused too", "frame-1234.png", "",
@@ -307,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"--width", "32", "--height", "16", "live", "--seconds", "60"},
                                "live: copying into live.png",
                                kExitCancelled,
-                               "live acquisition cancelled before its 60",
+                               "live acquisition cancelled before its 60 s were up; live.png holds "
+                               "the last copy, whole",
                                CtrlCRow::kLivePng},
                       CtrlCRow{"integration",
                                {"--fps", "50", "--width", "32", "--height", "16", "integrate",
@@ -350,6 +352,15 @@ TEST_F(AcqhostTest, IntegrationOffATerminalPrintsALineEveryTenPercent) {
     EXPECT_EQ((std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}), percents) << run.err;
     EXPECT_TRUE(Contains(run.err, "integrate:  90% frame 37 of 40"))
         << "the frames carry the bar, the division one frame's share";
+}
+
+TEST_F(AcqhostTest, KeptFramesAreToldBesideTheTrace) {
+    const ToolRun run = Acqhost("--trace --width 8 --height 4 sequence --frames 2 --output-dir s");
+    ASSERT_EQ(kExitOk, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err, "trace board   FgWaitSignal("));
+    EXPECT_TRUE(Contains(run.err, "sequence: kept 2 of 2: frame 1 at "));
+    EXPECT_TRUE(Contains(run.err, "trace board   FgFreeSignal(")) << "the trace goes on after";
+    EXPECT_TRUE(Contains(run.err, "trace board   FgCloseBoard(")) << "the trace goes on after";
 }
 
 struct FractionRow {

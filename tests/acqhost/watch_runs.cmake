@@ -7,7 +7,7 @@ set(ACQHOST_WATCH_RUNS
   "seq_names_999|-|--width 4 --height 1 -q sequence --frames 999 --output-dir s|0|<none>|s/frame-000.png s/frame-998.png|s/frame-0000.png s/frame-999.png"
   "seq_names_1000|-|--width 4 --height 1 -q sequence --frames 1000 --output-dir s|0|<none>|s/frame-0000.png s/frame-0999.png|s/frame-000.png"
   "seq_kept_lines|-|--width 8 --height 4 sequence --frames 3 --skip-first 2 --skip-between 1 --output-dir seq|0|sequence: kept 1 of 3: frame 3 at|seq/frame-002.png|-"
-  "seq_refused|seq/frame-000.png seq/notes.txt|--width 8 --height 4 sequence --frames 2 --output-dir seq|1|seq holds 1 file(s) of an earlier sequence (frame-000.png)|seq/frame-000.png seq/notes.txt|seq/frame-001.png"
+  "seq_refused|seq/frame-000.png seq/notes.txt|--width 8 --height 4 sequence --frames 2 --output-dir seq|1|the folder seq holds 1 file(s) of an earlier sequence (frame-000.png)|seq/frame-000.png seq/notes.txt|seq/frame-001.png"
   "seq_overwrite|seq/frame-000.png seq/frame-0005.png seq/frame-003.png.part77 seq/notes.txt seq/frame-12.png|--width 8 --height 4 sequence --frames 2 --output-dir seq --overwrite|0|removed 3 file(s) of an earlier sequence from seq|seq/frame-000.png seq/frame-001.png seq/notes.txt seq/frame-12.png|seq/frame-0005.png seq/frame-003.png.part77"
   "integrate_tenths|-|--width 16 --height 8 integrate --frames 40 -o i.png|0|integrate:  90% frame 37 of 40|i.png|-"
   "integrate_saturated|-|--width 16 --height 8 --no-stamp --pattern constant --pattern-value 200 -q integrate --frames 4 --divisor 2 -o i.png|0|acqhost: warning: 128 of 128 pixels (100.0 %) are saturated at 255|i.png|-"

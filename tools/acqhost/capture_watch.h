@@ -8,32 +8,22 @@
 #include <stdint.h>
 
 #include <chrono>
-#include <vector>
 
 #include "simulator/trace/simtrace.h"
 #include "tools/acqhost/status_line.h"
 
 namespace acqhost {
 
-struct KeptFrame {
-    uint32_t number = 0;   // the frame's stamp, or its place in the capture without stamps
-    double seconds = 0;    // since the capture began
-    double delta = 0;      // since the kept frame before (or the start)
-    uint32_t dropped = 0;  // frames the board delivered since the kept frame before
-};
-
 class CaptureWatch {
   public:
-    // Listens from now on; forward hears every journal line as well (the
-    // trace printer, or null).
+    // Listens from now on, handing every journal line on to the listener
+    // set before (the trace printer, if any).
     CaptureWatch(int boardIndex, uint32_t frames, uint32_t skipFirst, uint32_t skipBetween,
-                 bool stamps, StatusLine *status, SimTraceListener forward);
-    // Leaves forward as the listener.
+                 bool stamps, StatusLine *status);
+    // Puts that listener back.
     ~CaptureWatch();
     CaptureWatch(const CaptureWatch &) = delete;
     CaptureWatch &operator=(const CaptureWatch &) = delete;
-
-    const std::vector<KeptFrame> &kept() const { return kept_; }
 
   private:
     static void OnLine(const char *source, const char *line, void *context);
@@ -46,7 +36,8 @@ class CaptureWatch {
     uint32_t skipBetween_;
     bool stamps_;
     StatusLine *status_;
-    SimTraceListener forward_;
+    SimTraceListener forward_ = nullptr;
+    void *forwardContext_ = nullptr;
     uint32_t completedAtStart_;
     uint32_t seen_ = 0;  // frames completed since the start
     uint32_t lastKeptAt_ = 0;
@@ -54,7 +45,8 @@ class CaptureWatch {
     uint64_t droppedInAll_ = 0;
     bool toldCtrlC_ = false;
     Clock::time_point start_;
-    std::vector<KeptFrame> kept_;
+    uint32_t kept_ = 0;
+    double lastKeptSeconds_ = 0;
 };
 
 }  // namespace acqhost

@@ -250,11 +250,10 @@ void ApplySwitches(Session &s, bool eightBit, bool externalTrigger) {
     if (externalTrigger) Control(s, kControlExternalTrigger, 1);
 }
 
-// Tells how many pixels of the integrated image reached the output maximum
-// of their depth, where the quotients were cut off.
-// With a divisor below the frame count (the mean cannot pass the maximum:
-// there the frames themselves were saturated, which the integration did not
-// cause).
+// Tells how many pixels of the integrated image stand at the output maximum
+// of their depth, where quotients were cut off. Only a divisor below the
+// frame count can cut any: the mean reaches the maximum only where every
+// frame was there already, which the integration did not cause.
 void WarnOfSaturation(int32_t id, uint32_t depth, const IntegrateOptions &o, int32_t divisor) {
     if (divisor >= o.frames) return;
     const Saturation saturated = SaturatedPixels(id, depth);
@@ -465,7 +464,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     // cleared only once this run has frames to put in their place.
     const std::vector<std::string> earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
     if (!earlier.empty() && !o.overwrite) {
-        Session::Fail(o.outputDir + " holds " + std::to_string(earlier.size()) +
+        Session::Fail("the folder " + o.outputDir + " holds " + std::to_string(earlier.size()) +
                       " file(s) of an earlier sequence (" + earlier.front() +
                       (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
                       "); give --overwrite to remove them first, or another --output-dir or "
@@ -501,18 +500,15 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     const Clock::time_point start = Clock::now();
     StatusLine status;
     int32_t result = 0;
-    std::vector<KeptFrame> kept;
     {
         const int index = s.OpenBoardIndex();
         std::unique_ptr<CaptureWatch> watch;
         if (index >= 0) {
             watch = std::make_unique<CaptureWatch>(index, o.frames, o.skipFirst, o.skipBetween,
-                                                   board.noStamp == 0, &status,
-                                                   global.trace ? &PrintTraceLine : nullptr);
+                                                   board.noStamp == 0, &status);
         }
         result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst, o.skipBetween,
                                            o.trigger);
-        if (watch) kept = watch->kept();
     }
     status.Finish();
     const double seconds = SecondsSince(start);
@@ -680,7 +676,9 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", o.output.c_str(),
              copies, seconds, seconds > 0 ? copies / seconds : 0.0, last.c_str());
         if (CtrlCPressed() && !untilCtrlC) {
-            Session::Fail("live acquisition cancelled before its " + std::to_string(o.seconds) +
+            char asked[32];
+            snprintf(asked, sizeof asked, "%g", o.seconds);
+            Session::Fail(std::string("live acquisition cancelled before its ") + asked +
                           " s were up; " + o.output + " holds the last copy, whole");
             result = kExitCancelled;
         }
