@@ -201,12 +201,15 @@ class Running {
     Running &operator=(const Running &) = delete;
 
     bool started() const { return started_; }
-    // Reads the errors until they hold text (false if they end first); at
-    // most a minute, so that a run that never shows it fails.
+    // Reads the errors until they or the output hold text (false if the
+    // errors end first); at most a minute, so that a run that never shows it
+    // fails.
     bool WaitFor(const std::string &text) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (err_.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end || !ReadSome(1000)) return false;
+        bool open = true;
+        while (err_.find(text) == std::string::npos && out().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || !open) return false;
+            open = ReadSome(5) || !ended_by_eof_;
         }
         return true;
     }
@@ -214,8 +217,7 @@ class Running {
     // Reads the errors to their end and waits for the process: the exit
     // code, or -1 when a signal ended it.
     int Wait() {
-        while (ReadSome(60000)) {
-        }
+        while (!ended_by_eof_) ReadSome(60000);
         int status = 0;
         waitpid(pid_, &status, 0);
         ended_ = true;
@@ -225,13 +227,17 @@ class Running {
     const std::string &err() const { return err_; }
 
   private:
-    // False at the end of the errors (or after ms without any).
+    // False at the end of the errors (ended_by_eof_ then set) or after ms
+    // without any.
     bool ReadSome(int ms) {
         pollfd ready{errors_, POLLIN, 0};
         if (poll(&ready, 1, ms) <= 0) return false;
         char buffer[4096];
         const ssize_t n = read(errors_, buffer, sizeof buffer);
-        if (n <= 0) return false;
+        if (n <= 0) {
+            ended_by_eof_ = true;
+            return false;
+        }
         err_.append(buffer, static_cast<size_t>(n));
         return true;
     }
@@ -242,6 +248,7 @@ class Running {
     pid_t pid_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    bool ended_by_eof_ = false;
 };
 
 struct CtrlCRow {
@@ -250,7 +257,7 @@ struct CtrlCRow {
     const char *waitFor;  // the progress line after which Ctrl-C comes
     int exitCode;
     const char *sentence;
-    enum Files { kNone, kLivePng, kWholeFramesOnly } files;
+    enum Files { kNone, kLivePng, kWholeFramesOnly, kWholeOutput } files;
 };
 
 class CtrlC : public AcqhostTest, public ::testing::WithParamInterface<CtrlCRow> {};
@@ -277,6 +284,7 @@ TEST_P(CtrlC, EndsTheRunWithASentenceAndOnlyWholeFiles) {
     switch (c.files) {
         case CtrlCRow::kNone: EXPECT_TRUE(files.empty()) << files.size() << " files"; break;
         case CtrlCRow::kLivePng: EXPECT_EQ(std::vector<std::string>{"live.png"}, files); break;
+        case CtrlCRow::kWholeOutput: EXPECT_EQ(std::vector<std::string>{"big.png"}, files); break;
         case CtrlCRow::kWholeFramesOnly: {
             // The sentence says how many: frames 0 to N - 1.
             ASSERT_FALSE(files.empty());
@@ -318,6 +326,14 @@ INSTANTIATE_TEST_SUITE_P(
                                kExitCancelled,
                                "integration cancelled after",
                                CtrlCRow::kNone},
+                      CtrlCRow{"integration while its file is written",
+                               {"--width", "2048", "--height", "2048", "--depth", "16", "--noise",
+                                "4000", "integrate", "--frames", "1", "-o", "big.png"},
+                               "integrate: 1 frames divided by 1",
+                               kExitCancelled,
+                               "integrate cancelled: Ctrl-C came while big.png was written; it "
+                               "was written whole",
+                               CtrlCRow::kWholeOutput},
                       CtrlCRow{"sequence during the capture",
                                {"--fps", "50", "--width", "32", "--height", "16", "sequence",
                                 "--frames", "100", "--output-dir", "seq"},
