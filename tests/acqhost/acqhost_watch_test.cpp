@@ -555,6 +555,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "--family: must be a whole number from 0 to 4294967295 (it is \"sixteen\")"},
         RangeRow{"demo frames", "demo --frames 300",
                  "--frames: must be a whole number from 0 to 256 (it is 300)"},
+        RangeRow{"control value", "control width 99999999999",
+                 "value: must be a whole number from -2147483648 to 2147483647 (it is "
+                 "99999999999)"},
         RangeRow{"check time-out", "check --timeout 0",
                  "--timeout: must be a number from 0.1 to 3600 (it is 0)"}),
     NamedRow{});

@@ -2,6 +2,7 @@
 /// \brief acqhost list and acqhost control, and the field commands' place on
 /// the command line.
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -81,7 +82,8 @@ void AddFieldCommands(CLI::App &app, FieldCommands *c) {
                                     "its answer");
     c->control->add_option("code", c->controlOptions.code, "a name (" + names + ") or a number")
         ->required();
-    c->control->add_option("value", c->controlOptions.value, "the value passed (default 0)");
+    c->control->add_option("value", c->controlOptions.value, "the value passed (default 0)")
+        ->check(WholeNumber(INT32_MIN, INT32_MAX));
     c->control->add_flag("--query", c->controlOptions.query,
                          "ask for the report only (codes 5, 12 and 13)");
 
