@@ -10,6 +10,7 @@
 #include <cctype>
 #include <vector>
 
+#include "integration/accumulator_set.h"
 #include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_file.h"
 
@@ -60,7 +61,8 @@ std::string LimitsHelp() {
            std::to_string(kSimMaxBoards) + " boards; a sequence's frames and an --into image " +
            "take at most " + ByteText(kMemoryBound) +
            " (4.0 GiB in a 64-bit build, 1.0 GiB in a 32-bit one); line --count is clipped to "
-           "the line.";
+           "the line; integrate adds at most " +
+           std::to_string(kIntegrationFrameLimit) + " frames.";
 }
 
 std::string ByteText(uint64_t bytes) {

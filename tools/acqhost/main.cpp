@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "integration/accumulator_set.h"
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/field_commands.h"
@@ -46,6 +47,8 @@ int main(int argc, char **argv) {
     app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags." +
                LimitsHelp());
 
+    // The most frames AcqAdd integrates, for the help.
+    const std::string kMostFrames = std::to_string(kIntegrationFrameLimit);
     GlobalOptions global;
     app.add_option("--plugin", global.plugin, "the plug-in module (default: beside acqhost)");
     app.add_option("--board", global.board.file,
@@ -136,22 +139,26 @@ int main(int argc, char **argv) {
     lineCommand->add_flag("--eight-bit", line.eightBit, "8-bit view (control code 13)");
 
     IntegrateOptions integrate;
-    auto *integrateCommand =
-        app.add_subcommand("integrate",
-                           "snap and integrate up to 256 frames into one PNG, with a progress bar "
-                           "(a line every 10 % off a terminal); Ctrl-C cancels and writes nothing");
+    auto *integrateCommand = app.add_subcommand(
+        "integrate",
+        "snap and integrate up to " + kMostFrames +
+            " frames into one PNG, with a progress bar "
+            "(a line every 10 % off a terminal); Ctrl-C cancels: nothing is written, or "
+            "the file being written is finished whole");
     integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
         ->capture_default_str()
         ->check(RefuseStandardOutput);
     integrateCommand
-        ->add_option("--frames", integrate.frames,
-                     "frames to add; the plug-in integrates at most 256 and refuses more")
+        ->add_option(
+            "--frames", integrate.frames,
+            "frames to add; the plug-in integrates at most " + kMostFrames + " and refuses more")
         ->check(WholeNumber(0, INT32_MAX))
         ->capture_default_str();
     integrateCommand
         ->add_option("--divisor", integrate.divisor,
-                     "every sum is divided by it (default: --frames, the mean); a smaller one "
-                     "saturates, and acqhost warns with the count of saturated pixels")
+                     "every sum is divided by it (default: --frames, the mean); below --frames "
+                     "sums can pass the largest value, and acqhost warns with the count of "
+                     "pixels saturated there")
         ->check(WholeNumber(1, INT32_MAX));
     integrateCommand
         ->add_option("--cancel-after", integrate.cancelAfter,
@@ -230,8 +237,9 @@ int main(int argc, char **argv) {
         "demo", "the main job: a snap and an integration of a noisy board written as PNG files");
     demoCommand->add_option("--output-dir", demo.outputDir, "folder for the files")
         ->capture_default_str();
-    demoCommand->add_option("--frames", demo.frames, "frames to integrate (at most 256)")
-        ->check(WholeNumber(0, 256))
+    demoCommand
+        ->add_option("--frames", demo.frames, "frames to integrate (at most " + kMostFrames + ")")
+        ->check(WholeNumber(0, kIntegrationFrameLimit))
         ->capture_default_str();
 
     FieldCommands field;
