@@ -8,6 +8,8 @@
 #   PNG::PNG, TIFF::TIFF, SDL2::SDL2 (and SDL2::SDL2main, for WinMain),
 #   benchmark::benchmark and benchmark::benchmark_main (if found).
 # A find_package() of the same name in any folder finds the same targets.
+# A program with its own main() that includes SDL.h defines SDL_MAIN_HANDLED
+# first; one that links SDL2::SDL2main gets SDL's WinMain and main instead.
 
 find_package(ZLIB REQUIRED)
 foreach(package PNG TIFF SDL2)
@@ -25,6 +27,7 @@ set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZL
 
 # Nothing of the build machine's own may come in: every header folder and
 # library file lies in the toolchain's folder or in the prefix.
+string(REGEX REPLACE "/+$" "" prefix "${CAPTFG_MINGW_PREFIX}")
 foreach(target ZLIB::ZLIB PNG::PNG TIFF::TIFF SDL2::SDL2-static SDL2::SDL2main benchmark::benchmark)
   if(NOT TARGET ${target})
     continue()
@@ -38,7 +41,7 @@ foreach(target ZLIB::ZLIB PNG::PNG TIFF::TIFF SDL2::SDL2-static SDL2::SDL2main b
     endif()
   endforeach()
   foreach(path IN LISTS includes files)
-    if(path AND NOT path MATCHES "^(/usr/i686-w64-mingw32|${CAPTFG_MINGW_PREFIX})/")
+    if(path AND NOT path MATCHES "^(/usr/i686-w64-mingw32|${prefix})/")
       message(FATAL_ERROR "${target} uses ${path}, outside the mingw folders")
     endif()
   endforeach()
