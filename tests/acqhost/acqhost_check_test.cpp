@@ -169,12 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AcqhostTest, TraceShowsTheExportsAroundTheirLibraryCalls) {
     const ToolRun run = Acqhost("--trace control width");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err,
+    const std::string calls = WithoutTraceTimes(run.err);
+    EXPECT_TRUE(Contains(calls,
                          "trace plugin  AcqOpen()\n"
-                         "trace board   FgFindBoard(16,0,*)=0\n"));
-    EXPECT_TRUE(Contains(run.err,
-                         "trace plugin  AcqControl(0x0, 0, (nil))\n"
-                         "trace board   FgInquire(256,65537,*)=0\n"
+                         "trace board     FgFindBoard(16,0,*)=0\n"));
+    EXPECT_TRUE(Contains(calls,
+                         "trace plugin  AcqControl(0x0 (width), 0, 0)\n"
+                         "trace board     FgInquire(256,65537,*)=0\n"
                          "trace plugin  AcqControl = 640\n"));
 }
 

@@ -33,7 +33,7 @@ TEST_P(OtherLibrary, CommandGivesWhatItMust) {
     const ToolRun run = Acqhost(kOther + c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out, c.out));
-    EXPECT_TRUE(Contains(run.err, c.err));
+    EXPECT_TRUE(Contains(WithoutTraceTimes(run.err), c.err));
     if (*c.file != 0) {
         EXPECT_TRUE(Exists(c.file)) << c.file;
     }
@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "out/integrated.png"},
         OtherRun{"Check", "check", 0, " 0 failed (", "", ""},
         OtherRun{"TraceShowsExportsAndHostCalls", "--trace snap -o t.png", 0, "",
-                 "trace plugin  AcqGetImage(-1)\ntrace host    HostCreateImage(320,240,", "t.png"},
+                 "trace plugin  AcqGetImage(-1)\ntrace host      HostCreateImage(320,240,",
+                 "t.png"},
         OtherRun{"TraceShowsTheControlAnswer", "--trace control height", 0, "",
                  "trace plugin  AcqControl = 240\n", ""},
         OtherRun{"BoardFlagRefused", "--depth 12 info", 2, "",
