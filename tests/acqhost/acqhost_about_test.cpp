@@ -3,8 +3,11 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
@@ -179,6 +182,92 @@ TEST_F(AcqhostTest, TraceOfAnUnknownSourceIsRefused) {
                          "windows and plugin"));
     EXPECT_TRUE(Contains(run.err, "usage: acqhost"));
     EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+}  // namespace
+}  // namespace acqhost_test
+
+namespace acqhost_test {
+namespace {
+
+// --- the README's board table against the parser ---------------------------
+
+// The board table of the README: the flags of its first column and the
+// fields of its second, each written in backquotes.
+void ReadmeBoardTable(std::set<std::string> *flags, std::set<std::string> *fields) {
+    std::ifstream in(ACQHOST_README);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("| flag | board-file field |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.empty() || line[0] != '|') break;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        std::string cell;
+        while (std::getline(row, cell, '|')) cells.push_back(cell);
+        if (cells.size() < 2 || cells[0].find("---") != std::string::npos) continue;
+        for (int column = 0; column < 2; ++column) {
+            size_t at = 0;
+            while ((at = cells[column].find('`', at)) != std::string::npos) {
+                const size_t end = cells[column].find('`', at + 1);
+                if (end == std::string::npos) break;
+                const std::string quoted = cells[column].substr(at + 1, end - at - 1);
+                (column == 0 ? flags : fields)->insert(quoted.substr(0, quoted.find(' ')));
+                at = end + 1;
+            }
+        }
+    }
+}
+
+std::string Joined(const std::set<std::string> &names) {
+    std::string text;
+    for (const std::string &n : names) text += n + " ";
+    return text;
+}
+
+TEST_F(AcqhostTest, ReadmeNamesEveryBoardFlagAndFieldAsTheParserDoes) {
+    std::set<std::string> readmeFlags, readmeFields;
+    ReadmeBoardTable(&readmeFlags, &readmeFields);
+    ASSERT_FALSE(readmeFlags.empty()) << "no board table in " << ACQHOST_README;
+
+    // The flags: those --help lists under the simulated board's heading.
+    const ToolRun help = Acqhost("--help");
+    ASSERT_EQ(0, help.exitCode) << help.err;
+    std::set<std::string> flags;
+    std::istringstream text(help.out);
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(text, line)) {
+        if (line.rfind("Simulated board", 0) == 0) {
+            inGroup = true;
+        } else if (inGroup && line.empty()) {
+            break;
+        } else if (inGroup && line.rfind("  --", 0) == 0) {
+            flags.insert(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    EXPECT_EQ(Joined(flags), Joined(readmeFlags)) << "--help's board flags, then the README's";
+
+    // The fields: those the board-file reader names when it refuses one.
+    WriteFile("board.json", "{\"noSuchField\": 1}");
+    const ToolRun refused = Acqhost("--board board.json info");
+    const std::string list = "the fields are ";
+    const size_t at = refused.err.find(list);
+    ASSERT_NE(std::string::npos, at) << refused.err;
+    std::set<std::string> fields;
+    std::stringstream names(refused.err.substr(at + list.size()));
+    std::string name;
+    while (std::getline(names, name, ',')) {
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(" \n") + 1);
+        if (!name.empty()) fields.insert(name);
+    }
+    EXPECT_EQ(Joined(fields), Joined(readmeFields))
+        << "the board-file reader's fields, then the README's";
 }
 
 }  // namespace

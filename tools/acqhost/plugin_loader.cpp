@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+
 #include "tools/host_side/message_boxes.h"
 #include "tools/host_side/module_loading.h"
 
@@ -38,7 +40,8 @@ std::string ModuleFolder() {
     static const std::string folder = [] {
         const std::string beside = host_side::ExecutableFolder();
         if (kInstalledModules[0] == 0 || Exists(beside + kModuleName)) return beside;
-        const std::string installed = beside + kInstalledModules + "/";
+        const std::string installed =
+            std::filesystem::path(beside + kInstalledModules + "/").lexically_normal().string();
         return Exists(installed + kModuleName) ? installed : beside;
     }();
     return folder;

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "plugin/entry_points.h"
@@ -82,7 +83,12 @@ std::vector<PluginLibrary> PluginLibraries(void *plugin) {
     };
     for (const auto &r : kRoles) {
         void *bound = ImportedFunction(plugin, r.function);
-        libraries.push_back({r.role, bound != nullptr ? ModulePathOf(bound) : std::string()});
+        // The loader names a module found through acqhost's own run path
+        // ("bin/../lib/captfgnt/...") with the dots; the file is the same.
+        const std::string path = bound != nullptr ? ModulePathOf(bound) : std::string();
+        libraries.push_back(
+            {r.role,
+             path.empty() ? path : std::filesystem::path(path).lexically_normal().string()});
     }
 #endif
     return libraries;
