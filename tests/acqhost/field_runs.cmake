@@ -50,7 +50,7 @@ set(ACQHOST_OTHER_FIELD_RUNS
   "other_control|--plugin @OTHER@ control width|0|control 0 (width): 320 (pixels per line)"
   "other_check|--plugin @OTHER@ check|0| 0 failed ("
   "other_trace|--plugin @OTHER@ --trace snap -o t.png|0|trace plugin  AcqGetImage(-1)"
-  "other_trace_host|--plugin @OTHER@ --trace snap -o t.png|0|trace host    HostCreateImage(320,240,"
+  "other_trace_host|--plugin @OTHER@ --trace snap -o t.png|0|trace host      HostCreateImage(320,240,"
   "other_board_flag|--plugin @OTHER@ --depth 12 info|2|--depth scripts only the simulated board"
   "other_fault|--plugin @OTHER@ --fail FgOpenBoard check|2|--fail scripts only the simulated board"
 )

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,13 @@ std::vector<PluginLibrary> PluginLibraries(void *plugin) {
              path.empty() ? path : std::filesystem::path(path).lexically_normal().string()});
     }
 #endif
+    // The board library first, then the host's, then the system's.
+    const auto rank = [](const PluginLibrary &l) {
+        return l.role == kBoardRole ? 0 : l.role == kHostRole ? 1 : 2;
+    };
+    std::stable_sort(
+        libraries.begin(), libraries.end(),
+        [&](const PluginLibrary &a, const PluginLibrary &b) { return rank(a) < rank(b); });
     return libraries;
 }
 
