@@ -47,19 +47,23 @@ int main(int argc, char **argv) {
                LimitsHelp());
 
     GlobalOptions global;
-    app.add_option("--plugin", global.plugin, "the plug-in module (default: beside acqhost)");
+    app.add_option("--plugin", global.plugin,
+                   "the plug-in module (default: the one beside acqhost, or in ../lib/captfgnt "
+                   "where acqhost is installed)");
     app.add_option("--board", global.board.file,
                    "board-description file (JSON); flags given as well override its first board")
         ->check(CLI::ExistingFile);
     std::string traceSources;
     app.add_flag("--trace{all}", traceSources,
                  "print every call of the plug-in's exports and into the board, host image and "
-                 "Windows libraries as it happens, on standard error; --trace=board,host,windows,"
-                 "plugin (any of them) shows those sources only. A line: 'trace WALL VIRTUAL "
-                 "SOURCE CALL', WALL seconds since the start, VIRTUAL the simulated board's clock "
-                 "in seconds (- on another board library); calls an export makes are indented "
-                 "under it, board statuses other than 0 in hex, a run of calls of one function "
-                 "with one answer folded into 'FUNCTION x N, the last CALL'");
+                 "Windows libraries as it happens, on standard error; --trace=SOURCES shows "
+                 "some of board, host, windows and plugin (comma-separated). A line: 'trace WALL "
+                 "VIRTUAL SOURCE CALL', WALL seconds since the start, VIRTUAL the simulated "
+                 "board's clock in seconds (- on another board library); the calls an export "
+                 "makes are indented under it; board statuses other than 0 in hex; a run of "
+                 "calls of one function with one answer folded into 'FUNCTION x N, the last "
+                 "CALL'")
+        ->option_text("[=SOURCES]");
     bool version = false;
     app.add_flag("--version", version,
                  "print acqhost's version, the plug-in's path and the libraries it runs on");
