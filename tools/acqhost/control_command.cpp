@@ -48,24 +48,25 @@ const ControlName *FindControl(uint32_t code) {
 // switches answer their state when queried and 0 (external trigger) or the
 // state before (8-bit view) when switched.
 std::string AnswerMeaning(const ControlName &c, bool query, int32_t value, int32_t answer) {
-    const char *on = answer != 0 ? "on" : "off";
-    const char *now = (static_cast<uint32_t>(value) & 0xFFFF) != 0 ? "on" : "off";
+    const bool answerOn = answer != 0;
+    const bool switchedOn = (static_cast<uint32_t>(value) & 0xFFFF) != 0;
+    const bool waits = query ? answerOn : switchedOn;
     switch (c.code) {
         case kControlYesNo:
             return answer == 0 ? "the board answers 1 to its yes-no inquiry"
                                : "the board answers other than 1 to its yes-no inquiry";
         case kControlExternalTrigger:
-            if (query)
-                return std::string(on) + ": snaps " + (answer != 0 ? "wait" : "do not wait") +
-                       " for the external trigger";
-            return std::string("switched ") + now + "; snaps " +
-                   (std::string(now) == "on" ? "wait" : "do not wait") +
+            return std::string(query ? (answerOn ? "on" : "off")
+                                     : (switchedOn ? "switched on" : "switched off")) +
+                   (query ? ": snaps " : "; snaps ") + (waits ? "wait" : "do not wait") +
                    " for the external trigger";
         case kControlEightBitView:
-            if (query)
-                return std::string(on) + ": lines and frames " +
-                       (answer != 0 ? "as one byte per sample" : "at full depth");
-            return std::string("switched ") + now + "; it was " + on + " before";
+            if (query) {
+                return std::string(answerOn ? "on" : "off") + ": lines and frames " +
+                       (answerOn ? "as one byte per sample" : "at full depth");
+            }
+            return std::string(switchedOn ? "switched on" : "switched off") + "; it was " +
+                   (answerOn ? "on" : "off") + " before";
         case kControlSelectBoard:
             return answer == 1 ? "the picked board is open"
                                : "the dialog was cancelled or its board did not open";

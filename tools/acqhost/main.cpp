@@ -232,12 +232,11 @@ int main(int argc, char **argv) {
                 e.what(), kUsage);
         return kExitUsage;
     }
-    if (!ParseTraceSources(traceSources.empty() ? std::string() : traceSources, &global.trace,
-                           &traceSources)) {
-        fprintf(stderr, "acqhost: %s\n%s\n", traceSources.c_str(), kUsage);
+    std::string badTrace;
+    if (app.count("--trace") > 0 && !ParseTraceSources(traceSources, &global.trace, &badTrace)) {
+        fprintf(stderr, "acqhost: %s\n%s\n", badTrace.c_str(), kUsage);
         return kExitUsage;
     }
-    if (app.count("--trace") == 0) global.trace = 0;
     if (version) return RunVersion(global);
     if (app.get_subcommands().empty()) {
         fprintf(stderr,
