@@ -354,9 +354,9 @@ TEST_F(AcqhostTest, InfoReportsWhatThePluginAnswers) {
 TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
     const ToolRun run = Acqhost("--trace info");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err,
-                         "trace board   FgFindBoard(16,0,*)=0\n"
-                         "trace board   FgOpenBoard(*,*,1)=0\n"));
+    EXPECT_TRUE(Contains(WithoutTraceTimes(run.err),
+                         "trace board     FgFindBoard(16,0,*)=0\n"
+                         "trace board     FgOpenBoard(*,*,1)=0\n"));
     EXPECT_TRUE(Contains(run.err, "FgCloseBoard(256)=0"));
     EXPECT_FALSE(Contains(Acqhost("info").err, "trace"));
 }

@@ -25,6 +25,7 @@
 #include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
+#include "tools/acqhost/trace_stream.h"
 #include "transfer/capture_layout.h"
 
 namespace acqhost {
@@ -34,10 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void PrintTraceLine(const char *source, const char *line, void *) {
-    fprintf(stderr, "trace %-7s %s\n", source, line);
 }
 
 // One run of the tool against the plug-in: the stand-ins set up, the
@@ -50,7 +47,7 @@ class Session {
     ~Session() {
         if (open_) plugin_.AcqClose();
         plugin_.Unload();
-        simtrace_set_listener(nullptr, nullptr);
+        EndTrace();
         for (int32_t id : images_) simhost_delete_image(id);
     }
 
@@ -293,11 +290,11 @@ bool StartPluginSession(const GlobalOptions &global,
         simhost_reset();
     }
     EchoMessageBoxes();
-    if (global.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
+    if (global.trace != 0) BeginTrace(global.trace, global.simulatedBoard);
     *path = global.plugin.empty() ? DefaultPluginPath() : global.plugin;
     if (!plugin->Load(*path, error)) return false;
     if (!AttachRecordReplay(plugin->handle, error)) return false;
-    if (global.trace) TraceExports(plugin);
+    if (global.trace != 0) TraceExports(plugin);
     InjectFaults(faults);
     return true;
 }

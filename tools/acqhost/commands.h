@@ -19,7 +19,7 @@ struct GlobalOptions {
     std::string plugin;  // empty: beside the executable
     BoardFlags board;
     std::vector<std::string> faults;
-    bool trace = false;
+    uint32_t trace = 0;  // the sources --trace shows (kTrace* of trace_stream.h); 0: none
     // Set before a command runs (ChooseBoardLibrary): the board library the
     // plug-in calls, and whether it is the simulated board acqhost drives.
     // When it is not, the commands use the plug-in's exports alone.
