@@ -86,7 +86,8 @@ if(NOT left STREQUAL "${WORK}/snap.png")
 endif()
 
 # Signature, IHDR (64 x 48, bit depth, colour type), then the size of a
-# stored-deflate file: one block, rows of a filter byte and the samples.
+# stored-deflate file: the text chunks, one block, rows of a filter byte and
+# the samples.
 if(depth EQUAL 8)
   set(format "0800")
   set(rowBytes 64)
@@ -108,7 +109,14 @@ set(expected "89504e470d0a1a0a0000000d494844520000004000000030${format}")
 if(NOT head STREQUAL expected)
   message(FATAL_ERROR "PNG header ${head}, expected ${expected}")
 endif()
-math(EXPR size "8 + 25 + ${extra} + 12 + 2 + 5 + 48 * (1 + ${rowBytes}) + 4 + 12")
+# The text chunks (the metadata) lie between the header and IDAT.
+file(READ ${WORK}/snap.png whole HEX)
+string(FIND "${whole}" "49444154" idat)
+math(EXPR text "${idat} / 2 - 4 - (8 + 25 + ${extra})")
+if(text LESS 12)
+  message(FATAL_ERROR "snap.png has no metadata text before IDAT")
+endif()
+math(EXPR size "8 + 25 + ${extra} + ${text} + 12 + 2 + 5 + 48 * (1 + ${rowBytes}) + 4 + 12")
 file(SIZE ${WORK}/snap.png actual)
 if(NOT actual EQUAL size)
   message(FATAL_ERROR "snap.png is ${actual} bytes, expected ${size}")
