@@ -7,8 +7,9 @@ namespace acqhost {
 
 void AddFormatFlags(CLI::App *command, FormatFlags *flags) {
     command->add_option("--format", flags->format,
-                        std::string("file format: png, tiff or raw (default: by the name's "
-                                    "extension, .png, .tif/.tiff or .raw)") +
+                        std::string("file format: png, tiff or raw (default: the file name's "
+                                    "extension, .png, .tif/.tiff or .raw; png where acqhost "
+                                    "names the files)") +
                             (BuildWritesTiff() ? "" : "; this build writes no TIFF"));
     command->add_flag("--raw-samples", flags->rawSamples,
                       "PNG: keep 10- to 14-bit samples unscaled (under sBIT) instead of scaling "

@@ -296,8 +296,8 @@ bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, Fi
         return false;
     }
     if (*format == FileFormat::kTiff && !BuildWritesTiff()) {
-        *error = "this build of acqhost has no libtiff and writes no TIFF (" + path +
-                 "); write png or raw";
+        *error = "this build of acqhost has no libtiff and writes no TIFF" +
+                 (path.empty() ? std::string() : " (" + path + ")") + "; write png or raw";
         return false;
     }
     return true;
