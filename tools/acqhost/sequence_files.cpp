@@ -22,6 +22,11 @@ bool ChooseSequenceFormat(const SequenceOptions &o, FileChoice *choice, std::str
                      "hold one frame each: leave out --stack)";
             return false;
         }
+        if (o.frames < 1 || o.frames > kMaxStackPages) {
+            *error = "--stack " + o.stack + " holds 1 to " + std::to_string(kMaxStackPages) +
+                     " frames, not " + std::to_string(o.frames);
+            return false;
+        }
         return true;
     }
     if (o.file.format.empty()) {

@@ -13,8 +13,12 @@
 
 namespace acqhost {
 
+// The most pages of a stack (TIFF numbers pages in 16 bits).
+constexpr uint32_t kMaxStackPages = 65535;
+
 // The format of the sequence's files: with --stack, TIFF (named so, or by
-// --format tiff); without, --format's or PNG. False with the sentence.
+// --format tiff) of 1 to kMaxStackPages frames; without, --format's or PNG.
+// False with the sentence.
 bool ChooseSequenceFormat(const SequenceOptions &options, FileChoice *choice, std::string *error);
 
 // The metadata of every kept frame. The plug-in hands the sequence over in
