@@ -381,8 +381,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "frameNumber": null, "boardWidth": 32, "boardHeight": 16})"},
         MetadataRow{"integrate_png_divisor", "integrate --frames 4 --divisor 2 -o m.png", "m.png",
                     R"({"integratedFrames": 4, "divisor": 2})"},
-        MetadataRow{"external_trigger_raw", "--trigger-mode 11 snap --external-trigger -o t.raw",
-                    "t.raw", R"({"externalTrigger": true, "frameNumber": 0})"},
+        // The snap switches a free-running board to the external trigger mode.
+        MetadataRow{"external_trigger_raw", "snap --external-trigger -o t.raw", "t.raw",
+                    R"({"externalTrigger": true, "triggerMode": 11, "frameNumber": 0})"},
         MetadataRow{"no_stamp_png", "--no-stamp snap -o n.png", "n.png",
                     R"({"frameNumber": null, "triggerMode": 1})"},
         MetadataRow{"live_tiff", "live --seconds 0.1 --fps 20 -o l.tif", "l.tif",

@@ -196,28 +196,37 @@ std::string Describe(const ImageBytes &image, const FileChoice &choice) {
     return text;
 }
 
-// What every file of a command records of the board and the switches;
-// the frame's own number and time are the caller's.
-FileMetadata BoardMetadata(Session &s, const char *command, bool eightBit, bool externalTrigger) {
-    const SimBoardDescription board = s.OpenBoard();
+// What a command's files record of the command and its switches; the
+// frame's own number and time are added by the command, the board's
+// fields by AddBoard.
+FileMetadata CommandMetadata(const char *command, bool eightBit, bool externalTrigger) {
     FileMetadata m;
     m.command = command;
-    m.boardWidth = board.width;
-    m.boardHeight = board.height;
-    m.boardDepth = board.depth;
-    m.triggerMode = s.simulated() ? int64_t{board.triggerMode} : -1;
     m.externalTrigger = externalTrigger;
     m.eightBitView = eightBit;
     return m;
 }
 
-// Writes the image an export handed out; says what went where.
-bool WriteImage(Session &s, int32_t id, const OutputFile &out, const FileMetadata &metadata,
+// The board as described or reported, its trigger mode as it is now (known
+// on the simulated board alone).
+void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated) {
+    m->boardWidth = board.width;
+    m->boardHeight = board.height;
+    m->boardDepth = board.depth;
+    m->triggerMode = simulated ? int64_t{board.triggerMode} : -1;
+}
+
+// Writes the image an export handed out; says what went where. The board
+// is asked once, after the acquisition (a snap may have switched its
+// trigger mode).
+bool WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
                 const char *what) {
     std::string error;
     std::vector<uint8_t> storage;
     ImageBytes image;
-    if (!ImageFromHostImage(id, s.OpenBoard().depth, &storage, &image, &error)) {
+    const SimBoardDescription board = s.OpenBoard();
+    AddBoard(&metadata, board, s.simulated());
+    if (!ImageFromHostImage(id, board.depth, &storage, &image, &error)) {
         return Session::Fail(error);
     }
     if (!WriteImageFile(out.path, out.choice, image, metadata, &error)) {
@@ -254,9 +263,9 @@ int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
         s.Own(into);
     }
     const size_t shown = s.Shown();
-    FileMetadata metadata = BoardMetadata(s, "snap", o.eightBit, o.externalTrigger);
     const Clock::time_point start = Clock::now();
     p.AcqSnap();
+    FileMetadata metadata = CommandMetadata("snap", o.eightBit, o.externalTrigger);
     metadata.time = std::chrono::system_clock::now();
     metadata.secondsFromStart = SecondsSince(start);
     if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
@@ -291,11 +300,11 @@ int IntegrateInto(Session &s, const IntegrateOptions &o, const OutputFile &out) 
     BeginProgress(o.frames, o.cancelAfter);
     InstallInterruptHandler();
     const size_t shown = s.Shown();
-    FileMetadata metadata = BoardMetadata(s, "integrate", o.eightBit, false);
-    metadata.integratedFrames = static_cast<uint32_t>(o.frames);
-    metadata.divisor = static_cast<uint32_t>(divisor);
     const Clock::time_point start = Clock::now();
     const int32_t id = s.plugin().AcqAdd(o.frames, divisor, &hook);
+    FileMetadata metadata = CommandMetadata("integrate", o.eightBit, false);
+    metadata.integratedFrames = static_cast<uint32_t>(o.frames);
+    metadata.divisor = static_cast<uint32_t>(divisor);
     metadata.time = std::chrono::system_clock::now();
     metadata.secondsFromStart = SecondsSince(start);
     RemoveInterruptHandler();
@@ -500,7 +509,6 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         addresses.push_back(buffers.back().get());
     }
     const size_t shown = s.Shown();
-    const FileMetadata boardMetadata = BoardMetadata(s, "sequence", false, o.trigger != 0);
     const auto wallStart = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     const int32_t result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst,
@@ -514,6 +522,8 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     if (!s.simulated() && o.frames > 0) {
         board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
     }
+    FileMetadata boardMetadata = CommandMetadata("sequence", false, o.trigger != 0);
+    AddBoard(&boardMetadata, s.simulated() ? s.OpenBoard() : board, s.simulated());
     std::vector<ImageBytes> frames;
     for (uint32_t k = 0; k < o.frames; ++k) {
         frames.push_back(ImageFromFrame(buffers[k].get(), board.width, board.height, board.depth));
@@ -562,7 +572,7 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     }
     s.Own(image);
     const size_t shown = s.Shown();
-    FileMetadata metadata = BoardMetadata(s, "live", false, false);
+    FileMetadata metadata = CommandMetadata("live", false, false);
     InstallInterruptHandler();
     p.AcqStart();
     const auto period = std::chrono::duration<double>(1.0 / (o.fps > 0 ? o.fps : 10));
@@ -585,7 +595,9 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         std::string error;
         std::vector<uint8_t> storage;
         ImageBytes bytes;
-        if (!ImageFromHostImage(image, s.OpenBoard().depth, &storage, &bytes, &error) ||
+        const SimBoardDescription board = s.OpenBoard();
+        AddBoard(&metadata, board, s.simulated());
+        if (!ImageFromHostImage(image, board.depth, &storage, &bytes, &error) ||
             !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
             Session::Fail(error);
             result = kExitFailed;
