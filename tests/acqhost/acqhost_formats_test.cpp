@@ -289,6 +289,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, PngDepth,
                                            PngRow{"bits12_raw_samples", 12, true}),
                          NamedRow{});
 
+// A word with bits above the board's depth is past every sample the depth
+// has: it becomes the brightest, not a wrapped dark one.
+TEST_F(FormatsTest, WordsAboveTheDepthSaturate) {
+    const ToolRun run = Acqhost(
+        "--depth 12 --width 8 --height 2 --pattern constant --pattern-value 0x1abc --no-stamp "
+        "snap -o f.png");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const json read = Pil("f.png");
+    ASSERT_TRUE(read.is_object());
+    EXPECT_EQ(std::vector<uint32_t>(16, 0xFFFF),
+              read["pages"][0]["samples"].get<std::vector<uint32_t>>());
+}
+
 // --- raw files and their sidecars ------------------------------------------------
 
 struct RawRow {
