@@ -1,8 +1,7 @@
 # acqhost.exe's files under Wine (cmake -P), read back by tools written
 # elsewhere (pngcheck, tiffinfo, Debian's Python with Pillow) and compared
 # with the samples acqhost.exe's own `line` prints of the same board.
-# Variables: WINE_RUN, ACQHOST, RUN, WORK, TIFF (whether the build writes
-# TIFF), PYTHON.
+# Variables: WINE_RUN, ACQHOST, RUN, WORK, PYTHON.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -115,22 +114,8 @@ print(sorted(set(data[i + 3] for i in range(4 * 8, len(data), 4))))
   return()
 endif()
 
-# tiff: a stack of three 12-bit frames, or the refusal of a build without
-# libtiff.
+# tiff: a stack of three 12-bit frames.
 if(RUN STREQUAL "tiff")
-  if(NOT TIFF)
-    execute_process(COMMAND ${WINE_RUN} ${ACQHOST} snap -o s.tif WORKING_DIRECTORY ${WORK}
-      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 2)
-      message(FATAL_ERROR "TIFF in a build without libtiff must exit 2 (${rc}):\n${err}")
-    endif()
-    expect_match("${err}" "has no libtiff and writes no TIFF")
-    file(GLOB left ${WORK}/*)
-    if(left)
-      message(FATAL_ERROR "a refused TIFF must leave nothing: ${left}")
-    endif()
-    return()
-  endif()
   set(flags "--depth 12 --width 64 --height 8")
   separate_arguments(board UNIX_COMMAND "${flags}")
   acqhost(${board} sequence --frames 3 --stack s.tif)

@@ -9,8 +9,7 @@ void AddFormatFlags(CLI::App *command, FormatFlags *flags) {
     command->add_option("--format", flags->format,
                         std::string("file format: png, tiff or raw (default: the file name's "
                                     "extension, .png, .tif/.tiff or .raw; png where acqhost "
-                                    "names the files)") +
-                            (BuildWritesTiff() ? "" : "; this build writes no TIFF"));
+                                    "names the files)"));
     command->add_flag("--raw-samples", flags->rawSamples,
                       "PNG: keep 10- to 14-bit samples unscaled (under sBIT) instead of scaling "
                       "them to 16 bits");

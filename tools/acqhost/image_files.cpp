@@ -13,9 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/acqhost/png_file.h"
-#if defined(ACQHOST_HAVE_TIFF)
 #include "tools/acqhost/tiff_file.h"
-#endif
 
 #if defined(_WIN32)
 #include <process.h>
@@ -109,7 +107,6 @@ struct tm UtcParts(std::chrono::system_clock::time_point time) {
     return parts;
 }
 
-#if defined(ACQHOST_HAVE_TIFF)
 // TIFF's DateTime: "YYYY:MM:DD HH:MM:SS", here in UTC.
 std::string TiffDateTime(std::chrono::system_clock::time_point time) {
     const struct tm parts = UtcParts(time);
@@ -117,7 +114,6 @@ std::string TiffDateTime(std::chrono::system_clock::time_point time) {
     strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &parts);
     return text;
 }
-#endif
 
 uint32_t ImageDepth(const ImageBytes &image) {
     switch (image.bytesPerPixel) {
@@ -258,14 +254,6 @@ const char *FormatExtension(FileFormat format) {
     }
 }
 
-bool BuildWritesTiff() {
-#if defined(ACQHOST_HAVE_TIFF)
-    return true;
-#else
-    return false;
-#endif
-}
-
 bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, FileFormat *format,
                       std::string *error) {
     FileFormat byName = FileFormat::kPng;
@@ -293,11 +281,6 @@ bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, Fi
     } else {
         *error = "cannot tell the format of " + path +
                  ": name the file .png, .tif, .tiff or .raw, or give --format png, tiff or raw";
-        return false;
-    }
-    if (*format == FileFormat::kTiff && !BuildWritesTiff()) {
-        *error = "this build of acqhost has no libtiff and writes no TIFF" +
-                 (path.empty() ? std::string() : " (" + path + ")") + "; write png or raw";
         return false;
     }
     return true;
@@ -347,7 +330,6 @@ bool WriteImageFile(const std::string &path, const FileChoice &choice, const Ima
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
-#if defined(ACQHOST_HAVE_TIFF)
     std::vector<TiffPage> pages;
     for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
         TiffPage page;
@@ -365,12 +347,6 @@ bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &imag
         return false;
     }
     return CommitTemporary(temporary, path, error);
-#else
-    (void)images;
-    (void)metadata;
-    *error = "this build of acqhost has no libtiff and writes no TIFF (" + path + ")";
-    return false;
-#endif
 }
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,

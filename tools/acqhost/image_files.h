@@ -1,6 +1,5 @@
-// The files acqhost writes images into: PNG, TIFF (where the build has
-// libtiff) and raw bytes with a JSON sidecar, each with the frame's
-// metadata, each written whole or not at all.
+// The files acqhost writes images into: PNG, TIFF and raw bytes with a JSON sidecar, each with the
+// frame's metadata, each written whole or not at all.
 #pragma once
 
 #include <stdint.h>
@@ -18,15 +17,12 @@ const char *FormatName(FileFormat format);
 // The extension a file of the format gets when acqhost names it: ".png",
 // ".tif", ".raw".
 const char *FormatExtension(FileFormat format);
-// Whether this build writes TIFF (it has libtiff).
-bool BuildWritesTiff();
 
 // The one rule that picks a file's format: --format when given, else the
 // name's extension (.png; .tif or .tiff; .raw; any case). An extension that
 // names another format than --format, an unknown --format, a name whose
-// extension names no format without --format, and TIFF in a build without
-// libtiff are refused with a sentence. formatFlag is "" when --format was
-// not given.
+// extension names no format without --format are refused with a sentence.
+// formatFlag is "" when --format was not given.
 bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, FileFormat *format,
                       std::string *error);
 
