@@ -9,6 +9,7 @@
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/trace_stream.h"
@@ -120,10 +121,11 @@ int main(int argc, char **argv) {
     info->add_flag("--json", infoJson, "one JSON document");
 
     SnapOptions snap;
-    auto *snapCommand = app.add_subcommand("snap", "snap one frame and write it as PNG");
-    snapCommand->add_option("-o,--output", snap.output, "PNG file to write")
-        ->capture_default_str()
+    auto *snapCommand =
+        app.add_subcommand("snap", "snap one frame and write it (PNG, TIFF or raw)");
+    snapCommand->add_option("-o,--output", snap.output, OutputHelp("file to write", "snap"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(snapCommand, &snap.file);
     snapCommand->add_flag("--external-trigger", snap.externalTrigger,
                           "wait for the board's external trigger (control code 12)");
     snapCommand->add_flag("--eight-bit", snap.eightBit, "8-bit view (control code 13)");
@@ -144,10 +146,11 @@ int main(int argc, char **argv) {
 
     IntegrateOptions integrate;
     auto *integrateCommand =
-        app.add_subcommand("integrate", "snap and integrate frames into one PNG (Ctrl-C cancels)");
-    integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
-        ->capture_default_str()
+        app.add_subcommand("integrate", "snap and integrate frames into one file (Ctrl-C cancels)");
+    integrateCommand
+        ->add_option("-o,--output", integrate.output, OutputHelp("file to write", "integrated"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(integrateCommand, &integrate.file);
     integrateCommand->add_option("--frames", integrate.frames, "frames to add")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -163,11 +166,17 @@ int main(int argc, char **argv) {
 
     SequenceOptions sequence;
     auto *sequenceCommand =
-        app.add_subcommand("sequence", "capture a sequence into numbered PNG files");
+        app.add_subcommand("sequence", "capture a sequence into numbered files or one TIFF stack");
     sequenceCommand->add_option("--output-dir", sequence.outputDir, "folder for the files")
         ->capture_default_str();
-    sequenceCommand->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png, ...")
+    sequenceCommand
+        ->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png (.tif, .raw), ...")
         ->capture_default_str();
+    sequenceCommand
+        ->add_option("--stack", sequence.stack,
+                     "one multi-page TIFF instead (in --output-dir), a page per frame")
+        ->check(RefuseStandardOutput);
+    AddFormatFlags(sequenceCommand, &sequence.file);
     sequenceCommand->add_option("--frames", sequence.frames, "frames to keep")
         ->capture_default_str();
     sequenceCommand->add_option("--skip-first", sequence.skipFirst, "frames dropped at the start");
@@ -179,10 +188,11 @@ int main(int argc, char **argv) {
 
     LiveOptions live;
     auto *liveCommand = app.add_subcommand(
-        "live", "live acquisition, the frame copied into one image and its PNG rewritten");
-    liveCommand->add_option("-o,--output", live.output, "PNG file rewritten in place")
-        ->capture_default_str()
+        "live", "live acquisition, the frame copied into one image and its file rewritten");
+    liveCommand
+        ->add_option("-o,--output", live.output, OutputHelp("file rewritten in place", "live"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(liveCommand, &live.file);
     liveCommand->add_option("--seconds", live.seconds, "how long")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
