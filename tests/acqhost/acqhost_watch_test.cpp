@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +56,20 @@ size_t Count(const std::string &text, const std::string &part) {
     return n;
 }
 
+// The pages of a TIFF libtiff reads to its end; 0 when it reads none.
+int TiffPages(const std::string &path) {
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TIFF *tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return 0;
+    int pages = 0;
+    do {
+        pages += 1;
+    } while (TIFFReadDirectory(tiff) == 1);
+    TIFFClose(tiff);
+    return pages;
+}
+
 // --- names of a sequence's files ---------------------------------------------
 
 struct NamingRow {
@@ -63,6 +78,7 @@ struct NamingRow {
     uint32_t frames;
     const char *first;
     const char *last;
+    uint32_t filesPerFrame = 1;  // a raw frame has its sidecar
 };
 
 class SequenceNaming : public AcqhostTest, public ::testing::WithParamInterface<NamingRow> {};
@@ -75,7 +91,7 @@ TEST_P(SequenceNaming, DigitsFollowTheFrameCount) {
                                 c.arguments + " --frames " + std::to_string(c.frames));
     ASSERT_EQ(kExitOk, run.exitCode) << run.err;
     const std::vector<std::string> files = Files();
-    ASSERT_EQ(c.frames, files.size()) << c.arguments;
+    ASSERT_EQ(c.frames * c.filesPerFrame, files.size()) << c.arguments;
     EXPECT_EQ(std::string("s/") + c.first, files.front());
     EXPECT_EQ(std::string("s/") + c.last, files.back());
 }
@@ -86,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingRow{"ten frames", "", 10, "frame-000.png", "frame-009.png"},
                       NamingRow{"999 frames", "", 999, "frame-000.png", "frame-998.png"},
                       NamingRow{"1000 frames", "", 1000, "frame-0000.png", "frame-0999.png"},
-                      NamingRow{"own prefix", "--prefix run", 12, "run-000.png", "run-011.png"}),
+                      NamingRow{"own prefix", "--prefix run", 12, "run-000.png", "run-011.png"},
+                      NamingRow{"1000 TIFF frames", "--format tiff", 1000, "frame-0000.tif",
+                                "frame-0999.tif"},
+                      NamingRow{"1000 raw frames and their sidecars", "--format raw", 1000,
+                                "frame-0000.raw", "frame-0999.raw.json", 2}),
     NamedRow{});
 
 // --- files of an earlier run ---------------------------------------------------
@@ -119,7 +139,7 @@ TEST_P(EarlierRun, IsRefusedOrClearedOfItsFilesAlone) {
     std::vector<std::string> expected;
     for (const std::string &name : Words(c.after)) expected.push_back("seq/" + name);
     EXPECT_EQ(expected, Files());
-    if (run.exitCode == kExitOk) {
+    if (run.exitCode == kExitOk && !Contains(c.flags, "--stack")) {
         const std::string first =
             Contains(c.flags, "--prefix run") ? "run-000.png" : "frame-000.png";
         EXPECT_TRUE(ReadPng(Path("seq/" + first)).ok) << "the new frames replace the old";
@@ -148,8 +168,40 @@ INSTANTIATE_TEST_SUITE_P(
         EarlierRow{"only other files: not an earlier run", "notes.txt run-000.png", "", kExitOk,
                    "seq/frame-001.png", "frame-000.png frame-001.png notes.txt run-000.png"},
         EarlierRow{"another prefix is another run", "frame-000.png", "--prefix run", kExitOk,
-                   "seq/run-001.png", "frame-000.png run-000.png run-001.png"}),
+                   "seq/run-001.png", "frame-000.png run-000.png run-001.png"},
+        EarlierRow{"TIFF and raw files are an earlier run too",
+                   "frame-000.tif frame-001.raw frame-001.raw.json", "", kExitFailed,
+                   "holds 3 file(s) of an earlier sequence (frame-000.tif ... frame-001.raw.json)",
+                   "frame-000.tif frame-001.raw frame-001.raw.json"},
+        EarlierRow{"cleared of every format with --overwrite",
+                   "frame-000.tif frame-0001.tiff frame-002.raw frame-002.raw.json "
+                   "frame-003.tif.part77",
+                   "--overwrite", kExitOk,
+                   "sequence: removed 5 file(s) of an earlier sequence from seq",
+                   "frame-000.png frame-001.png"},
+        EarlierRow{"a stack beside them writes no frame files", "frame-000.png", "--stack s.tif",
+                   kExitOk, "seq/s.tif page 1", "frame-000.png s.tif"}),
     NamedRow{});
+
+// A stack is one file: one that exists is refused like an earlier run's
+// files, and with --overwrite replaced once the new one is whole.
+TEST_F(AcqhostTest, AnExistingStackIsRefusedUnlessOverwritten) {
+    std::filesystem::create_directories(Path("seq"));
+    WriteFile("seq/s.tif", "an earlier stack");
+    const std::string command =
+        "--width 8 --height 4 sequence --frames 3 --output-dir seq --stack s.tif";
+    const ToolRun refused = Acqhost(command);
+    EXPECT_EQ(kExitFailed, refused.exitCode) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "the stack seq/s.tif exists already; give --overwrite"));
+    EXPECT_EQ("an earlier stack", ReadText(Path("seq/s.tif")));
+    const ToolRun failed = Acqhost("--fail FgWaitSignal:2 " + command + " --overwrite");
+    EXPECT_EQ(kExitFailed, failed.exitCode) << failed.err;
+    EXPECT_EQ("an earlier stack", ReadText(Path("seq/s.tif"))) << "a failed capture keeps it";
+    const ToolRun replaced = Acqhost(command + " --overwrite");
+    EXPECT_EQ(kExitOk, replaced.exitCode) << replaced.err;
+    EXPECT_EQ(3, TiffPages(Path("seq/s.tif")));
+    EXPECT_EQ(std::vector<std::string>{"seq/s.tif"}, Files());
+}
 
 TEST_F(AcqhostTest, FailedCaptureLeavesTheEarlierRunAsItWas) {
     std::filesystem::create_directories(Path("seq"));
@@ -258,7 +310,21 @@ struct CtrlCRow {
     int exitCode;
     const char *sentence;
     enum Files { kNone, kLivePng, kWholeFramesOnly, kWholeOutput } files;
+    const char *extension = ".png";  // of a sequence's files
 };
+
+// Whether a file acqhost wrote is whole: PNG and TIFF read to their end, a
+// raw frame of a 128 x 128 16-bit board its bytes and a sidecar.
+bool Whole(const std::string &path) {
+    const std::filesystem::path p(path);
+    if (p.extension() == ".png") return ReadPng(path).ok;
+    if (p.extension() == ".tif") return TiffPages(path) == 1;
+    if (p.extension() == ".raw") {
+        return std::filesystem::file_size(p) == 128u * 128u * 2u &&
+               std::filesystem::exists(path + ".json");
+    }
+    return p.extension() == ".json" && Contains(ReadText(path), "\"bytesPerPixel\"");
+}
 
 class CtrlC : public AcqhostTest, public ::testing::WithParamInterface<CtrlCRow> {};
 
@@ -279,22 +345,28 @@ TEST_P(CtrlC, EndsTheRunWithASentenceAndOnlyWholeFiles) {
     }
     for (const std::string &f : files) {
         EXPECT_EQ(std::string::npos, f.find(".part")) << "a temporary file is left: " << f;
-        EXPECT_TRUE(ReadPng(Path(f)).ok) << f << " is not whole";
+        EXPECT_TRUE(Whole(Path(f))) << f << " is not whole";
     }
     switch (c.files) {
         case CtrlCRow::kNone: EXPECT_TRUE(files.empty()) << files.size() << " files"; break;
         case CtrlCRow::kLivePng: EXPECT_EQ(std::vector<std::string>{"live.png"}, files); break;
         case CtrlCRow::kWholeOutput: EXPECT_EQ(std::vector<std::string>{"big.png"}, files); break;
         case CtrlCRow::kWholeFramesOnly: {
-            // The sentence says how many: frames 0 to N - 1.
-            ASSERT_FALSE(files.empty());
-            ASSERT_LT(files.size(), 1000u) << "the cancel came after the last file";
-            const std::string written = files.size() == 1
-                                            ? "frame 0 (seq/frame-0000.png)"
-                                            : "frames 0 to " + std::to_string(files.size() - 1) +
-                                                  " (seq/frame-0000.png to " + files.back() + ")";
+            // The sentence says how many: frames 0 to N - 1 (a raw frame
+            // is two files).
+            std::vector<std::string> frames;
+            for (const std::string &f : files) {
+                if (std::filesystem::path(f).extension() != ".json") frames.push_back(f);
+            }
+            ASSERT_FALSE(frames.empty());
+            ASSERT_LT(frames.size(), 1000u) << "the cancel came after the last file";
+            const std::string first = std::string("seq/frame-0000") + c.extension;
+            const std::string written = frames.size() == 1
+                                            ? "frame 0 (" + first + ")"
+                                            : "frames 0 to " + std::to_string(frames.size() - 1) +
+                                                  " (" + first + " to " + frames.back() + ")";
             EXPECT_TRUE(Contains(text, written + " written whole; the other " +
-                                           std::to_string(1000 - files.size()) +
+                                           std::to_string(1000 - frames.size()) +
                                            " frame(s) were not written"));
             break;
         }
@@ -305,50 +377,98 @@ TEST_P(CtrlC, EndsTheRunWithASentenceAndOnlyWholeFiles) {
 // thousand files take a while to write, so Ctrl-C comes while they work.
 INSTANTIATE_TEST_SUITE_P(
     Rows, CtrlC,
-    ::testing::Values(CtrlCRow{"live without seconds ends normally",
-                               {"--width", "32", "--height", "16", "--fps", "50", "live", "--fps",
-                                "20"},
-                               "live: copying into live.png until Ctrl-C",
-                               kExitOk,
-                               "live: live.png rewritten",
-                               CtrlCRow::kLivePng},
-                      CtrlCRow{"live cut short is a cancel",
-                               {"--width", "32", "--height", "16", "live", "--seconds", "60"},
-                               "live: copying into live.png",
-                               kExitCancelled,
-                               "live acquisition cancelled before its 60 s were up; live.png holds "
-                               "the last copy, whole",
-                               CtrlCRow::kLivePng},
-                      CtrlCRow{"integration",
-                               {"--fps", "50", "--width", "32", "--height", "16", "integrate",
-                                "--frames", "200", "-o", "mean.png"},
-                               "integrate:  10%",
-                               kExitCancelled,
-                               "integration cancelled after",
-                               CtrlCRow::kNone},
-                      CtrlCRow{"integration while its file is written",
-                               {"--width", "2048", "--height", "2048", "--depth", "16", "--noise",
-                                "4000", "integrate", "--frames", "1", "-o", "big.png"},
-                               "integrate: 1 frames divided by 1",
-                               kExitCancelled,
-                               "integrate cancelled: Ctrl-C came while big.png was written; it "
-                               "was written whole",
-                               CtrlCRow::kWholeOutput},
-                      CtrlCRow{"sequence during the capture",
-                               {"--fps", "50", "--width", "32", "--height", "16", "sequence",
-                                "--frames", "100", "--output-dir", "seq"},
-                               "sequence: kept 1 of 100",
-                               kExitCancelled,
-                               "sequence cancelled during the capture; nothing was written",
-                               CtrlCRow::kNone},
-                      CtrlCRow{"sequence while its files are written",
-                               {"--width", "128", "--height", "128", "--depth", "16", "--noise",
-                                "4000", "sequence", "--frames", "1000", "--output-dir", "seq"},
-                               "sequence:  10% written (100 of 1000 files)",
-                               kExitCancelled,
-                               "sequence cancelled while writing: ",
-                               CtrlCRow::kWholeFramesOnly}),
+    ::testing::Values(
+        CtrlCRow{"live without seconds ends normally",
+                 {"--width", "32", "--height", "16", "--fps", "50", "live", "--fps", "20"},
+                 "live: copying into live.png until Ctrl-C",
+                 kExitOk,
+                 "live: live.png rewritten",
+                 CtrlCRow::kLivePng},
+        CtrlCRow{"live cut short is a cancel",
+                 {"--width", "32", "--height", "16", "live", "--seconds", "60"},
+                 "live: copying into live.png",
+                 kExitCancelled,
+                 "live acquisition cancelled before its 60 s were up; live.png holds "
+                 "the last copy, whole",
+                 CtrlCRow::kLivePng},
+        CtrlCRow{"integration",
+                 {"--fps", "50", "--width", "32", "--height", "16", "integrate", "--frames", "200",
+                  "-o", "mean.png"},
+                 "integrate:  10%",
+                 kExitCancelled,
+                 "integration cancelled after",
+                 CtrlCRow::kNone},
+        CtrlCRow{"integration while its file is written",
+                 {"--width", "2048", "--height", "2048", "--depth", "16", "--noise", "4000",
+                  "integrate", "--frames", "1", "-o", "big.png"},
+                 "integrate: 1 frames divided by 1",
+                 kExitCancelled,
+                 "integrate cancelled: Ctrl-C came while big.png was written; it "
+                 "was written whole",
+                 CtrlCRow::kWholeOutput},
+        CtrlCRow{"sequence during the capture",
+                 {"--fps", "50", "--width", "32", "--height", "16", "sequence", "--frames", "100",
+                  "--output-dir", "seq"},
+                 "sequence: kept 1 of 100",
+                 kExitCancelled,
+                 "sequence cancelled during the capture; nothing was written",
+                 CtrlCRow::kNone},
+        CtrlCRow{"sequence while its files are written",
+                 {"--width", "128", "--height", "128", "--depth", "16", "--noise", "4000",
+                  "sequence", "--frames", "1000", "--output-dir", "seq"},
+                 "sequence:  10% written (100 of 1000 files)",
+                 kExitCancelled,
+                 "sequence cancelled while writing: ",
+                 CtrlCRow::kWholeFramesOnly},
+        CtrlCRow{"TIFF sequence while its files are written",
+                 {"--width", "128", "--height", "128", "--depth", "16", "--noise", "4000",
+                  "sequence", "--frames", "1000", "--output-dir", "seq", "--format", "tiff"},
+                 "sequence:  10% written (100 of 1000 files)",
+                 kExitCancelled,
+                 "sequence cancelled while writing: ",
+                 CtrlCRow::kWholeFramesOnly,
+                 ".tif"},
+        CtrlCRow{"raw sequence while its files are written",
+                 {"--width", "128", "--height", "128", "--depth", "16", "--noise", "4000",
+                  "sequence", "--frames", "1000", "--output-dir", "seq", "--format", "raw"},
+                 "sequence:  10% written (100 of 1000 files)",
+                 kExitCancelled,
+                 "sequence cancelled while writing: ",
+                 CtrlCRow::kWholeFramesOnly,
+                 ".raw"}),
     NamedRow{});
+
+// A stack is one file: Ctrl-C as the capture ends leaves nothing (it came
+// before the stack was begun) or the whole stack (it came while it was
+// written), and never a part of one.
+TEST_F(AcqhostTest, CtrlCLeavesAStackWholeOrNothing) {
+    Running run(dir_, {"--width", "256", "--height", "256", "--depth", "16", "--noise", "4000",
+                       "sequence", "--frames", "100", "--stack", "s.tif"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("sequence: kept 100 of 100")) << run.out() << run.err();
+    run.Interrupt();
+    const int exitCode = run.Wait();
+    const std::string text = run.out() + run.err();
+    std::vector<std::string> files;
+    for (const std::string &f : Files()) {
+        if (f != ".out") files.push_back(f);
+    }
+    if (exitCode == kExitOk) {
+        // Ctrl-C came after the stack and its lines were done.
+        EXPECT_EQ(std::vector<std::string>{"s.tif"}, files) << text;
+        EXPECT_EQ(100, TiffPages(Path("s.tif")));
+    } else if (files.empty()) {
+        EXPECT_EQ(kExitCancelled, exitCode) << text;
+        EXPECT_TRUE(Contains(text, "sequence cancelled during the capture; nothing was written"));
+    } else {
+        EXPECT_EQ(kExitCancelled, exitCode) << text;
+        EXPECT_EQ(std::vector<std::string>{"s.tif"}, files) << text;
+        EXPECT_EQ(100, TiffPages(Path("s.tif")));
+        EXPECT_TRUE(Contains(text,
+                             "Ctrl-C came while the stack ./s.tif was written; it was "
+                             "written whole"));
+    }
+}
 
 // --- progress ------------------------------------------------------------------
 
@@ -373,10 +493,14 @@ TEST_F(AcqhostTest, IntegrationOffATerminalPrintsALineEveryTenPercent) {
 TEST_F(AcqhostTest, KeptFramesAreToldBesideTheTrace) {
     const ToolRun run = Acqhost("--trace --width 8 --height 4 sequence --frames 2 --output-dir s");
     ASSERT_EQ(kExitOk, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err, "trace board   FgWaitSignal("));
-    EXPECT_TRUE(Contains(run.err, "sequence: kept 2 of 2: frame 1 at "));
-    EXPECT_TRUE(Contains(run.err, "trace board   FgFreeSignal(")) << "the trace goes on after";
-    EXPECT_TRUE(Contains(run.err, "trace board   FgCloseBoard(")) << "the trace goes on after";
+    // The board calls nest under the export that made them.
+    const std::string err = WithoutTraceTimes(run.err);
+    EXPECT_TRUE(Contains(err, "trace plugin  AcqGetSequence("));
+    EXPECT_TRUE(Contains(err, "trace board     FgWaitSignal("));
+    EXPECT_TRUE(Contains(err, "sequence: kept 2 of 2: frame 1 at "));
+    EXPECT_TRUE(Contains(err, "trace board     FgFreeSignal(")) << "the trace goes on after";
+    EXPECT_TRUE(Contains(err, "trace plugin  AcqGetSequence = 0")) << "the export closes";
+    EXPECT_TRUE(Contains(err, "trace board     FgCloseBoard(")) << "the trace goes on after";
 }
 
 struct FractionRow {
@@ -462,6 +586,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuietRow{"snap", "-q snap -o s.png", ""},
                       QuietRow{"integrate", "integrate --frames 20 -o i.png --quiet", ""},
                       QuietRow{"sequence", "--quiet sequence --frames 3 --output-dir seq", ""},
+                      QuietRow{"raw snap", "-q snap --format raw", ""},
+                      QuietRow{"TIFF stack", "-q sequence --frames 3 --stack s.tif", ""},
+                      QuietRow{"TIFF integration", "-q integrate --frames 2 -o i.tif", ""},
                       QuietRow{"live", "-q live --seconds 0.2 -o l.png", ""},
                       QuietRow{"demo", "-q demo --frames 2 --output-dir out", ""},
                       QuietRow{"info keeps its report", "-q info", "width:            16 pixels"},

@@ -1,7 +1,7 @@
-// The two PNG encodings acqhost has: libpng's (native) and the stored-deflate
-// one of the Windows build, both decoded back with libpng.
+// acqhost's PNG encoding, decoded back with libpng.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tools/acqhost/png_file.h"
@@ -70,7 +70,6 @@ TEST_P(PngEncoding, DecodesToTheSamePicture) {
     EXPECT_EQ(Samples(p), png.samples);
 }
 
-// 300 x 200 RGB is more than one stored block (65535 bytes).
 Picture LargeGrey8() { return Grey8(300, 200); }
 Picture OddGrey16() { return Grey16(61, 33); }
 Picture LargeRgb() { return Rgb(300, 200); }
@@ -81,12 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PngRow{"libpng_grey8_300x200", &acqhost::EncodePng, &LargeGrey8},
                       PngRow{"libpng_grey16_61x33", &acqhost::EncodePng, &OddGrey16},
                       PngRow{"libpng_rgb_300x200", &acqhost::EncodePng, &LargeRgb},
-                      PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel},
-                      PngRow{"stored_grey8_300x200", &acqhost::EncodePngStored, &LargeGrey8},
-                      PngRow{"stored_grey16_61x33", &acqhost::EncodePngStored, &OddGrey16},
-                      PngRow{"stored_rgb_300x200", &acqhost::EncodePngStored, &LargeRgb},
-                      PngRow{"stored_one_pixel", &acqhost::EncodePngStored, &OnePixel}),
+                      PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// The text chunks of both encodings, as pngcheck (written elsewhere, it
+// checks every chunk's CRC) lists them.
+TEST_P(PngEncoding, TextChunksReadBack) {
+    Picture p = GetParam().picture();
+    p.text = {{"Software", "acqhost test"}, {"Description", "{\"frameNumber\": 7}"}};
+    std::string error;
+    ASSERT_TRUE(acqhost::WriteFileAtomically(Path("t.png"), GetParam().encode(p), &error)) << error;
+    const std::string command = "pngcheck -t '" + Path("t.png") + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    EXPECT_EQ(0, pclose(pipe)) << "pngcheck (scripts/install-deps): " << out;
+    EXPECT_TRUE(Contains(out, "Software:\n    acqhost test"));
+    EXPECT_TRUE(Contains(out, "Description:\n    {\"frameNumber\": 7}"));
+    EXPECT_TRUE(Contains(out, "OK: "));
+}
 
 TEST_F(AcqhostTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     std::string error;

@@ -30,7 +30,9 @@
 #include "tools/acqhost/result_messages.h"
 #include "tools/acqhost/saturation.h"
 #include "tools/acqhost/sequence_files.h"
+#include "tools/acqhost/sequence_names.h"
 #include "tools/acqhost/status_line.h"
+#include "tools/acqhost/trace_stream.h"
 #include "transfer/capture_layout.h"
 
 namespace acqhost {
@@ -40,10 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void PrintTraceLine(const char *source, const char *line, void *) {
-    fprintf(stderr, "trace %-7s %s\n", source, line);
 }
 
 // One run of the tool against the plug-in: the stand-ins set up, the
@@ -56,7 +54,7 @@ class Session {
     ~Session() {
         if (open_) plugin_.AcqClose();
         plugin_.Unload();
-        simtrace_set_listener(nullptr, nullptr);
+        EndTrace();
         for (int32_t id : images_) simhost_delete_image(id);
     }
 
@@ -171,28 +169,77 @@ bool ParseSize(const std::string &text, int32_t *width, int32_t *height) {
     return true;
 }
 
-const char *Describe(const Picture &p) {
-    if (p.channels == 3) return "8-bit RGB";
-    return p.bitDepth == 16 ? "16-bit grey" : "8-bit grey";
+// Where a command writes, in which format.
+struct OutputFile {
+    std::string path;
+    FileChoice choice;
+};
+
+// The output of a command; false (said why) for a bad name or format.
+bool ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
+                         OutputFile *out) {
+    std::string error;
+    if (ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) return true;
+    return Session::Fail(error);
 }
 
-// Writes the image an export handed out; says what went where. Ctrl-C
-// waits until the file is whole (or, should it fail, gone): then the
-// command stops and says so.
-int WriteImage(Session &s, int32_t id, const std::string &path, const char *what) {
+// "16-bit grey, 12-bit samples scaled", "8-bit RGB, tiff": what the file
+// holds (PNG unless said).
+std::string Describe(const ImageBytes &image, const FileChoice &choice) {
+    std::string text = image.bytesPerPixel == 1            ? "8-bit grey"
+                       : image.bytesPerPixel == 2          ? "16-bit grey"
+                       : image.bytesPerPixel == 3          ? "8-bit RGB"
+                       : choice.format == FileFormat::kPng ? "8-bit RGB"
+                                                           : "8-bit RGB and the fourth byte";
+    if (image.bytesPerPixel == 2 && image.sampleBits < 16) {
+        text += ", " + std::to_string(image.sampleBits) + "-bit samples";
+        if (choice.format == FileFormat::kPng && !choice.rawSamples) text += " scaled";
+    }
+    if (choice.format != FileFormat::kPng) text += std::string(", ") + FormatName(choice.format);
+    return text;
+}
+
+// What a command's files record of the command and its switches; the
+// frame's own number and time are added by the command, the board's
+// fields by AddBoard.
+FileMetadata CommandMetadata(const char *command, bool eightBit, bool externalTrigger) {
+    FileMetadata m;
+    m.command = command;
+    m.externalTrigger = externalTrigger;
+    m.eightBitView = eightBit;
+    return m;
+}
+
+// The board as described or reported, its trigger mode as it is now (known
+// on the simulated board alone).
+void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated) {
+    m->boardWidth = board.width;
+    m->boardHeight = board.height;
+    m->boardDepth = board.depth;
+    m->triggerMode = simulated ? int64_t{board.triggerMode} : -1;
+}
+
+// Writes the image an export handed out; says what went where. The board
+// is asked once, after the acquisition (a snap may have switched its
+// trigger mode). Ctrl-C waits until the file is whole (or, should it fail,
+// gone): then the command stops and says so.
+int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
+               const char *what) {
     const CtrlCScope whileWriting;
     std::string error;
-    Picture picture;
+    std::vector<uint8_t> storage;
+    ImageBytes image;
     const SimBoardDescription board = s.OpenBoard();
-    if (!PictureFromHostImage(id, board.depth, &picture, &error) ||
-        !WritePng(path, picture, &error)) {
+    AddBoard(&metadata, board, s.simulated());
+    if (!ImageFromHostImage(id, board.depth, &storage, &image, &error) ||
+        !WriteImageFile(out.path, out.choice, image, metadata, &error)) {
         Session::Fail(error);
         return kExitFailed;
     }
-    Note("%s: %s (%u x %u, %s)", what, path.c_str(), picture.width, picture.height,
-         Describe(picture));
+    Note("%s: %s (%u x %u, %s)", what, out.path.c_str(), image.width, image.height,
+         Describe(image, out.choice).c_str());
     if (CtrlCPressed()) {
-        Session::Fail(std::string(what) + " cancelled: Ctrl-C came while " + path +
+        Session::Fail(std::string(what) + " cancelled: Ctrl-C came while " + out.path +
                       " was written; it was written whole");
         return kExitCancelled;
     }
@@ -200,7 +247,7 @@ int WriteImage(Session &s, int32_t id, const std::string &path, const char *what
 }
 
 // The snap and its copy into a host image, shared by snap and demo.
-int SnapInto(Session &s, const SnapOptions &o) {
+int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
     Plugin &p = s.plugin();
     int32_t into = kNewImage;
     if (!o.into.empty()) {
@@ -225,7 +272,11 @@ int SnapInto(Session &s, const SnapOptions &o) {
         s.Own(into);
     }
     const size_t shown = s.Shown();
+    const Clock::time_point start = Clock::now();
     p.AcqSnap();
+    FileMetadata metadata = CommandMetadata("snap", o.eightBit, o.externalTrigger);
+    metadata.time = std::chrono::system_clock::now();
+    metadata.secondsFromStart = SecondsSince(start);
     if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
     const size_t beforeCopy = s.Shown();
     const int32_t id = p.AcqGetImage(into);
@@ -237,11 +288,13 @@ int SnapInto(Session &s, const SnapOptions &o) {
     if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
     const int index = s.OpenBoardIndex();
     if (index >= 0) {
+        metadata.hasFrameNumber = s.OpenBoard().noStamp == 0;
+        metadata.frameNumber = simboard_last_stamp(index);
         Note("snap: frame %u of the board", simboard_last_stamp(index));
     } else {
         Note("snap: one frame of the board");
     }
-    return WriteImage(s, id, o.output, "snap");
+    return WriteImage(s, id, out, metadata, "snap");
 }
 
 // Switches the view and trigger the way the host's menu would.
@@ -269,7 +322,7 @@ void WarnOfSaturation(int32_t id, uint32_t depth, const IntegrateOptions &o, int
          std::to_string(divisor) + " pass it there; a larger --divisor keeps them in range");
 }
 
-int IntegrateInto(Session &s, const IntegrateOptions &o) {
+int IntegrateInto(Session &s, const IntegrateOptions &o, const OutputFile &out) {
     const int32_t divisor = o.divisor > 0 ? o.divisor : (o.frames > 0 ? o.frames : 1);
     const CtrlCScope cancellable;
     if (CtrlCPressed()) {
@@ -279,7 +332,13 @@ int IntegrateInto(Session &s, const IntegrateOptions &o) {
     ProgressHook hook{&ProgressCallback, 0};
     BeginProgress(o.frames, o.cancelAfter);
     const size_t shown = s.Shown();
+    const Clock::time_point start = Clock::now();
     const int32_t id = s.plugin().AcqAdd(o.frames, divisor, &hook);
+    FileMetadata metadata = CommandMetadata("integrate", o.eightBit, false);
+    metadata.integratedFrames = static_cast<uint32_t>(o.frames);
+    metadata.divisor = static_cast<uint32_t>(divisor);
+    metadata.time = std::chrono::system_clock::now();
+    metadata.secondsFromStart = SecondsSince(start);
     if (id >= 0) s.Own(id);
     if (ProgressCancelled() || (id >= 0 && CtrlCPressed())) {
         Session::Fail("integration cancelled after " + std::to_string(ProgressFramesDone()) +
@@ -300,7 +359,7 @@ int IntegrateInto(Session &s, const IntegrateOptions &o) {
     Note("integrate: %d frames divided by %d", static_cast<int>(o.frames),
          static_cast<int>(divisor));
     WarnOfSaturation(id, o.eightBit ? 8 : s.OpenBoard().depth, o, divisor);
-    return WriteImage(s, id, o.output, "integrate");
+    return WriteImage(s, id, out, metadata, "integrate");
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -333,11 +392,11 @@ bool StartPluginSession(const GlobalOptions &global,
         simhost_reset();
     }
     EchoMessageBoxes();
-    if (global.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
+    if (global.trace != 0) BeginTrace(global.trace, global.simulatedBoard);
     *path = global.plugin.empty() ? DefaultPluginPath() : global.plugin;
     if (!plugin->Load(*path, error)) return false;
     if (!AttachRecordReplay(plugin->handle, error)) return false;
-    if (global.trace) TraceExports(plugin);
+    if (global.trace != 0) TraceExports(plugin);
     InjectFaults(faults);
     return true;
 }
@@ -384,10 +443,12 @@ int RunInfo(const GlobalOptions &global) {
 }
 
 int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
+    OutputFile out;
+    if (!ChooseCommandOutput(options.file, options.output, "snap", &out)) return kExitUsage;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     ApplySwitches(s, options.eightBit, options.externalTrigger);
-    const int result = SnapInto(s, options);
+    const int result = SnapInto(s, options, out);
     s.Close();
     return result;
 }
@@ -440,10 +501,14 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
 }
 
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
+    OutputFile out;
+    if (!ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
+        return kExitUsage;
+    }
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     ApplySwitches(s, options.eightBit, false);
-    const int result = IntegrateInto(s, options);
+    const int result = IntegrateInto(s, options, out);
     s.Close();
     return result;
 }
@@ -460,16 +525,38 @@ std::string WrittenRange(const std::vector<std::string> &written) {
 }  // namespace
 
 int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
+    FileChoice choice;
+    std::string refused;
+    if (!ChooseSequenceFormat(o, &choice, &refused)) {
+        Session::Fail(refused);
+        return kExitUsage;
+    }
     // Files of an earlier run are refused before anything is opened, and
-    // cleared only once this run has frames to put in their place.
-    const std::vector<std::string> earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
-    if (!earlier.empty() && !o.overwrite) {
-        Session::Fail("the folder " + o.outputDir + " holds " + std::to_string(earlier.size()) +
-                      " file(s) of an earlier sequence (" + earlier.front() +
-                      (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
-                      "); give --overwrite to remove them first, or another --output-dir or "
-                      "--prefix");
-        return kExitFailed;
+    // cleared only once this run has frames to put in their place. A stack
+    // is one file: an existing one is replaced whole once the new one is
+    // written.
+    std::vector<std::string> earlier;
+    if (o.stack.empty()) {
+        earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
+        if (!earlier.empty() && !o.overwrite) {
+            Session::Fail("the folder " + o.outputDir + " holds " + std::to_string(earlier.size()) +
+                          " file(s) of an earlier sequence (" + earlier.front() +
+                          (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
+                          "); give --overwrite to remove them first, or another --output-dir or "
+                          "--prefix");
+            return kExitFailed;
+        }
+    } else {
+        std::error_code asked;
+        const std::string stack = SequenceStackPath(o);
+        // A folder of that name is no earlier stack: the write fails on it.
+        if (std::filesystem::exists(stack, asked) && !std::filesystem::is_directory(stack, asked) &&
+            !o.overwrite) {
+            Session::Fail("the stack " + stack +
+                          " exists already; give --overwrite to replace it, or another --stack "
+                          "or --output-dir");
+            return kExitFailed;
+        }
     }
     const CtrlCScope cancellable;
     Session s(global);
@@ -497,6 +584,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         return kExitCancelled;
     }
     const size_t shown = s.Shown();
+    const auto wallStart = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     StatusLine status;
     int32_t result = 0;
@@ -512,10 +600,10 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     }
     status.Finish();
     const double seconds = SecondsSince(start);
+    const bool replacing = !earlier.empty() || (!o.stack.empty() && o.overwrite);
     if (CtrlCPressed()) {
-        Session::Fail(
-            "sequence cancelled during the capture; nothing was written" +
-            std::string(earlier.empty() ? "" : " and the earlier files are as they were"));
+        Session::Fail("sequence cancelled during the capture; nothing was written" +
+                      std::string(replacing ? " and the earlier files are as they were" : ""));
         return kExitCancelled;
     }
     if (result != kSequenceCaptured) {
@@ -526,8 +614,6 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     if (!s.simulated() && o.frames > 0) {
         board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
     }
-    std::error_code made;
-    std::filesystem::create_directories(o.outputDir, made);
     std::string error;
     if (!RemoveSequenceFiles(o.outputDir, earlier, &error)) {
         Session::Fail(error + "; nothing was written");
@@ -537,41 +623,48 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         Note("sequence: removed %zu file(s) of an earlier sequence from %s", earlier.size(),
              o.outputDir.c_str());
     }
-    const int digits = SequenceNameDigits(o.frames);
-    std::vector<std::string> written;
+    FileMetadata boardMetadata = CommandMetadata("sequence", false, o.trigger != 0);
+    AddBoard(&boardMetadata, s.simulated() ? s.OpenBoard() : board, s.simulated());
+    std::vector<ImageBytes> frames;
+    for (uint32_t k = 0; k < o.frames; ++k) {
+        frames.push_back(ImageFromFrame(buffers[k].get(), board.width, board.height, board.depth));
+    }
+    const std::vector<FileMetadata> metadata =
+        SequenceMetadata(boardMetadata, frames, board.noStamp == 0, o, wallStart, seconds);
+    // A status line per file on a terminal, a line every 10 % otherwise; a
+    // Ctrl-C stops the writing after the file being written.
     StatusLine writing;
     int writtenTenth = 0;
-    for (uint32_t k = 0; k < o.frames; ++k) {
-        if (CtrlCPressed()) {
-            Session::Fail("sequence cancelled while writing: " +
-                          (written.empty() ? std::string("no file was written")
-                                           : WrittenRange(written) + " written whole") +
-                          "; the other " + std::to_string(o.frames - written.size()) +
-                          " frame(s) were not written");
-            return kExitCancelled;
-        }
-        const std::string path =
-            (std::filesystem::path(o.outputDir) / SequenceFileName(o.prefix, k, digits, ".png"))
-                .string();
-        const Picture picture =
-            PictureFromFrame(buffers[k].get(), board.width, board.height, board.depth);
-        if (!WritePng(path, picture, &error)) {
-            // The sequence is one result: none of it stays when part fails.
-            for (const std::string &done : written) remove(done.c_str());
-            Session::Fail(error + "; no frame of the sequence was kept");
-            return kExitFailed;
-        }
-        written.push_back(path);
-        // A status line per file on a terminal, a line every 10 % otherwise.
-        const int tenth = static_cast<int>(uint64_t{k + 1} * 10 / o.frames);
+    const auto fileWritten = [&](size_t done) {
+        const int tenth = static_cast<int>(uint64_t{done} * 10 / o.frames);
         char text[160];
-        snprintf(text, sizeof text, "sequence: %3d%% written (%u of %u files)", tenth * 10, k + 1,
-                 o.frames);
+        snprintf(text, sizeof text, "sequence: %3d%% written (%zu of %u %s)", tenth * 10, done,
+                 o.frames, o.stack.empty() ? "files" : "pages");
         writing.Redraw(text);
         if (tenth > writtenTenth) writing.Line(text);
         writtenTenth = tenth;
+        return !CtrlCPressed();
+    };
+    std::vector<std::string> written;
+    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error, fileWritten)) {
+        writing.Finish();
+        Session::Fail(error + "; no frame of the sequence was kept");
+        return kExitFailed;
     }
     writing.Finish();
+    // A Ctrl-C that came while the last file was written cancelled nothing
+    // of a sequence of files; a stack is one file, like integrate's.
+    if (CtrlCPressed() && (!o.stack.empty() || written.size() < o.frames)) {
+        if (!o.stack.empty()) {
+            Session::Fail("sequence cancelled while writing: Ctrl-C came while the stack " +
+                          SequenceStackPath(o) + " was written; it was written whole");
+        } else {
+            Session::Fail("sequence cancelled while writing: " + WrittenRange(written) +
+                          " written whole; the other " + std::to_string(o.frames - written.size()) +
+                          " frame(s) were not written");
+        }
+        return kExitCancelled;
+    }
     for (uint32_t k = 0; k < o.frames; ++k) {
         if (board.noStamp != 0) {
             Note("sequence: %s", written[k].c_str());
@@ -591,9 +684,10 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     s.Close();
     return kExitOk;
 }
-
 int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     const CtrlCScope cancellable;
+    OutputFile out;
+    if (!ChooseCommandOutput(o.file, o.output, "live", &out)) return kExitUsage;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
@@ -611,6 +705,7 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     const uint32_t framesBefore = index >= 0 ? simboard_frames_completed(index) : 0;
     const size_t shown = s.Shown();
     StatusLine status;
+    FileMetadata metadata = CommandMetadata("live", false, false);
     p.AcqStart();
     const auto period = std::chrono::duration<double>(1.0 / (o.fps > 0 ? o.fps : 10));
     const Clock::time_point start = Clock::now();
@@ -639,10 +734,17 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
             result = kExitFailed;
             break;
         }
+        metadata.time = std::chrono::system_clock::now();
+        metadata.secondsFromStart = SecondsSince(start);
+        metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
+        metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
         std::string error;
-        Picture picture;
-        if (!PictureFromHostImage(image, s.OpenBoard().depth, &picture, &error) ||
-            !WritePng(o.output, picture, &error)) {
+        std::vector<uint8_t> storage;
+        ImageBytes bytes;
+        const SimBoardDescription board = s.OpenBoard();
+        AddBoard(&metadata, board, s.simulated());
+        if (!ImageFromHostImage(image, board.depth, &storage, &bytes, &error) ||
+            !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
             Session::Fail(error);
             result = kExitFailed;
             break;
@@ -653,7 +755,7 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         const double seconds = SecondsSince(start);
         if (shownAt < 0) {
             shownAt = seconds;
-            status.Line("live: copying into " + o.output +
+            status.Line("live: copying into " + out.path +
                         (untilCtrlC ? " until Ctrl-C" : std::string()));
         } else if (seconds - shownAt >= (status.terminal() ? 0.1 : 1.0)) {
             shownAt = seconds;
@@ -673,13 +775,13 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     if (result == kExitOk) {
         std::string last;
         if (index >= 0) last = "; last frame " + std::to_string(simboard_last_stamp(index));
-        Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", o.output.c_str(),
+        Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", out.path.c_str(),
              copies, seconds, seconds > 0 ? copies / seconds : 0.0, last.c_str());
         if (CtrlCPressed() && !untilCtrlC) {
             char asked[32];
             snprintf(asked, sizeof asked, "%g", o.seconds);
             Session::Fail(std::string("live acquisition cancelled before its ") + asked +
-                          " s were up; " + o.output + " holds the last copy, whole");
+                          " s were up; " + out.path + " holds the last copy, whole");
             result = kExitCancelled;
         }
     }

@@ -1,85 +1,105 @@
 /// \file
-/// \brief Names of sequence files, and an earlier run's files found and
-/// cleared.
+/// \brief A sequence's frames written as files of their own or as one
+/// multi-page TIFF.
 
 #include "tools/acqhost/sequence_files.h"
 
 #include <stdio.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "simulator/board/simboard_control.h"
+#include "tools/acqhost/sequence_names.h"
+
 namespace acqhost {
-namespace {
 
-namespace fs = std::filesystem;
-
-// Every format a sequence is written in, and the sidecars beside them.
-const char *const kSequenceExtensions[] = {".png", ".tif", ".tiff", ".raw", ".json", ".raw.json"};
-
-bool AllDigits(const std::string &text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-}  // namespace
-
-int SequenceNameDigits(uint32_t frames) {
-    int digits = 1;
-    for (uint32_t rest = frames; rest >= 10; rest /= 10) digits += 1;
-    return std::max(digits, 3);
-}
-
-std::string SequenceFileName(const std::string &prefix, uint32_t k, int digits,
-                             const std::string &extension) {
-    char number[16];
-    snprintf(number, sizeof number, "%0*u", digits, k);
-    return prefix + "-" + number + extension;
-}
-
-bool IsSequenceFileName(const std::string &name, const std::string &prefix) {
-    const std::string start = prefix + "-";
-    if (name.compare(0, start.size(), start) != 0) return false;
-    std::string rest = name.substr(start.size());
-    // A temporary name: FILE.partNNN.
-    const size_t part = rest.rfind(".part");
-    if (part != std::string::npos && AllDigits(rest.substr(part + 5))) rest.erase(part);
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos || dot < 3 || !AllDigits(rest.substr(0, dot))) return false;
-    const std::string extension = rest.substr(dot);
-    for (const char *known : kSequenceExtensions) {
-        if (extension == known) return true;
-    }
-    return false;
-}
-
-std::vector<std::string> EarlierSequenceFiles(const std::string &folder,
-                                              const std::string &prefix) {
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return names;
-    for (const fs::directory_entry &entry : it) {
-        std::error_code kind;
-        if (!entry.is_regular_file(kind)) continue;
-        const std::string name = entry.path().filename().string();
-        if (IsSequenceFileName(name, prefix)) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool RemoveSequenceFiles(const std::string &folder, const std::vector<std::string> &names,
-                         std::string *error) {
-    for (const std::string &name : names) {
-        std::error_code removed;
-        fs::remove(fs::path(folder) / name, removed);
-        if (removed) {
-            *error = "cannot remove " + (fs::path(folder) / name).string() +
-                     " of the earlier run: " + removed.message();
+bool ChooseSequenceFormat(const SequenceOptions &o, FileChoice *choice, std::string *error) {
+    choice->rawSamples = o.file.rawSamples;
+    if (!o.stack.empty()) {
+        if (!ChooseFileFormat(o.file.format, o.stack, &choice->format, error)) return false;
+        if (choice->format != FileFormat::kTiff) {
+            *error = "--stack " + o.stack +
+                     ": a stack is one multi-page TIFF; name it .tif or .tiff (PNG and raw files "
+                     "hold one frame each: leave out --stack)";
             return false;
         }
+        if (o.frames < 1 || o.frames > kMaxStackPages) {
+            *error = "--stack " + o.stack + " holds 1 to " + std::to_string(kMaxStackPages) +
+                     " frames, not " + std::to_string(o.frames);
+            return false;
+        }
+        return true;
+    }
+    if (o.file.format.empty()) {
+        choice->format = FileFormat::kPng;
+        return true;
+    }
+    return ChooseFileFormat(o.file.format, "", &choice->format, error);
+}
+
+std::vector<FileMetadata> SequenceMetadata(const FileMetadata &board,
+                                           const std::vector<ImageBytes> &frames, bool stamped,
+                                           const SequenceOptions &o,
+                                           std::chrono::system_clock::time_point start,
+                                           double seconds) {
+    const double acquired =
+        static_cast<double>(o.skipFirst) +
+        static_cast<double>(frames.size()) * (static_cast<double>(o.skipBetween) + 1);
+    std::vector<FileMetadata> all;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        FileMetadata m = board;
+        m.hasFrameNumber = stamped;
+        if (stamped) m.frameNumber = simboard_read_stamp(frames[k].data);
+        const double place = static_cast<double>(o.skipFirst) +
+                             static_cast<double>(k) * (static_cast<double>(o.skipBetween) + 1) +
+                             static_cast<double>(o.skipBetween) + 1;
+        m.secondsFromStart = acquired > 0 ? seconds * place / acquired : 0;
+        m.time = start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                             std::chrono::duration<double>(m.secondsFromStart));
+        all.push_back(m);
+    }
+    return all;
+}
+
+std::string SequenceStackPath(const SequenceOptions &o) {
+    return (std::filesystem::path(o.outputDir) / o.stack).string();
+}
+
+std::string SequenceFramePath(const SequenceOptions &o, const FileChoice &choice, uint32_t k) {
+    const std::string name =
+        SequenceFileName(o.prefix, k, SequenceNameDigits(o.frames), FormatExtension(choice.format));
+    return (std::filesystem::path(o.outputDir) / name).string();
+}
+
+bool WriteSequenceFiles(const SequenceOptions &o, const FileChoice &choice,
+                        const std::vector<ImageBytes> &frames,
+                        const std::vector<FileMetadata> &metadata, std::vector<std::string> *names,
+                        std::string *error, const SequenceFileWritten &written) {
+    names->clear();
+    std::error_code made;
+    std::filesystem::create_directories(o.outputDir, made);
+    if (!o.stack.empty()) {
+        const std::string path = SequenceStackPath(o);
+        if (!WriteTiffStack(path, frames, metadata, error)) return false;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            names->push_back(path + " page " + std::to_string(k));
+        }
+        if (written) written(frames.size());
+        return true;
+    }
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const std::string path = SequenceFramePath(o, choice, static_cast<uint32_t>(k));
+        if (!WriteImageFile(path, choice, frames[k], metadata[k], error)) {
+            // The sequence is one result: none of it stays when part fails.
+            for (const std::string &done : *names) {
+                remove(done.c_str());
+                if (choice.format == FileFormat::kRaw) remove((done + ".json").c_str());
+            }
+            names->clear();
+            return false;
+        }
+        names->push_back(path);
+        if (written && !written(names->size())) break;
     }
     return true;
 }

@@ -1,33 +1,54 @@
-// The files of a sequence: their names, and the files an earlier run left
-// in the target folder.
+// The files of a captured sequence: one per frame (PNG, TIFF or raw) or one
+// multi-page TIFF, each frame with its number and time.
 #pragma once
 
 #include <stdint.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/acqhost/commands.h"
+#include "tools/acqhost/image_files.h"
+
 namespace acqhost {
 
-// Digits of the frame numbers in the names: as many as the frame count has,
-// and at least 3 (so 8 frames are PREFIX-000 to -007, 1000 frames -0000 to
-// -0999, 12345 frames -00000 to -12344).
-int SequenceNameDigits(uint32_t frames);
-// "frame-0042.png": the k-th kept frame (from 0).
-std::string SequenceFileName(const std::string &prefix, uint32_t k, int digits,
-                             const std::string &extension);
+// The most pages of a stack (TIFF numbers pages in 16 bits).
+constexpr uint32_t kMaxStackPages = 65535;
 
-// Whether name is one acqhost gives the files of a sequence with this
-// prefix: PREFIX-, at least 3 digits, and one of the extensions acqhost
-// writes (or such a name with the ".partNNN" of a file being written when a
-// run was killed).
-bool IsSequenceFileName(const std::string &name, const std::string &prefix);
+// The format of the sequence's files: with --stack, TIFF (named so, or by
+// --format tiff) of 1 to kMaxStackPages frames; without, --format's or PNG.
+// False with the sentence.
+bool ChooseSequenceFormat(const SequenceOptions &options, FileChoice *choice, std::string *error);
 
-// The files of that kind in folder (names only, sorted); empty when the
-// folder does not exist.
-std::vector<std::string> EarlierSequenceFiles(const std::string &folder, const std::string &prefix);
-// Removes them; false with a sentence.
-bool RemoveSequenceFiles(const std::string &folder, const std::vector<std::string> &names,
-                         std::string *error);
+// The metadata of every kept frame. The plug-in hands the sequence over in
+// one call, so a frame's own moment cannot be seen: its time is its share
+// of the call's duration by its place among the acquired frames (dropped
+// ones counted), from the wall-clock start of the call.
+std::vector<FileMetadata> SequenceMetadata(const FileMetadata &board,
+                                           const std::vector<ImageBytes> &frames, bool stamped,
+                                           const SequenceOptions &options,
+                                           std::chrono::system_clock::time_point start,
+                                           double seconds);
+
+// The stack's path (--output-dir and --stack).
+std::string SequenceStackPath(const SequenceOptions &options);
+// The k-th frame's own file: PREFIX-NNN and the format's extension, with the
+// digits of SequenceNameDigits.
+std::string SequenceFramePath(const SequenceOptions &options, const FileChoice &choice, uint32_t k);
+
+// Told after every file of a frame is whole (done: the files so far);
+// false stops the writing there, the files written staying.
+using SequenceFileWritten = std::function<bool(size_t done)>;
+
+// Writes the frames; *names gets, for every frame written, its file or
+// "FILE page N". When any part fails nothing of the sequence is left (false
+// with the sentence). When written says stop, the files written until then
+// stay and *names holds them (true).
+bool WriteSequenceFiles(const SequenceOptions &options, const FileChoice &choice,
+                        const std::vector<ImageBytes> &frames,
+                        const std::vector<FileMetadata> &metadata, std::vector<std::string> *names,
+                        std::string *error, const SequenceFileWritten &written = {});
 
 }  // namespace acqhost
