@@ -1,7 +1,10 @@
-// The transfer kernels' tables, one per instruction-set level, and the
-// calls through the table in use. Each table takes the level's own vector
-// bodies, made whole for any count by AnyLength, and the level below's
-// entries where the level has none.
+// The transfer kernels' tables, two per instruction-set level (ordinary
+// stores, streaming stores), and the calls through the table in use. Each
+// table takes the level's own vector bodies, made whole for any count by
+// AnyLength, and the level below's entries where the level has none. A
+// streaming table's entries write the first pixels, up to the vector
+// alignment of the destination, and the last ones through the same level's
+// ordinary kernels.
 
 #include "kernels/transfer_kernels.h"
 
@@ -45,15 +48,44 @@ constexpr TransferKernels kSsse3{
 
 // SSE4.1 brings nothing the transfer kernels gain from.
 constexpr TransferKernels kSse41 = kSsse3;
+
+// Streaming stores 16 bytes at a time; the copy 64 bytes a step.
+constexpr size_t kSse2Alignment = 16;
+using StreamedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
+
+constexpr TransferKernels kSse2Streaming{
+    StreamedBytes::Aligned<sse2::streaming::CopyPixelBytes, scalar::CopyPixelBytes, kSse2Alignment>,
+    WordsToBytes::Aligned<sse2::streaming::ShiftWordsToBytes, kSse2.shiftWordsToBytes,
+                          kSse2Alignment>,
+    HighBytes::Aligned<sse2::streaming::HighBytesOfWords, kSse2.highBytesOfWords, kSse2Alignment>,
+    ThreesToBytes::Aligned<sse2::streaming::FirstBytesOfThreeBytePixels,
+                           kSse2.firstBytesOfThreeBytePixels, kSse2Alignment>,
+    FoursToBytes::Aligned<sse2::streaming::FirstBytesOfFourBytePixels,
+                          kSse2.firstBytesOfFourBytePixels, kSse2Alignment>,
+    FoursToThrees::Aligned<sse2::streaming::FourToThreeReversed, kSse2.fourToThreeReversed,
+                           kSse2Alignment>};
+
+constexpr TransferKernels kSsse3Streaming{
+    kSse2Streaming.copyPixelBytes,
+    kSse2Streaming.shiftWordsToBytes,
+    kSse2Streaming.highBytesOfWords,
+    ThreesToBytes::Aligned<ssse3::streaming::FirstBytesOfThreeBytePixels,
+                           kSsse3.firstBytesOfThreeBytePixels, kSse2Alignment>,
+    kSse2Streaming.firstBytesOfFourBytePixels,
+    FoursToThrees::Aligned<ssse3::streaming::FourToThreeReversed, kSsse3.fourToThreeReversed,
+                           kSse2Alignment>};
+
+constexpr TransferKernels kSse41Streaming = kSsse3Streaming;
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
-// Thirty-two pixels a step; the rest through SSE2's sixteen. The four-to-three
-// conversion gains nothing from 256 bits: the shuffles across the halves
-// cost what the width saves.
+// Thirty-two pixels a step; the rest through SSE2's sixteen. The copy stays
+// the C library's, and streams 128 bits at a time: the memory, not the
+// width, sets its pace.
 using WideWordsToBytes = AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>;
 using WideHighBytes = AnyLength<HighBytesOfWordsKernel, 32, 2, 1>;
 using WideFoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>;
+using WideFoursToThrees = AnyLength<FourToThreeReversedKernel, 32, 4, 3>;
 
 constexpr TransferKernels kAvx2{
     kSse41.copyPixelBytes,
@@ -61,14 +93,36 @@ constexpr TransferKernels kAvx2{
     WideHighBytes::Of<avx2::HighBytesOfWords, kSse41.highBytesOfWords>,
     kSse41.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Of<avx2::FirstBytesOfFourBytePixels, kSse41.firstBytesOfFourBytePixels>,
-    kSse41.fourToThreeReversed};
+    WideFoursToThrees::Of<avx2::FourToThreeReversed, kSse41.fourToThreeReversed>};
+
+constexpr size_t kAvx2Alignment = 32;
+
+constexpr TransferKernels kAvx2Streaming{
+    kSse41Streaming.copyPixelBytes,
+    WideWordsToBytes::Aligned<avx2::streaming::ShiftWordsToBytes, kAvx2.shiftWordsToBytes,
+                              kAvx2Alignment>,
+    WideHighBytes::Aligned<avx2::streaming::HighBytesOfWords, kAvx2.highBytesOfWords,
+                           kAvx2Alignment>,
+    kSse41Streaming.firstBytesOfThreeBytePixels,
+    WideFoursToBytes::Aligned<avx2::streaming::FirstBytesOfFourBytePixels,
+                              kAvx2.firstBytesOfFourBytePixels, kAvx2Alignment>,
+    WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kAvx2.fourToThreeReversed,
+                               kAvx2Alignment>};
 #endif
 
 constexpr TransferKernels kByLevel[] = CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);
+// The scalar level has no streaming stores.
+constexpr TransferKernels kStreamingByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, kSse2Streaming, kSsse3Streaming, kSse41Streaming, kAvx2Streaming);
 
 }  // namespace
 
 const TransferKernels &ResolvedTransferKernels() { return KernelTableInUse(kByLevel); }
+
+const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes) {
+    if (destinationBytes > StreamingThresholdBytes()) return KernelTableInUse(kStreamingByLevel);
+    return KernelTableInUse(kByLevel);
+}
 
 void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
     ResolvedTransferKernels().copyPixelBytes(source, destination, bytes);

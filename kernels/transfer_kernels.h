@@ -39,9 +39,16 @@ struct TransferKernels {
     FourToThreeReversedKernel *fourToThreeReversed;
 };
 
-// The kernels of the level in use: fetch once for a whole frame or run of
-// lines, then call through the table.
+// The kernels of the level in use, with ordinary stores: fetch once for a
+// whole frame or run of lines, then call through the table.
 const TransferKernels &ResolvedTransferKernels();
+
+// The kernels of the level in use for one piece of work (a frame, a
+// sequence, a run of lines) that writes destinationBytes in all: where that
+// is more than StreamingThresholdBytes() (kernels/instruction_set.h), the
+// level's kernels that write with streaming stores and leave their stores
+// fenced on return, else the ordinary ones. Both give the same bytes.
+const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes);
 
 // Each a call through ResolvedTransferKernels().
 CopyPixelBytesKernel CopyPixelBytes;

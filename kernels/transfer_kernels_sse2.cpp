@@ -1,6 +1,8 @@
 // SSE2 bodies of the transfer kernels (the baseline of every x86 processor
 // the plug-in supports; the rest of the build does not assume it). Each
-// takes whole steps of sixteen pixels only.
+// takes whole steps of sixteen pixels only (the streaming copy: 64 bytes),
+// and each has a form with streaming stores, which needs its destination
+// aligned to 16 bytes and ends with a fence.
 
 #include "kernels/instruction_set.h"
 
@@ -13,6 +15,10 @@
 #include "kernels/vector_access.h"
 
 namespace {
+
+// How far ahead of the loads the streaming copy asks for its source: the
+// stores bypass the cache, so nothing else brings the next lines in early.
+constexpr size_t kPrefetchAhead = 512;
 
 // Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0 to 11 of
 // the result; bytes 12 to 15 are 0.
@@ -33,49 +39,46 @@ CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
     return _mm_or_si128(_mm_move_epi64(sixes), _mm_srli_si128(_mm_and_si128(sixes, upperHalf), 2));
 }
 
-}  // namespace
-
-namespace sse2 {
-
 // Each word shifted and masked to its low byte, two vectors of words
 // packed into one of bytes.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
-                                                             uint8_t *destination, size_t count,
-                                                             unsigned shift) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_t *destination,
+                                                   size_t count, unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
     for (size_t i = 0; i < count; i += 16) {
         const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
         const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
-        Store(destination + i, _mm_packus_epi16(a, b));
+        Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
     }
 }
 
 // Each word shifted down by 8, two vectors packed into one.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
-                                                            uint8_t *destination, size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
+                                                  size_t count) {
     for (size_t i = 0; i < count; i += 16) {
         const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
         const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
-        Store(destination + i, _mm_packus_epi16(a, b));
+        Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
     }
 }
 
 // By splitting the channels and keeping plane 0.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
-                                                                       uint8_t *destination,
-                                                                       size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
+                                                             uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 3 * i;
         const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
-        Store(destination + i, split.plane[0]);
+        Put<kStreaming>(destination + i, split.plane[0]);
     }
 }
 
 // By masks and packs.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
-                                                                      uint8_t *destination,
-                                                                      size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
     const __m128i firstByte = _mm_set1_epi32(0xFF);
     for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 4 * i;
@@ -84,14 +87,16 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint
         const __m128i b = _mm_and_si128(Load128(at + 16), firstByte);
         const __m128i c = _mm_and_si128(Load128(at + 32), firstByte);
         const __m128i d = _mm_and_si128(Load128(at + 48), firstByte);
-        Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        Put<kStreaming>(destination + i,
+                        _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
     }
 }
 
 // With shifts and masks only, four pixels a vector (48 output bytes a
 // step).
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
-                                                               uint8_t *destination, size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
+                                                     size_t count) {
     for (size_t i = 0; i < count; i += 16) {
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
@@ -99,11 +104,97 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *so
         const __m128i t2 = FourPixelsToTwelveBytes(Load128(at + 32));
         const __m128i t3 = FourPixelsToTwelveBytes(Load128(at + 48));
         uint8_t *out = destination + 3 * i;
-        Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
-        Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
-        Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
+        Put<kStreaming>(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
+        Put<kStreaming>(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
+        Put<kStreaming>(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
     }
 }
+
+}  // namespace
+
+namespace sse2 {
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
+                                                             uint8_t *destination, size_t count,
+                                                             unsigned shift) {
+    ShiftWordsToBytesBy<false>(source, destination, count, shift);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
+    HighBytesOfWordsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                       uint8_t *destination,
+                                                                       size_t count) {
+    FirstBytesOfThreeBytePixelsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
+    FirstBytesOfFourBytePixelsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                               uint8_t *destination, size_t count) {
+    FourToThreeReversedBy<false>(source, destination, count);
+}
+
+namespace streaming {
+
+// Four vectors a step, the source asked for ahead of the loads.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
+                                                          uint8_t *destination, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char *>(source + i + kPrefetchAhead), _MM_HINT_T0);
+        const __m128i a = Load128(source + i);
+        const __m128i b = Load128(source + i + 16);
+        const __m128i c = Load128(source + i + 32);
+        const __m128i d = Load128(source + i + 48);
+        Put<true>(destination + i, a);
+        Put<true>(destination + i + 16, b);
+        Put<true>(destination + i + 32, c);
+        Put<true>(destination + i + 48, d);
+    }
+    FinishStreaming();
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
+                                                             uint8_t *destination, size_t count,
+                                                             unsigned shift) {
+    ShiftWordsToBytesBy<true>(source, destination, count, shift);
+    FinishStreaming();
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
+    HighBytesOfWordsBy<true>(source, destination, count);
+    FinishStreaming();
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                       uint8_t *destination,
+                                                                       size_t count) {
+    FirstBytesOfThreeBytePixelsBy<true>(source, destination, count);
+    FinishStreaming();
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
+    FirstBytesOfFourBytePixelsBy<true>(source, destination, count);
+    FinishStreaming();
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                               uint8_t *destination, size_t count) {
+    FourToThreeReversedBy<true>(source, destination, count);
+    FinishStreaming();
+}
+
+}  // namespace streaming
 
 }  // namespace sse2
 
