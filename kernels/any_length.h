@@ -19,7 +19,9 @@
 // the destination (the last pixel pointer) aligned to kAlign bytes, as
 // streaming stores do: the tail kernel also takes the first pixels, up to
 // where the destination meets such a boundary, then the body takes the whole
-// steps from there and the tail the rest.
+// steps from there and the tail the rest. A destination that no whole number
+// of pixels takes to a boundary (two-byte pixels at an odd address) goes to
+// the tail kernel whole.
 #pragma once
 
 #include <stddef.h>
@@ -50,17 +52,22 @@ struct AnyLength<void(Args...), kStep, kBytes...> {
     template <void (*kBody)(Args...), void (*kTail)(Args...), size_t kAlign>
     static void Aligned(Args... args) {
         static_assert(kAlign != 0 && (kAlign & (kAlign - 1)) == 0, "a power of two");
-        static_assert(kDestinationBytes % 2 == 1, "odd pixels meet every boundary");
         constexpr std::index_sequence_for<Args...> kEach{};
         const auto arguments = std::forward_as_tuple(args...);
         const size_t count = std::get<kPointers>(arguments);
         const uintptr_t at = reinterpret_cast<uintptr_t>(std::get<kPointers - 1>(arguments));
-        // Pixels of kDestinationBytes (odd, so invertible modulo kAlign)
-        // that take the destination to the next boundary.
+        // Pixels of kDestinationBytes = kShared x an odd number take the
+        // destination to the next boundary where it lies on a multiple of
+        // kShared, the part of kAlign that the pixel size shares; the odd
+        // rest is invertible modulo kAlign / kShared. Elsewhere no number of
+        // pixels reaches a boundary, and the tail kernel takes the run.
+        constexpr size_t kShared = kDestinationBytes & (~kDestinationBytes + 1) & (kAlign - 1);
+        static_assert(kShared != 0, "pixels smaller than the alignment");
+        constexpr size_t kModulus = kAlign / kShared;
+        constexpr size_t kInverse = InverseModulo(kDestinationBytes / kShared, kModulus);
         const size_t missing = (kAlign - at % kAlign) % kAlign;
-        constexpr size_t kInverse = InverseModulo(kDestinationBytes, kAlign);
-        const size_t head = missing * kInverse % kAlign;
-        if (count < head + kStep) {
+        const size_t head = missing / kShared * kInverse % kModulus;
+        if (missing % kShared != 0 || count < head + kStep) {
             kTail(args...);
             return;
         }
@@ -73,8 +80,10 @@ struct AnyLength<void(Args...), kStep, kBytes...> {
   private:
     static constexpr size_t kDestinationBytes = std::get<kPointers - 1>(std::make_tuple(kBytes...));
 
-    // The x below modulus (a power of two) with value * x = 1 modulo it.
+    // The x below modulus (a power of two) with value * x = 1 modulo it;
+    // value is odd.
     static constexpr size_t InverseModulo(size_t value, size_t modulus) {
+        if (modulus == 1) return 0;
         for (size_t x = 1; x < modulus; ++x) {
             if (value * x % modulus == 1) return x;
         }

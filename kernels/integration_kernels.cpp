@@ -1,4 +1,5 @@
-// The integration kernels' tables, one per instruction-set level, and the
+// The integration kernels' tables, two per instruction-set level (the
+// divisions' output written with ordinary or with streaming stores), and the
 // calls through the table in use. Each table takes the level's own vector
 // bodies, made whole for any count by AnyLength, and the level below's
 // entries where the level has none.
@@ -60,15 +61,16 @@ constexpr IntegrationKernels kSse2{
     DivideRgbSums16ToBytesBy<
         RgbSums16ToBytes::Of<sse2::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>};
 
-constexpr IntegrationKernels kSsse3{
-    kSse2.addBytesToSums16,
-    kSse2.addWordsToSums32,
-    AnyLength<AddRgbToSums16Kernel, 8, 3, 2, 2, 2>::Of<ssse3::AddRgbToSums16,
-                                                       scalar::AddRgbToSums16>,
-    kSse2.divideSums16ToBytes,
-    kSse2.divideSums32ToWords,
-    DivideRgbSums16ToBytesBy<
-        RgbSums16ToBytes::Of<ssse3::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>};
+constexpr DivideRgbSums16ToBytesExactlyKernel *kSsse3RgbSums16ToBytes =
+    RgbSums16ToBytes::Of<ssse3::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>;
+
+constexpr IntegrationKernels kSsse3{kSse2.addBytesToSums16,
+                                    kSse2.addWordsToSums32,
+                                    AnyLength<AddRgbToSums16Kernel, 8, 3, 2, 2,
+                                              2>::Of<ssse3::AddRgbToSums16, scalar::AddRgbToSums16>,
+                                    kSse2.divideSums16ToBytes,
+                                    kSse2.divideSums32ToWords,
+                                    DivideRgbSums16ToBytesBy<kSsse3RgbSums16ToBytes>};
 
 constexpr DivideSums32ToWordsExactlyKernel *kSse41Sums32ToWords =
     Sums32ToWords::Of<sse41::DivideSums32ToWords, exact::DivideSums32ToWords>;
@@ -79,6 +81,40 @@ constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
                                     kSsse3.divideSums16ToBytes,
                                     DivideSums32ToWordsBy<kSse41Sums32ToWords>,
                                     kSsse3.divideRgbSums16ToBytes};
+
+// The divisions with streaming stores into the output, 16 bytes at a time;
+// the sums are added as ever (they are read again for the next frame). The
+// colour division streams from SSSE3 on, where its bytes are interleaved in
+// vectors.
+constexpr size_t kSse2Alignment = 16;
+
+constexpr IntegrationKernels kSse2Streaming{
+    kSse2.addBytesToSums16,
+    kSse2.addWordsToSums32,
+    kSse2.addRgbToSums16,
+    DivideSums16ToBytesBy<Sums16ToBytes::Aligned<sse2::streaming::DivideSums16ToBytes,
+                                                 kSse2Sums16ToBytes, kSse2Alignment>>,
+    DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse2::streaming::DivideSums32ToWords,
+                                                 kSse2Sums32ToWords, kSse2Alignment>>,
+    kSse2.divideRgbSums16ToBytes};
+
+constexpr IntegrationKernels kSsse3Streaming{
+    kSsse3.addBytesToSums16,
+    kSsse3.addWordsToSums32,
+    kSsse3.addRgbToSums16,
+    kSse2Streaming.divideSums16ToBytes,
+    kSse2Streaming.divideSums32ToWords,
+    DivideRgbSums16ToBytesBy<RgbSums16ToBytes::Aligned<ssse3::streaming::DivideRgbSums16ToBytes,
+                                                       kSsse3RgbSums16ToBytes, kSse2Alignment>>};
+
+constexpr IntegrationKernels kSse41Streaming{
+    kSse41.addBytesToSums16,
+    kSse41.addWordsToSums32,
+    kSse41.addRgbToSums16,
+    kSsse3Streaming.divideSums16ToBytes,
+    DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse41::streaming::DivideSums32ToWords,
+                                                 kSse41Sums32ToWords, kSse2Alignment>>,
+    kSsse3Streaming.divideRgbSums16ToBytes};
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
@@ -89,21 +125,46 @@ using WideWordsToSums32 = AnyLength<AddWordsToSums32Kernel, 16, 2, 4>;
 using WideSums16ToBytes = AnyLength<DivideSums16ToBytesExactlyKernel, 32, 2, 1>;
 using WideSums32ToWords = AnyLength<DivideSums32ToWordsExactlyKernel, 16, 4, 2>;
 
+constexpr DivideSums16ToBytesExactlyKernel *kAvx2Sums16ToBytes =
+    WideSums16ToBytes::Of<avx2::DivideSums16ToBytes, kSse2Sums16ToBytes>;
+constexpr DivideSums32ToWordsExactlyKernel *kAvx2Sums32ToWords =
+    WideSums32ToWords::Of<avx2::DivideSums32ToWords, kSse41Sums32ToWords>;
+
 constexpr IntegrationKernels kAvx2{
     WideBytesToSums16::Of<avx2::AddBytesToSums16, kSse41.addBytesToSums16>,
     WideWordsToSums32::Of<avx2::AddWordsToSums32, kSse41.addWordsToSums32>,
     kSse41.addRgbToSums16,
-    DivideSums16ToBytesBy<WideSums16ToBytes::Of<avx2::DivideSums16ToBytes, kSse2Sums16ToBytes>>,
-    DivideSums32ToWordsBy<WideSums32ToWords::Of<avx2::DivideSums32ToWords, kSse41Sums32ToWords>>,
+    DivideSums16ToBytesBy<kAvx2Sums16ToBytes>,
+    DivideSums32ToWordsBy<kAvx2Sums32ToWords>,
     kSse41.divideRgbSums16ToBytes};
+
+constexpr size_t kAvx2Alignment = 32;
+
+constexpr IntegrationKernels kAvx2Streaming{
+    kAvx2.addBytesToSums16,
+    kAvx2.addWordsToSums32,
+    kAvx2.addRgbToSums16,
+    DivideSums16ToBytesBy<WideSums16ToBytes::Aligned<avx2::streaming::DivideSums16ToBytes,
+                                                     kAvx2Sums16ToBytes, kAvx2Alignment>>,
+    DivideSums32ToWordsBy<WideSums32ToWords::Aligned<avx2::streaming::DivideSums32ToWords,
+                                                     kAvx2Sums32ToWords, kAvx2Alignment>>,
+    kSse41Streaming.divideRgbSums16ToBytes};
 #endif
 
 constexpr IntegrationKernels kByLevel[] =
     CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);
+// The scalar level has no streaming stores.
+constexpr IntegrationKernels kStreamingByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, kSse2Streaming, kSsse3Streaming, kSse41Streaming, kAvx2Streaming);
 
 }  // namespace
 
 const IntegrationKernels &ResolvedIntegrationKernels() { return KernelTableInUse(kByLevel); }
+
+const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes) {
+    if (outputBytes > StreamingThresholdBytes()) return KernelTableInUse(kStreamingByLevel);
+    return KernelTableInUse(kByLevel);
+}
 
 void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count) {
     ResolvedIntegrationKernels().addBytesToSums16(samples, sums, count);

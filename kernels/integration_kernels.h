@@ -53,6 +53,12 @@ struct IntegrationKernels {
 // frame, then call through the table.
 const IntegrationKernels &ResolvedIntegrationKernels();
 
+// The same for an integration whose output image takes outputBytes: where
+// that is more than StreamingThresholdBytes() (kernels/instruction_set.h),
+// the divisions write the output with streaming stores and leave them
+// fenced on return. Both give the same values.
+const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes);
+
 // Each a call through ResolvedIntegrationKernels().
 AddBytesToSums16Kernel AddBytesToSums16;
 AddWordsToSums32Kernel AddWordsToSums32;

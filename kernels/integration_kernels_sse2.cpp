@@ -66,23 +66,38 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
 }
 
 // Eight sums a division, saturated and packed into bytes, sixteen a step.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
-                                                               size_t count,
-                                                               const ExactDivisor16 &by) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     for (size_t i = 0; i < count; i += 16) {
         const __m128i a = Divide(Load128(sums + 2 * i), lanes);
         const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
-        Store(output + i, SaturateToBytes(a, b));
+        Put<kStreaming>(output + i, SaturateToBytes(a, b));
     }
 }
 
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<false>(sums, output, count, by);
+}
+
+namespace streaming {
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<true>(sums, output, count, by);
+    FinishStreaming();
+}
+}  // namespace streaming
+
 // Saturated through a signed comparison of biased values (SSE2 compares
 // no unsigned ones), eight a step.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
-                                                               size_t count,
-                                                               const ExactDivisor32 &by,
-                                                               uint32_t maximum) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor32 &by,
+                                                     uint32_t maximum) {
     const Divisor32 lanes = SpreadDivisor(by);
     // Unsigned comparison through signed: both sides offset by 2^31.
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
@@ -97,9 +112,26 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
             // The low 16 bits, sign-extended, survive the signed pack.
             q[h] = _mm_srai_epi32(_mm_slli_epi32(kept, 16), 16);
         }
-        Store(output + 2 * i, _mm_packs_epi32(q[0], q[1]));
+        Put<kStreaming>(output + 2 * i, _mm_packs_epi32(q[0], q[1]));
     }
 }
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<false>(sums, output, count, by, maximum);
+}
+
+namespace streaming {
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<true>(sums, output, count, by, maximum);
+    FinishStreaming();
+}
+}  // namespace streaming
 
 // The division sixteen pixels a step, the interleave of the bytes (which
 // needs a byte shuffle in vectors) one by one from a small block on the

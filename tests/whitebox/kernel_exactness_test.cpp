@@ -193,6 +193,15 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(streams, cached.firstBytesOfThreeBytePixels != above.firstBytesOfThreeBytePixels);
     EXPECT_EQ(streams, cached.firstBytesOfFourBytePixels != above.firstBytesOfFourBytePixels);
     EXPECT_EQ(streams, cached.fourToThreeReversed != above.fourToThreeReversed);
+
+    // The integration's divisions likewise, by the output's size; its sums
+    // are added alike.
+    const IntegrationKernels &sums = ResolvedIntegrationKernels();
+    EXPECT_EQ(&sums, &ResolvedIntegrationKernels(cache));
+    const IntegrationKernels &sumsAbove = ResolvedIntegrationKernels(cache + 1);
+    EXPECT_EQ(sums.addBytesToSums16, sumsAbove.addBytesToSums16);
+    EXPECT_EQ(streams, sums.divideSums16ToBytes != sumsAbove.divideSums16ToBytes);
+    EXPECT_EQ(streams, sums.divideSums32ToWords != sumsAbove.divideSums32ToWords);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, StoreModeChoice, ::testing::ValuesIn(Levels()), LevelName);
@@ -351,35 +360,45 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
 }
 
 // Divides one line of random sums (up to the sums that can occur, and a
-// few beyond) both ways.
+// few beyond) by the reference and by both tables of the level in use: the
+// output written with ordinary and with streaming stores.
 void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t out, uint32_t divisor,
                     Random &random) {
-    const IntegrationKernels &kernels = ResolvedIntegrationKernels();
     const uint64_t limit = c.depth == 8 || c.depth == 24 ? 65536 : uint64_t{1} << 32;
     const size_t outBytes = c.depth == 8 ? 1 : c.depth == 24 ? 3 : 2;
-    auto fast = Destination(out, count * outBytes);
-    auto reference = fast;
+    const auto blank = Destination(out, count * outBytes);
+    auto reference = blank;
+    std::vector<uint8_t> sums[3];
     if (c.depth == 24) {
-        const auto s0 = RandomValues(in, count, 2, limit, random);
-        const auto s1 = RandomValues(in, count, 2, limit, random);
-        const auto s2 = RandomValues(in, count, 2, limit, random);
-        kernels.divideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
-                                       fast.data() + out, count, divisor);
-        scalar::DivideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
-                                       reference.data() + out, count, divisor);
+        for (auto &plane : sums) plane = RandomValues(in, count, 2, limit, random);
+        scalar::DivideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
+                                       sums[2].data() + in, reference.data() + out, count, divisor);
     } else if (c.depth == 8) {
-        const auto sums = RandomValues(in, count, 2, limit, random);
-        kernels.divideSums16ToBytes(sums.data() + in, fast.data() + out, count, divisor);
-        scalar::DivideSums16ToBytes(sums.data() + in, reference.data() + out, count, divisor);
+        sums[0] = RandomValues(in, count, 2, limit, random);
+        scalar::DivideSums16ToBytes(sums[0].data() + in, reference.data() + out, count, divisor);
     } else {
         // Half the lines within the sums of 256 frames, half over all values.
         const uint64_t sumLimit = random.Next() % 2 ? 256 * (uint64_t{1} << c.depth) : limit;
-        const auto sums = RandomValues(in, count, 4, sumLimit, random);
-        kernels.divideSums32ToWords(sums.data() + in, fast.data() + out, count, divisor, c.maximum);
-        scalar::DivideSums32ToWords(sums.data() + in, reference.data() + out, count, divisor,
+        sums[0] = RandomValues(in, count, 4, sumLimit, random);
+        scalar::DivideSums32ToWords(sums[0].data() + in, reference.data() + out, count, divisor,
                                     c.maximum);
     }
-    ASSERT_EQ(reference, fast) << "divisor " << divisor;
+    const IntegrationKernels *tables[] = {&ResolvedIntegrationKernels(),
+                                          &ResolvedIntegrationKernels(UINT64_MAX)};
+    for (const IntegrationKernels *kernels : tables) {
+        auto fast = blank;
+        if (c.depth == 24) {
+            kernels->divideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
+                                            sums[2].data() + in, fast.data() + out, count, divisor);
+        } else if (c.depth == 8) {
+            kernels->divideSums16ToBytes(sums[0].data() + in, fast.data() + out, count, divisor);
+        } else {
+            kernels->divideSums32ToWords(sums[0].data() + in, fast.data() + out, count, divisor,
+                                         c.maximum);
+        }
+        ASSERT_EQ(reference, fast)
+            << "divisor " << divisor << (kernels == tables[1] ? ", streaming stores" : "");
+    }
 }
 
 using IntegrationKernelExactness = KernelsAtLevel<IntegrationCase>;
@@ -389,7 +408,9 @@ TEST_P(IntegrationKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) 
     Random random{4242};
     for (size_t count : Lengths()) {
         for (size_t in : kOffsets) {
-            const size_t out = (in * 5 + count) % 4;
+            // Outputs off a 32-byte boundary by every amount, for the streaming
+            // stores' first pixels.
+            const size_t out = (in * 5 + count) % 37;
             SCOPED_TRACE(std::to_string(count) + " pixels from offset " + std::to_string(in) +
                          " into offset " + std::to_string(out));
             ASSERT_NO_FATAL_FAILURE(CheckSums(c, count, in, out, random));
