@@ -18,23 +18,51 @@ constexpr IntegrationKernels kScalar{scalar::AddBytesToSums16,    scalar::AddWor
                                      scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes};
 
 #if defined(CAPTFG_X86_KERNELS)
-// A division kernel from its form over magic numbers: the numbers are
-// worked out once per call, for the vector body and the scalar tail alike.
+// The magic numbers of the divisor last asked for: an integration divides
+// every line by the same divisor, so they are worked out (with a 64-bit
+// division) once per integration rather than once per line. Single-threaded
+// by the plug-in's contract.
+struct KnownDivisors {
+    uint32_t divisor16;  // 0: none yet
+    ExactDivisor16 numbers16;
+    uint32_t divisor32;
+    ExactDivisor32 numbers32;
+};
+KnownDivisors known{};
+
+const ExactDivisor16 &Numbers16(uint32_t divisor) {
+    if (divisor != known.divisor16 || divisor == 0) {
+        known.numbers16 = ExactDivisor16For(divisor);
+        known.divisor16 = divisor;
+    }
+    return known.numbers16;
+}
+
+const ExactDivisor32 &Numbers32(uint32_t divisor) {
+    if (divisor != known.divisor32 || divisor == 0) {
+        known.numbers32 = ExactDivisor32For(divisor);
+        known.divisor32 = divisor;
+    }
+    return known.numbers32;
+}
+
+// A division kernel from its form over magic numbers, for the vector body
+// and the scalar tail alike.
 template <DivideSums16ToBytesExactlyKernel *kExactly>
 void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
-    kExactly(sums, output, count, ExactDivisor16For(divisor));
+    kExactly(sums, output, count, Numbers16(divisor));
 }
 
 template <DivideSums32ToWordsExactlyKernel *kExactly>
 void DivideSums32ToWordsBy(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
                            uint32_t maximum) {
-    kExactly(sums, output, count, ExactDivisor32For(divisor), maximum);
+    kExactly(sums, output, count, Numbers32(divisor), maximum);
 }
 
 template <DivideRgbSums16ToBytesExactlyKernel *kExactly>
 void DivideRgbSums16ToBytesBy(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
                               uint8_t *output, size_t count, uint32_t divisor) {
-    kExactly(sums0, sums1, sums2, output, count, ExactDivisor16For(divisor));
+    kExactly(sums0, sums1, sums2, output, count, Numbers16(divisor));
 }
 
 // Bytes into 16-bit sums, words into 32-bit sums, three-byte pixels into
