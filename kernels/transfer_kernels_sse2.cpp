@@ -11,14 +11,34 @@
 #include <emmintrin.h>
 
 #include "kernels/deinterleave_sse2.h"
+#include "kernels/streaming_order.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
 namespace {
 
-// How far ahead of the loads the streaming copy asks for its source: the
-// stores bypass the cache, so nothing else brings the next lines in early.
-constexpr size_t kPrefetchAhead = 512;
+// Pixels per run of the streaming bodies' blocks (kernels/streaming_order.h).
+constexpr size_t kStreamRun = 1024;
+
+// The streaming copy's blocks (four runs of a page each), and how far ahead
+// of the loads it asks for its source: the stores bypass the cache, so
+// nothing else brings the next lines in early.
+constexpr size_t kRunBytes = 4096;
+constexpr size_t kBlockBytes = 4 * kRunBytes;
+constexpr size_t kPrefetchAhead = 128;
+
+// Sixty-four bytes with streaming stores (destination aligned to 16).
+CAPTFG_TARGET_SSE2 inline void CopySixtyFourBytes(const uint8_t *from, uint8_t *to) {
+    _mm_prefetch(reinterpret_cast<const char *>(from + kPrefetchAhead), _MM_HINT_T0);
+    const __m128i a = Load128(from);
+    const __m128i b = Load128(from + 16);
+    const __m128i c = Load128(from + 32);
+    const __m128i d = Load128(from + 48);
+    Put<true>(to, a);
+    Put<true>(to + 16, b);
+    Put<true>(to + 32, c);
+    Put<true>(to + 48, d);
+}
 
 // Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0 to 11 of
 // the result; bytes 12 to 15 are 0.
@@ -46,7 +66,9 @@ CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
                                                    size_t count, unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
         const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -57,7 +79,9 @@ CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
                                                   size_t count) {
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
         const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -68,7 +92,9 @@ CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
                                                              uint8_t *destination, size_t count) {
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const uint8_t *at = source + 3 * i;
         const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
         Put<kStreaming>(destination + i, split.plane[0]);
@@ -80,7 +106,9 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     const __m128i firstByte = _mm_set1_epi32(0xFF);
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const uint8_t *at = source + 4 * i;
         // Values below 256 survive the signed packs unchanged.
         const __m128i a = _mm_and_si128(Load128(at), firstByte);
@@ -97,7 +125,9 @@ CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *sourc
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
                                                      size_t count) {
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
         const __m128i t1 = FourPixelsToTwelveBytes(Load128(at + 16));
@@ -144,20 +174,22 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *so
 
 namespace streaming {
 
-// Four vectors a step, the source asked for ahead of the loads.
+// In blocks of four pages, each copied as four interleaved runs, 64 bytes
+// of each in turn, the source asked for a little ahead of the loads: four
+// streams of reads and writes keep more of the memory busy at once than one
+// (as the C library's large copy does it); what is left after the blocks in
+// one run.
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
                                                           uint8_t *destination, size_t bytes) {
-    for (size_t i = 0; i < bytes; i += 64) {
-        _mm_prefetch(reinterpret_cast<const char *>(source + i + kPrefetchAhead), _MM_HINT_T0);
-        const __m128i a = Load128(source + i);
-        const __m128i b = Load128(source + i + 16);
-        const __m128i c = Load128(source + i + 32);
-        const __m128i d = Load128(source + i + 48);
-        Put<true>(destination + i, a);
-        Put<true>(destination + i + 16, b);
-        Put<true>(destination + i + 32, c);
-        Put<true>(destination + i + 48, d);
+    size_t i = 0;
+    for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
+        for (size_t at = i; at < i + kRunBytes; at += 64) {
+            for (size_t run = 0; run < kBlockBytes; run += kRunBytes) {
+                CopySixtyFourBytes(source + at + run, destination + at + run);
+            }
+        }
     }
+    for (; i < bytes; i += 64) CopySixtyFourBytes(source + i, destination + i);
     FinishStreaming();
 }
 

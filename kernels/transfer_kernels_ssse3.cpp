@@ -9,10 +9,14 @@
 
 #include <tmmintrin.h>
 
+#include "kernels/streaming_order.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
 namespace {
+
+// Pixels per run of the streaming bodies' blocks (kernels/streaming_order.h).
+constexpr size_t kStreamRun = 1024;
 
 // By shuffles (48 input bytes a step).
 template <bool kStreaming>
@@ -25,7 +29,9 @@ CAPTFG_TARGET_SSSE3 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *sou
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
     const __m128i fromC =
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const uint8_t *at = source + 3 * i;
         const __m128i a = _mm_shuffle_epi8(Load128(at), fromA);
         const __m128i b = _mm_shuffle_epi8(Load128(at + 16), fromB);
@@ -39,7 +45,9 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSSE3 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
                                                       size_t count) {
     const __m128i reverse = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    for (size_t i = 0; i < count; i += 16) {
+    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
+    for (size_t j = 0; j < count; j += 16) {
+        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = _mm_shuffle_epi8(Load128(at), reverse);
         const __m128i t1 = _mm_shuffle_epi8(Load128(at + 16), reverse);

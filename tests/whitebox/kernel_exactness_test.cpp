@@ -30,7 +30,8 @@ static_assert(std::size(kLevelNames) == kInstructionSetCount, "a name for every 
 std::vector<size_t> Lengths() {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 70; ++n) lengths.push_back(n);
-    for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097}) {
+    // The last one above the streaming copy's blocks of 16 KiB.
+    for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097, 16411}) {
         lengths.push_back(n);
     }
     return lengths;
