@@ -8,6 +8,10 @@
 
 #include <stddef.h>
 
+// Pixels per run of a block: a page or so of the source, for every pixel
+// size.
+constexpr size_t kStreamRun = 1024;
+
 // The pixel at which the body's j-th step (j a multiple of kStep) starts,
 // where the first `blocked` pixels (a multiple of 4 x kRun) lie in blocks.
 template <size_t kStep, size_t kRun>

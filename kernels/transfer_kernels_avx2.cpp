@@ -15,9 +15,6 @@
 
 namespace {
 
-// Pixels per run of the streaming bodies' blocks (kernels/streaming_order.h).
-constexpr size_t kStreamRun = 1024;
-
 // Thirty-two bytes from two vectors of 16-bit values below 256, in their
 // order (the pack works within each 128-bit half).
 CAPTFG_TARGET_AVX2 inline __m256i PackInOrder(__m256i a, __m256i b) {

@@ -17,9 +17,6 @@
 
 namespace {
 
-// Pixels per run of the streaming bodies' blocks (kernels/streaming_order.h).
-constexpr size_t kStreamRun = 1024;
-
 // The streaming copy's blocks (four runs of a page each), and how far ahead
 // of the loads it asks for its source: the stores bypass the cache, so
 // nothing else brings the next lines in early.

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Pixels per run of the streaming bodies' blocks (kernels/streaming_order.h).
-constexpr size_t kStreamRun = 1024;
-
 // By shuffles (48 input bytes a step).
 template <bool kStreaming>
 CAPTFG_TARGET_SSSE3 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
