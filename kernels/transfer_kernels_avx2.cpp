@@ -9,7 +9,7 @@
 
 #include <immintrin.h>
 
-#include "kernels/streaming_order.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
@@ -27,9 +27,8 @@ CAPTFG_TARGET_AVX2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
                                                    size_t count, unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 32) {
-        const size_t i = FourRunOrder<32, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 32) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 2 * i);
         const __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i), by), lowByte);
         const __m256i b =
             _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i + 32), by), lowByte);
@@ -41,9 +40,8 @@ CAPTFG_TARGET_AVX2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
 template <bool kStreaming>
 CAPTFG_TARGET_AVX2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
                                                   size_t count) {
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 32) {
-        const size_t i = FourRunOrder<32, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 32) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 2 * i);
         const __m256i a = _mm256_srli_epi16(Load256(source + 2 * i), 8);
         const __m256i b = _mm256_srli_epi16(Load256(source + 2 * i + 32), 8);
         Put<kStreaming>(destination + i, PackInOrder(a, b));
@@ -58,9 +56,8 @@ CAPTFG_TARGET_AVX2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *sourc
     // The packs interleave 32-bit groups of the four inputs; this puts them
     // back in pixel order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 32) {
-        const size_t i = FourRunOrder<32, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 32) {
+        if constexpr (kStreaming) PrefetchSource<128>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m256i a = _mm256_and_si256(Load256(at), firstByte);
         const __m256i b = _mm256_and_si256(Load256(at + 32), firstByte);
@@ -92,9 +89,8 @@ CAPTFG_TARGET_AVX2 inline void FourToThreeReversedBy(const uint8_t *source, uint
     const __m256i place1 = _mm256_setr_epi32(2, 4, 5, 6, 3, 7, 0, 1);
     const __m256i place2 = _mm256_setr_epi32(5, 6, 3, 7, 0, 1, 2, 4);
     const __m256i place3 = _mm256_setr_epi32(3, 7, 0, 1, 2, 4, 5, 6);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 32) {
-        const size_t i = FourRunOrder<32, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 32) {
+        if constexpr (kStreaming) PrefetchSource<128>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m256i p0 =
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load256(at), reverse), place0);

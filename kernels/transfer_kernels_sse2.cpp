@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 
 #include "kernels/deinterleave_sse2.h"
-#include "kernels/streaming_order.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
@@ -22,11 +22,11 @@ namespace {
 // nothing else brings the next lines in early.
 constexpr size_t kRunBytes = 4096;
 constexpr size_t kBlockBytes = 4 * kRunBytes;
-constexpr size_t kPrefetchAhead = 128;
+constexpr size_t kCopyPrefetchAhead = 128;
 
 // Sixty-four bytes with streaming stores (destination aligned to 16).
 CAPTFG_TARGET_SSE2 inline void CopySixtyFourBytes(const uint8_t *from, uint8_t *to) {
-    _mm_prefetch(reinterpret_cast<const char *>(from + kPrefetchAhead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(from + kCopyPrefetchAhead), _MM_HINT_T0);
     const __m128i a = Load128(from);
     const __m128i b = Load128(from + 16);
     const __m128i c = Load128(from + 32);
@@ -63,9 +63,8 @@ CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
                                                    size_t count, unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
         const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -76,9 +75,8 @@ CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
                                                   size_t count) {
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
         const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -89,9 +87,8 @@ CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
                                                              uint8_t *destination, size_t count) {
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<48>(source + 3 * i);
         const uint8_t *at = source + 3 * i;
         const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
         Put<kStreaming>(destination + i, split.plane[0]);
@@ -103,9 +100,8 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     const __m128i firstByte = _mm_set1_epi32(0xFF);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         // Values below 256 survive the signed packs unchanged.
         const __m128i a = _mm_and_si128(Load128(at), firstByte);
@@ -122,9 +118,8 @@ CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *sourc
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
                                                      size_t count) {
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
         const __m128i t1 = FourPixelsToTwelveBytes(Load128(at + 16));

@@ -9,7 +9,7 @@
 
 #include <tmmintrin.h>
 
-#include "kernels/streaming_order.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
@@ -26,9 +26,8 @@ CAPTFG_TARGET_SSSE3 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *sou
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
     const __m128i fromC =
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<48>(source + 3 * i);
         const uint8_t *at = source + 3 * i;
         const __m128i a = _mm_shuffle_epi8(Load128(at), fromA);
         const __m128i b = _mm_shuffle_epi8(Load128(at + 16), fromB);
@@ -42,9 +41,8 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSSE3 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
                                                       size_t count) {
     const __m128i reverse = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    const size_t blocked = kStreaming ? FourRunBlocks<kStreamRun>(count) : 0;
-    for (size_t j = 0; j < count; j += 16) {
-        const size_t i = FourRunOrder<16, kStreamRun>(j, blocked);
+    for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = _mm_shuffle_epi8(Load128(at), reverse);
         const __m128i t1 = _mm_shuffle_epi8(Load128(at + 16), reverse);
