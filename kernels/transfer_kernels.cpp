@@ -81,7 +81,11 @@ constexpr TransferKernels kSse41Streaming = kSsse3Streaming;
 #if defined(CAPTFG_AVX2_KERNELS)
 // Thirty-two pixels a step; the rest through SSE2's sixteen. The copy stays
 // the C library's, and streams 128 bits at a time: the memory, not the
-// width, sets its pace.
+// width, sets its pace. The four-to-three conversion of lines in the cache
+// stays SSSE3's, 16 pixels a step: where the permute across the halves
+// costs several operations (as on the first Zen cores) it is a fifth faster
+// than the 256-bit body; the streaming conversion, paced by the memory,
+// takes the 256-bit body.
 using WideWordsToBytes = AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>;
 using WideHighBytes = AnyLength<HighBytesOfWordsKernel, 32, 2, 1>;
 using WideFoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>;
@@ -93,7 +97,7 @@ constexpr TransferKernels kAvx2{
     WideHighBytes::Of<avx2::HighBytesOfWords, kSse41.highBytesOfWords>,
     kSse41.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Of<avx2::FirstBytesOfFourBytePixels, kSse41.firstBytesOfFourBytePixels>,
-    WideFoursToThrees::Of<avx2::FourToThreeReversed, kSse41.fourToThreeReversed>};
+    kSse41.fourToThreeReversed};
 
 constexpr size_t kAvx2Alignment = 32;
 
@@ -106,7 +110,7 @@ constexpr TransferKernels kAvx2Streaming{
     kSse41Streaming.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Aligned<avx2::streaming::FirstBytesOfFourBytePixels,
                               kAvx2.firstBytesOfFourBytePixels, kAvx2Alignment>,
-    WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kAvx2.fourToThreeReversed,
+    WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kSse41.fourToThreeReversed,
                                kAvx2Alignment>};
 #endif
 

@@ -128,11 +128,6 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint
     FirstBytesOfFourBytePixelsBy<false>(source, destination, count);
 }
 
-CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
-                                                               uint8_t *destination, size_t count) {
-    FourToThreeReversedBy<false>(source, destination, count);
-}
-
 namespace streaming {
 
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,

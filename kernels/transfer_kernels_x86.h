@@ -43,7 +43,6 @@ namespace avx2 {
 ShiftWordsToBytesKernel ShiftWordsToBytes;            // 32
 HighBytesOfWordsKernel HighBytesOfWords;              // 32
 FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;  // 32
-FourToThreeReversedKernel FourToThreeReversed;        // 32
 namespace streaming {
 ShiftWordsToBytesKernel ShiftWordsToBytes;            // 32
 HighBytesOfWordsKernel HighBytesOfWords;              // 32
