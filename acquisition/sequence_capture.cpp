@@ -130,6 +130,7 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
             kernels.copyPixelBytes(driverState.captureBuffer,
                                    static_cast<uint8_t *>(frameBuffers[kept]),
                                    driverState.bufferSize);
+            kernels.finishStores();
             kept += 1;
             droppedBetween = 0;
         }

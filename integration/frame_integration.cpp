@@ -187,6 +187,7 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
             NormaliseLine(run.sums, y, run.outputAccess, static_cast<uint32_t>(divisor));
             if (callback != nullptr) callback(kProgressPosition, Plus(frameCount, y), 0, 0);
         }
+        run.sums.sumKernels->finishStores();
     }
 
     CleanUp(run);

@@ -10,12 +10,15 @@
 #include "kernels/exact_division.h"
 #include "kernels/integration_kernels_x86.h"
 #include "kernels/kernel_tables.h"
+#include "kernels/transfer_kernels.h"
+#include "kernels/transfer_kernels_x86.h"
 
 namespace {
 
 constexpr IntegrationKernels kScalar{scalar::AddBytesToSums16,    scalar::AddWordsToSums32,
                                      scalar::AddRgbToSums16,      scalar::DivideSums16ToBytes,
-                                     scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes};
+                                     scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes,
+                                     scalar::FinishStores};
 
 #if defined(CAPTFG_X86_KERNELS)
 // The magic numbers of the divisor last asked for: an integration divides
@@ -87,7 +90,8 @@ constexpr IntegrationKernels kSse2{
     DivideSums16ToBytesBy<kSse2Sums16ToBytes>,
     DivideSums32ToWordsBy<kSse2Sums32ToWords>,
     DivideRgbSums16ToBytesBy<
-        RgbSums16ToBytes::Of<sse2::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>};
+        RgbSums16ToBytes::Of<sse2::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>>,
+    scalar::FinishStores};
 
 constexpr DivideRgbSums16ToBytesExactlyKernel *kSsse3RgbSums16ToBytes =
     RgbSums16ToBytes::Of<ssse3::DivideRgbSums16ToBytes, exact::DivideRgbSums16ToBytes>;
@@ -98,7 +102,8 @@ constexpr IntegrationKernels kSsse3{kSse2.addBytesToSums16,
                                               2>::Of<ssse3::AddRgbToSums16, scalar::AddRgbToSums16>,
                                     kSse2.divideSums16ToBytes,
                                     kSse2.divideSums32ToWords,
-                                    DivideRgbSums16ToBytesBy<kSsse3RgbSums16ToBytes>};
+                                    DivideRgbSums16ToBytesBy<kSsse3RgbSums16ToBytes>,
+                                    scalar::FinishStores};
 
 constexpr DivideSums32ToWordsExactlyKernel *kSse41Sums32ToWords =
     Sums32ToWords::Of<sse41::DivideSums32ToWords, exact::DivideSums32ToWords>;
@@ -108,7 +113,8 @@ constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
                                     kSsse3.addRgbToSums16,
                                     kSsse3.divideSums16ToBytes,
                                     DivideSums32ToWordsBy<kSse41Sums32ToWords>,
-                                    kSsse3.divideRgbSums16ToBytes};
+                                    kSsse3.divideRgbSums16ToBytes,
+                                    scalar::FinishStores};
 
 // The divisions with streaming stores into the output, 16 bytes at a time;
 // the sums are added as ever (they are read again for the next frame). The
@@ -124,7 +130,8 @@ constexpr IntegrationKernels kSse2Streaming{
                                                  kSse2Sums16ToBytes, kSse2Alignment>>,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse2::streaming::DivideSums32ToWords,
                                                  kSse2Sums32ToWords, kSse2Alignment>>,
-    kSse2.divideRgbSums16ToBytes};
+    kSse2.divideRgbSums16ToBytes,
+    sse2::streaming::FinishStores};
 
 constexpr IntegrationKernels kSsse3Streaming{
     kSsse3.addBytesToSums16,
@@ -133,7 +140,8 @@ constexpr IntegrationKernels kSsse3Streaming{
     kSse2Streaming.divideSums16ToBytes,
     kSse2Streaming.divideSums32ToWords,
     DivideRgbSums16ToBytesBy<RgbSums16ToBytes::Aligned<ssse3::streaming::DivideRgbSums16ToBytes,
-                                                       kSsse3RgbSums16ToBytes, kSse2Alignment>>};
+                                                       kSsse3RgbSums16ToBytes, kSse2Alignment>>,
+    sse2::streaming::FinishStores};
 
 constexpr IntegrationKernels kSse41Streaming{
     kSse41.addBytesToSums16,
@@ -142,7 +150,8 @@ constexpr IntegrationKernels kSse41Streaming{
     kSsse3Streaming.divideSums16ToBytes,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse41::streaming::DivideSums32ToWords,
                                                  kSse41Sums32ToWords, kSse2Alignment>>,
-    kSsse3Streaming.divideRgbSums16ToBytes};
+    kSsse3Streaming.divideRgbSums16ToBytes,
+    sse2::streaming::FinishStores};
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
@@ -164,7 +173,8 @@ constexpr IntegrationKernels kAvx2{
     kSse41.addRgbToSums16,
     DivideSums16ToBytesBy<kAvx2Sums16ToBytes>,
     DivideSums32ToWordsBy<kAvx2Sums32ToWords>,
-    kSse41.divideRgbSums16ToBytes};
+    kSse41.divideRgbSums16ToBytes,
+    scalar::FinishStores};
 
 constexpr size_t kAvx2Alignment = 32;
 
@@ -176,7 +186,8 @@ constexpr IntegrationKernels kAvx2Streaming{
                                                      kAvx2Sums16ToBytes, kAvx2Alignment>>,
     DivideSums32ToWordsBy<WideSums32ToWords::Aligned<avx2::streaming::DivideSums32ToWords,
                                                      kAvx2Sums32ToWords, kAvx2Alignment>>,
-    kSse41Streaming.divideRgbSums16ToBytes};
+    kSse41Streaming.divideRgbSums16ToBytes,
+    sse2::streaming::FinishStores};
 #endif
 
 constexpr IntegrationKernels kByLevel[] =

@@ -47,6 +47,9 @@ struct IntegrationKernels {
     DivideSums16ToBytesKernel *divideSums16ToBytes;
     DivideSums32ToWordsKernel *divideSums32ToWords;
     DivideRgbSums16ToBytesKernel *divideRgbSums16ToBytes;
+    // Orders the divisions' streaming stores before whatever follows (a
+    // fence; nothing after ordinary stores): once, after the last line.
+    void (*finishStores)();
 };
 
 // The kernels of the level in use: fetch once for a whole integration or
@@ -55,8 +58,8 @@ const IntegrationKernels &ResolvedIntegrationKernels();
 
 // The same for an integration whose output image takes outputBytes: where
 // that is more than StreamingThresholdBytes() (kernels/instruction_set.h),
-// the divisions write the output with streaming stores and leave them
-// fenced on return. Both give the same values.
+// the divisions write the output with streaming stores. Both give the same
+// values; call finishStores once the output is written.
 const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes);
 
 // Each a call through ResolvedIntegrationKernels().

@@ -71,7 +71,6 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *su
                                                                size_t count,
                                                                const ExactDivisor16 &by) {
     DivideSums16ToBytesBy<true>(sums, output, count, by);
-    FinishStreaming();
 }
 }  // namespace streaming
 
@@ -116,7 +115,6 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
                                                                const ExactDivisor32 &by,
                                                                uint32_t maximum) {
     DivideSums32ToWordsBy<true>(sums, output, count, by, maximum);
-    FinishStreaming();
 }
 }  // namespace streaming
 

@@ -43,7 +43,6 @@ CAPTFG_TARGET_SSE41 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *s
                                                                 const ExactDivisor32 &by,
                                                                 uint32_t maximum) {
     DivideSums32ToWordsBy<true>(sums, output, count, by, maximum);
-    FinishStreaming();
 }
 }  // namespace streaming
 

@@ -92,7 +92,6 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t
                                                                    uint8_t *output, size_t count,
                                                                    const ExactDivisor16 &by) {
     DivideRgbSums16ToBytesBy<true>(sums0, sums1, sums2, output, count, by);
-    FinishStreaming();
 }
 }  // namespace streaming
 

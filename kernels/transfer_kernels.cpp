@@ -20,7 +20,8 @@ constexpr TransferKernels kScalar{scalar::CopyPixelBytes,
                                   scalar::HighBytesOfWords,
                                   scalar::FirstBytesOfThreeBytePixels,
                                   scalar::FirstBytesOfFourBytePixels,
-                                  scalar::FourToThreeReversed};
+                                  scalar::FourToThreeReversed,
+                                  scalar::FinishStores};
 
 #if defined(CAPTFG_X86_KERNELS)
 // Words to bytes, three- and four-byte pixels to bytes, four bytes to three.
@@ -36,7 +37,8 @@ constexpr TransferKernels kSse2{
     HighBytes::Of<sse2::HighBytesOfWords, scalar::HighBytesOfWords>,
     ThreesToBytes::Of<sse2::FirstBytesOfThreeBytePixels, scalar::FirstBytesOfThreeBytePixels>,
     FoursToBytes::Of<sse2::FirstBytesOfFourBytePixels, scalar::FirstBytesOfFourBytePixels>,
-    FoursToThrees::Of<sse2::FourToThreeReversed, scalar::FourToThreeReversed>};
+    FoursToThrees::Of<sse2::FourToThreeReversed, scalar::FourToThreeReversed>,
+    scalar::FinishStores};
 
 constexpr TransferKernels kSsse3{
     kSse2.copyPixelBytes,
@@ -44,7 +46,8 @@ constexpr TransferKernels kSsse3{
     kSse2.highBytesOfWords,
     ThreesToBytes::Of<ssse3::FirstBytesOfThreeBytePixels, scalar::FirstBytesOfThreeBytePixels>,
     kSse2.firstBytesOfFourBytePixels,
-    FoursToThrees::Of<ssse3::FourToThreeReversed, scalar::FourToThreeReversed>};
+    FoursToThrees::Of<ssse3::FourToThreeReversed, scalar::FourToThreeReversed>,
+    kSse2.finishStores};
 
 // SSE4.1 brings nothing the transfer kernels gain from.
 constexpr TransferKernels kSse41 = kSsse3;
@@ -63,7 +66,8 @@ constexpr TransferKernels kSse2Streaming{
     FoursToBytes::Aligned<sse2::streaming::FirstBytesOfFourBytePixels,
                           kSse2.firstBytesOfFourBytePixels, kSse2Alignment>,
     FoursToThrees::Aligned<sse2::streaming::FourToThreeReversed, kSse2.fourToThreeReversed,
-                           kSse2Alignment>};
+                           kSse2Alignment>,
+    sse2::streaming::FinishStores};
 
 constexpr TransferKernels kSsse3Streaming{
     kSse2Streaming.copyPixelBytes,
@@ -73,7 +77,8 @@ constexpr TransferKernels kSsse3Streaming{
                            kSsse3.firstBytesOfThreeBytePixels, kSse2Alignment>,
     kSse2Streaming.firstBytesOfFourBytePixels,
     FoursToThrees::Aligned<ssse3::streaming::FourToThreeReversed, kSsse3.fourToThreeReversed,
-                           kSse2Alignment>};
+                           kSse2Alignment>,
+    kSse2Streaming.finishStores};
 
 constexpr TransferKernels kSse41Streaming = kSsse3Streaming;
 #endif
@@ -97,7 +102,8 @@ constexpr TransferKernels kAvx2{
     WideHighBytes::Of<avx2::HighBytesOfWords, kSse41.highBytesOfWords>,
     kSse41.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Of<avx2::FirstBytesOfFourBytePixels, kSse41.firstBytesOfFourBytePixels>,
-    kSse41.fourToThreeReversed};
+    kSse41.fourToThreeReversed,
+    kSse41.finishStores};
 
 constexpr size_t kAvx2Alignment = 32;
 
@@ -111,7 +117,8 @@ constexpr TransferKernels kAvx2Streaming{
     WideFoursToBytes::Aligned<avx2::streaming::FirstBytesOfFourBytePixels,
                               kAvx2.firstBytesOfFourBytePixels, kAvx2Alignment>,
     WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kSse41.fourToThreeReversed,
-                               kAvx2Alignment>};
+                               kAvx2Alignment>,
+    kSse41Streaming.finishStores};
 #endif
 
 constexpr TransferKernels kByLevel[] = CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSsse3, kSse41, kAvx2);

@@ -1,7 +1,7 @@
 // AVX2 bodies of the transfer kernels: twice the width of SSE2 (64-bit
 // builds only). Each takes whole steps of thirty-two pixels only, and each
 // has a form with streaming stores, which needs its destination aligned to
-// 32 bytes and ends with a fence.
+// 32 bytes; the table's finishStores fences its stores.
 
 #include "kernels/instruction_set.h"
 
@@ -134,26 +134,22 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *sour
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
     ShiftWordsToBytesBy<true>(source, destination, count, shift);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     HighBytesOfWordsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
                                                                       uint8_t *destination,
                                                                       size_t count) {
     FirstBytesOfFourBytePixelsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                uint8_t *destination, size_t count) {
     FourToThreeReversedBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 }  // namespace streaming

@@ -2,7 +2,7 @@
 // the plug-in supports; the rest of the build does not assume it). Each
 // takes whole steps of sixteen pixels only (the streaming copy: 64 bytes),
 // and each has a form with streaming stores, which needs its destination
-// aligned to 16 bytes and ends with a fence.
+// aligned to 16 bytes; the table's finishStores fences its stores.
 
 #include "kernels/instruction_set.h"
 
@@ -18,15 +18,17 @@
 namespace {
 
 // The streaming copy's blocks (four runs of a page each), and how far ahead
-// of the loads it asks for its source: the stores bypass the cache, so
-// nothing else brings the next lines in early.
+// of the loads each of the four runs asks for its source (four times that
+// ahead of the copy as a whole).
 constexpr size_t kRunBytes = 4096;
 constexpr size_t kBlockBytes = 4 * kRunBytes;
-constexpr size_t kCopyPrefetchAhead = 128;
+constexpr size_t kRunPrefetchAhead = 128;
 
-// Sixty-four bytes with streaming stores (destination aligned to 16).
+// Sixty-four bytes with streaming stores (destination aligned to 16), the
+// source asked for kAhead bytes on.
+template <size_t kAhead>
 CAPTFG_TARGET_SSE2 inline void CopySixtyFourBytes(const uint8_t *from, uint8_t *to) {
-    _mm_prefetch(reinterpret_cast<const char *>(from + kCopyPrefetchAhead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(from + kAhead), _MM_HINT_T0);
     const __m128i a = Load128(from);
     const __m128i b = Load128(from + 16);
     const __m128i c = Load128(from + 32);
@@ -166,6 +168,8 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *so
 
 namespace streaming {
 
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FinishStores() { FinishStreaming(); }
+
 // In blocks of four pages, each copied as four interleaved runs, 64 bytes
 // of each in turn, the source asked for a little ahead of the loads: four
 // streams of reads and writes keep more of the memory busy at once than one
@@ -177,45 +181,41 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
     for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
         for (size_t at = i; at < i + kRunBytes; at += 64) {
             for (size_t run = 0; run < kBlockBytes; run += kRunBytes) {
-                CopySixtyFourBytes(source + at + run, destination + at + run);
+                CopySixtyFourBytes<kRunPrefetchAhead>(source + at + run, destination + at + run);
             }
         }
     }
-    for (; i < bytes; i += 64) CopySixtyFourBytes(source + i, destination + i);
-    FinishStreaming();
+    for (; i < bytes; i += 64) {
+        CopySixtyFourBytes<kPrefetchAhead>(source + i, destination + i);
+    }
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {
     ShiftWordsToBytesBy<true>(source, destination, count, shift);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
                                                             uint8_t *destination, size_t count) {
     HighBytesOfWordsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
                                                                        uint8_t *destination,
                                                                        size_t count) {
     FirstBytesOfThreeBytePixelsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
                                                                       uint8_t *destination,
                                                                       size_t count) {
     FirstBytesOfFourBytePixelsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                uint8_t *destination, size_t count) {
     FourToThreeReversedBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 }  // namespace streaming

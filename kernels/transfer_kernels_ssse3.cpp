@@ -1,7 +1,7 @@
 // SSSE3 bodies of the transfer kernels that gain from a byte shuffle: the
 // colour conversions. Each takes whole steps of sixteen pixels only, and
 // each has a form with streaming stores, which needs its destination
-// aligned to 16 bytes and ends with a fence.
+// aligned to 16 bytes; the table's finishStores fences its stores.
 
 #include "kernels/instruction_set.h"
 
@@ -77,14 +77,12 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const ui
                                                                         uint8_t *destination,
                                                                         size_t count) {
     FirstBytesOfThreeBytePixelsBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
                                                                 uint8_t *destination,
                                                                 size_t count) {
     FourToThreeReversedBy<true>(source, destination, count);
-    FinishStreaming();
 }
 
 }  // namespace streaming

@@ -4,8 +4,9 @@
 // transfer_kernels.cpp make each whole for any count (kernels/any_length.h)
 // and take the level below for the rest. The bodies in `streaming` write
 // with streaming stores: their destination must be aligned to the vector's
-// size (16 bytes, 32 for AVX2), and each ends with a fence, so that its
-// stores are ordered before anything the caller does next.
+// size (16 bytes, 32 for AVX2), and their stores are ordered before anything
+// that follows only by sse2::streaming::FinishStores, a fence (the tables'
+// finishStores).
 #pragma once
 
 #include "kernels/instruction_set.h"
@@ -19,6 +20,7 @@ FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
 FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;   // 16
 FourToThreeReversedKernel FourToThreeReversed;         // 16
 namespace streaming {
+FinishStoresKernel FinishStores;
 CopyPixelBytesKernel CopyPixelBytes;                   // 64 bytes a step
 ShiftWordsToBytesKernel ShiftWordsToBytes;             // 16
 HighBytesOfWordsKernel HighBytesOfWords;               // 16

@@ -90,6 +90,7 @@ void CopyWholeBuffer(const TransferKernels &kernels, uint8_t *imageBuffer, bool 
     } else {
         kernels.copyPixelBytes(driverState.captureBuffer, imageBuffer, driverState.bufferSize);
     }
+    kernels.finishStores();
 }
 
 // The copy rectangle one image line at a time, each line read as
@@ -103,6 +104,7 @@ void CopyLineByLine(const TransferKernels &kernels, HostAccess access,
         void *line = HostLinePointer(access, static_cast<int32_t>(i));
         ReadRun(reads, start, rectangle.rowOffset + i, count, line);
     }
+    kernels.finishStores();
 }
 
 }  // namespace

@@ -101,5 +101,7 @@ void ExtractRun(const TransferKernels &kernels, int32_t start, uint32_t line, in
 // with streaming stores, as the frame copy would write them.
 void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
     if (driverState.isOpen == 0) return;
-    ExtractRun(ResolvedTransferKernels(FrameLineBytes()), start, line, count, destination);
+    const TransferKernels &kernels = ResolvedTransferKernels(FrameLineBytes());
+    ExtractRun(kernels, start, line, count, destination);
+    kernels.finishStores();
 }

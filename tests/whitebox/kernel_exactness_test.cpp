@@ -194,6 +194,7 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(streams, cached.firstBytesOfThreeBytePixels != above.firstBytesOfThreeBytePixels);
     EXPECT_EQ(streams, cached.firstBytesOfFourBytePixels != above.firstBytesOfFourBytePixels);
     EXPECT_EQ(streams, cached.fourToThreeReversed != above.fourToThreeReversed);
+    EXPECT_EQ(streams, cached.finishStores != above.finishStores) << "a fence after streaming";
 
     // The integration's divisions likewise, by the output's size; its sums
     // are added alike.
@@ -203,6 +204,7 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(sums.addBytesToSums16, sumsAbove.addBytesToSums16);
     EXPECT_EQ(streams, sums.divideSums16ToBytes != sumsAbove.divideSums16ToBytes);
     EXPECT_EQ(streams, sums.divideSums32ToWords != sumsAbove.divideSums32ToWords);
+    EXPECT_EQ(streams, sums.finishStores != sumsAbove.finishStores);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, StoreModeChoice, ::testing::ValuesIn(Levels()), LevelName);
@@ -225,10 +227,14 @@ struct PixelCase {
 const TransferKernels &Cached() { return ResolvedTransferKernels(); }
 const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX); }
 
-#define PIXEL_CASE(name, in, out, table, entry, reference, arguments)                           \
-    PixelCase {                                                                                 \
-        name, in, out, [](const uint8_t *s, uint8_t *d, size_t n) { table().entry arguments; }, \
-            [](const uint8_t *s, uint8_t *d, size_t n) { scalar::reference arguments; }         \
+#define PIXEL_CASE(name, in, out, table, entry, reference, arguments)                   \
+    PixelCase {                                                                         \
+        name, in, out,                                                                  \
+            [](const uint8_t *s, uint8_t *d, size_t n) {                                \
+                table().entry arguments;                                                \
+                table().finishStores();                                                 \
+            },                                                                          \
+            [](const uint8_t *s, uint8_t *d, size_t n) { scalar::reference arguments; } \
     }
 
 // Every depth and view, then every shift the kernel takes, beyond the three
@@ -397,6 +403,7 @@ void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t ou
             kernels->divideSums32ToWords(sums[0].data() + in, fast.data() + out, count, divisor,
                                          c.maximum);
         }
+        kernels->finishStores();
         ASSERT_EQ(reference, fast)
             << "divisor " << divisor << (kernels == tables[1] ? ", streaming stores" : "");
     }
