@@ -120,16 +120,16 @@ constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
 // the sums are added as ever (they are read again for the next frame). The
 // colour division streams from SSSE3 on, where its bytes are interleaved in
 // vectors.
-constexpr size_t kSse2Alignment = 16;
+constexpr size_t kStreamAlignment = 64;  // a cache line, as in the transfer kernels
 
 constexpr IntegrationKernels kSse2Streaming{
     kSse2.addBytesToSums16,
     kSse2.addWordsToSums32,
     kSse2.addRgbToSums16,
     DivideSums16ToBytesBy<Sums16ToBytes::Aligned<sse2::streaming::DivideSums16ToBytes,
-                                                 kSse2Sums16ToBytes, kSse2Alignment>>,
+                                                 kSse2Sums16ToBytes, kStreamAlignment>>,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse2::streaming::DivideSums32ToWords,
-                                                 kSse2Sums32ToWords, kSse2Alignment>>,
+                                                 kSse2Sums32ToWords, kStreamAlignment>>,
     kSse2.divideRgbSums16ToBytes,
     sse2::streaming::FinishStores};
 
@@ -140,7 +140,7 @@ constexpr IntegrationKernels kSsse3Streaming{
     kSse2Streaming.divideSums16ToBytes,
     kSse2Streaming.divideSums32ToWords,
     DivideRgbSums16ToBytesBy<RgbSums16ToBytes::Aligned<ssse3::streaming::DivideRgbSums16ToBytes,
-                                                       kSsse3RgbSums16ToBytes, kSse2Alignment>>,
+                                                       kSsse3RgbSums16ToBytes, kStreamAlignment>>,
     sse2::streaming::FinishStores};
 
 constexpr IntegrationKernels kSse41Streaming{
@@ -149,7 +149,7 @@ constexpr IntegrationKernels kSse41Streaming{
     kSse41.addRgbToSums16,
     kSsse3Streaming.divideSums16ToBytes,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse41::streaming::DivideSums32ToWords,
-                                                 kSse41Sums32ToWords, kSse2Alignment>>,
+                                                 kSse41Sums32ToWords, kStreamAlignment>>,
     kSsse3Streaming.divideRgbSums16ToBytes,
     sse2::streaming::FinishStores};
 #endif
@@ -176,16 +176,14 @@ constexpr IntegrationKernels kAvx2{
     kSse41.divideRgbSums16ToBytes,
     scalar::FinishStores};
 
-constexpr size_t kAvx2Alignment = 32;
-
 constexpr IntegrationKernels kAvx2Streaming{
     kAvx2.addBytesToSums16,
     kAvx2.addWordsToSums32,
     kAvx2.addRgbToSums16,
     DivideSums16ToBytesBy<WideSums16ToBytes::Aligned<avx2::streaming::DivideSums16ToBytes,
-                                                     kAvx2Sums16ToBytes, kAvx2Alignment>>,
+                                                     kAvx2Sums16ToBytes, kStreamAlignment>>,
     DivideSums32ToWordsBy<WideSums32ToWords::Aligned<avx2::streaming::DivideSums32ToWords,
-                                                     kAvx2Sums32ToWords, kAvx2Alignment>>,
+                                                     kAvx2Sums32ToWords, kStreamAlignment>>,
     kSse41Streaming.divideRgbSums16ToBytes,
     sse2::streaming::FinishStores};
 #endif

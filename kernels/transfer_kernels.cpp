@@ -52,21 +52,26 @@ constexpr TransferKernels kSsse3{
 // SSE4.1 brings nothing the transfer kernels gain from.
 constexpr TransferKernels kSse41 = kSsse3;
 
-// Streaming stores 16 bytes at a time; the copy 64 bytes a step.
-constexpr size_t kSse2Alignment = 16;
+// Streaming stores 16 bytes at a time (32 on AVX2); the copy 64 bytes a step. The
+// streaming bodies start on a cache line of the destination, so that every
+// line they write is whole and written at once: a destination only 16-byte
+// aligned leaves lines half written while the copy's interleaved runs go on,
+// more than the processor's write-combining buffers hold.
+constexpr size_t kStreamAlignment = 64;
 using StreamedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
 
 constexpr TransferKernels kSse2Streaming{
-    StreamedBytes::Aligned<sse2::streaming::CopyPixelBytes, scalar::CopyPixelBytes, kSse2Alignment>,
+    StreamedBytes::Aligned<sse2::streaming::CopyPixelBytes, scalar::CopyPixelBytes,
+                           kStreamAlignment>,
     WordsToBytes::Aligned<sse2::streaming::ShiftWordsToBytes, kSse2.shiftWordsToBytes,
-                          kSse2Alignment>,
-    HighBytes::Aligned<sse2::streaming::HighBytesOfWords, kSse2.highBytesOfWords, kSse2Alignment>,
+                          kStreamAlignment>,
+    HighBytes::Aligned<sse2::streaming::HighBytesOfWords, kSse2.highBytesOfWords, kStreamAlignment>,
     ThreesToBytes::Aligned<sse2::streaming::FirstBytesOfThreeBytePixels,
-                           kSse2.firstBytesOfThreeBytePixels, kSse2Alignment>,
+                           kSse2.firstBytesOfThreeBytePixels, kStreamAlignment>,
     FoursToBytes::Aligned<sse2::streaming::FirstBytesOfFourBytePixels,
-                          kSse2.firstBytesOfFourBytePixels, kSse2Alignment>,
+                          kSse2.firstBytesOfFourBytePixels, kStreamAlignment>,
     FoursToThrees::Aligned<sse2::streaming::FourToThreeReversed, kSse2.fourToThreeReversed,
-                           kSse2Alignment>,
+                           kStreamAlignment>,
     sse2::streaming::FinishStores};
 
 constexpr TransferKernels kSsse3Streaming{
@@ -74,10 +79,10 @@ constexpr TransferKernels kSsse3Streaming{
     kSse2Streaming.shiftWordsToBytes,
     kSse2Streaming.highBytesOfWords,
     ThreesToBytes::Aligned<ssse3::streaming::FirstBytesOfThreeBytePixels,
-                           kSsse3.firstBytesOfThreeBytePixels, kSse2Alignment>,
+                           kSsse3.firstBytesOfThreeBytePixels, kStreamAlignment>,
     kSse2Streaming.firstBytesOfFourBytePixels,
     FoursToThrees::Aligned<ssse3::streaming::FourToThreeReversed, kSsse3.fourToThreeReversed,
-                           kSse2Alignment>,
+                           kStreamAlignment>,
     kSse2Streaming.finishStores};
 
 constexpr TransferKernels kSse41Streaming = kSsse3Streaming;
@@ -105,19 +110,17 @@ constexpr TransferKernels kAvx2{
     kSse41.fourToThreeReversed,
     kSse41.finishStores};
 
-constexpr size_t kAvx2Alignment = 32;
-
 constexpr TransferKernels kAvx2Streaming{
     kSse41Streaming.copyPixelBytes,
     WideWordsToBytes::Aligned<avx2::streaming::ShiftWordsToBytes, kAvx2.shiftWordsToBytes,
-                              kAvx2Alignment>,
+                              kStreamAlignment>,
     WideHighBytes::Aligned<avx2::streaming::HighBytesOfWords, kAvx2.highBytesOfWords,
-                           kAvx2Alignment>,
+                           kStreamAlignment>,
     kSse41Streaming.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Aligned<avx2::streaming::FirstBytesOfFourBytePixels,
-                              kAvx2.firstBytesOfFourBytePixels, kAvx2Alignment>,
+                              kAvx2.firstBytesOfFourBytePixels, kStreamAlignment>,
     WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kSse41.fourToThreeReversed,
-                               kAvx2Alignment>,
+                               kStreamAlignment>,
     kSse41Streaming.finishStores};
 #endif
 

@@ -281,9 +281,9 @@ TEST_P(PixelKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) {
     Random random{12345};
     for (size_t count : Lengths()) {
         for (size_t in : kOffsets) {
-            // Destinations off a 32-byte boundary by every amount, so that the
+            // Destinations off a 64-byte boundary by every amount, so that the
             // streaming kernels' first pixels before it take every length.
-            const size_t out = (in * 7 + count) % 37;
+            const size_t out = (in * 7 + count) % 67;
             const auto source = RandomBlock(in, count * c.inBytes, random);
             auto fast = Destination(out, count * c.outBytes);
             auto reference = fast;
@@ -416,9 +416,9 @@ TEST_P(IntegrationKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) 
     Random random{4242};
     for (size_t count : Lengths()) {
         for (size_t in : kOffsets) {
-            // Outputs off a 32-byte boundary by every amount, for the streaming
+            // Outputs off a 64-byte boundary by every amount, for the streaming
             // stores' first pixels.
-            const size_t out = (in * 5 + count) % 37;
+            const size_t out = (in * 5 + count) % 67;
             SCOPED_TRACE(std::to_string(count) + " pixels from offset " + std::to_string(in) +
                          " into offset " + std::to_string(out));
             ASSERT_NO_FATAL_FAILURE(CheckSums(c, count, in, out, random));
