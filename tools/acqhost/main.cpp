@@ -11,6 +11,7 @@
 #include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/record_replay.h"
+#include "tools/acqhost/view_command.h"
 
 using namespace acqhost;
 
@@ -19,7 +20,7 @@ namespace {
 const char kUsage[] =
     "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
     "[--record FILE [--record-frames] | --replay FILE] "
-    "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
+    "{info|list|snap|line|integrate|sequence|live|view|select|control|check|demo} [COMMAND FLAGS]";
 
 // A numeric board flag: where CLI11 puts the value, and the board field.
 struct NumberFlag {
@@ -186,6 +187,8 @@ int main(int argc, char **argv) {
 
     FieldCommands field;
     AddFieldCommands(app, &field);
+    ViewCommand view;
+    AddViewCommand(app, &view);
 
     if (AsksForFaultList(argc, argv)) {
         printf("functions --fail can make fail:\n%s", FailableFunctions().c_str());
@@ -251,6 +254,7 @@ int main(int argc, char **argv) {
         if (integrateCommand->parsed()) return FinishRecordReplay(RunIntegrate(global, integrate));
         if (sequenceCommand->parsed()) return FinishRecordReplay(RunSequence(global, sequence));
         if (liveCommand->parsed()) return FinishRecordReplay(RunLive(global, live));
+        if (view.command->parsed()) return FinishRecordReplay(RunView(global, view.options));
         if (selectCommand->parsed()) return FinishRecordReplay(RunSelect(global, select));
         if (demoCommand->parsed()) return FinishRecordReplay(RunDemo(global, demo));
         if (const int result = RunFieldCommand(global, field); result >= 0) {

@@ -1,0 +1,56 @@
+/// \file
+/// \brief acqhost view on the command line.
+
+#include "tools/acqhost/view_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include "tools/acqhost/limits.h"
+
+namespace acqhost {
+
+const char kViewKeys[] =
+    "  space       freeze (AcqFreeze) and resume (AcqStart)\n"
+    "  s           save the frame on screen (as snap writes it) into --save-dir\n"
+    "  v           switch the 8-bit view (control code 13)\n"
+    "  t           switch the external trigger (control code 12)\n"
+    "  i           integrate --integrate frames (AcqAdd), progress in the window; show the mean\n"
+    "  b           the board-selection dialog (control code 21)\n"
+    "  r           grey above 8 bits: automatic levels (the frame's range) or the depth's full "
+    "range\n"
+    "  h           show or hide the histogram\n"
+    "  f           fit the frame to the window or show it 1:1\n"
+    "  arrow keys  pan (1:1)\n"
+    "  q, Esc      end\n";
+
+void AddViewCommand(CLI::App &app, ViewCommand *view) {
+    ViewOptions &o = view->options;
+    view->command = app.add_subcommand(
+        "view", "live acquisition in a window: the frames as they come, with a status line");
+    CLI::App *c = view->command;
+    c->add_option("--frames", o.frames,
+                  "end after showing this many frames (default: run until q)");
+    c->add_option("--screenshot", o.screenshot, "at the end, write what the window shows as PNG")
+        ->check(RefuseStandardOutput);
+    c->add_option("--frame-file", o.frameFile,
+                  "at the end, write the frame shown as the other commands write frames")
+        ->check(RefuseStandardOutput);
+    c->add_option("--save-dir", o.saveDir, "folder for the frames 's' saves")
+        ->capture_default_str();
+    c->add_option("--rate", o.rate, "display frames per second at most (0: as fast as it can)")
+        ->check(CLI::Range(0.0, 1000.0))
+        ->capture_default_str();
+    c->add_option("--integrate", o.integrateFrames, "frames the 'i' key integrates")
+        ->check(CLI::Range(1, 256))
+        ->capture_default_str();
+    c->add_option("--window", o.window,
+                  "the largest frame area, WIDTHxHEIGHT (default 1280x960); larger frames are fit");
+    c->add_flag("--full-range", o.fullRange, "start with the full range of the depth (key r)");
+    c->add_flag("--histogram", o.histogram, "start with the histogram shown (key h)");
+    c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");
+    c->add_flag("--external-trigger", o.externalTrigger,
+                "start with the external trigger switched on (key t)");
+    c->footer(std::string("Keys in the window:\n") + kViewKeys);
+}
+
+}  // namespace acqhost
