@@ -38,7 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kStatusLines = 4;
+constexpr int32_t kStatusLines = 5;
 constexpr int32_t kStatusHeight = kStatusLines * kViewGlyphHeight + 4;
 constexpr int32_t kNarrowestWindow = 480;
 constexpr uint32_t kBackground = 0xFF181818u;
@@ -193,7 +193,6 @@ void Viewer::Error(const std::string &sentence) {
 
 void Viewer::Message(const std::string &text) {
     message_ = text;
-    error_.clear();
     Say("%s", text.c_str());
 }
 
@@ -245,6 +244,17 @@ bool Viewer::OpenWindow() {
         return FieldSession::Fail(std::string("the viewer has no display: ") + SDL_GetError());
     }
     sdl_ = true;
+    // Without a display SDL falls back to drawing off screen, where no one
+    // would see the frames; that is taken only when asked for by name.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || SDL_strcmp(asked, driver) != 0)) {
+        return FieldSession::Fail(
+            "the viewer has no display: SDL found no window system to show it on (set DISPLAY, "
+            "or SDL_VIDEODRIVER=offscreen to draw off screen)");
+    }
     int32_t areaWidth = 1280, areaHeight = 960;
     if (!options_.window.empty() && !ParseArea(options_.window, &areaWidth, &areaHeight)) {
         return FieldSession::Fail("--window " + options_.window +
@@ -370,7 +380,6 @@ void Viewer::Integrate() {
     cancelIntegration_ = false;
     integrating = this;
     message_ = Format("integrating %d frames (q or Esc cancels)", static_cast<int>(frames));
-    error_.clear();
     const size_t before = session_.Shown();
     const int32_t id = session_.plugin().AcqAdd(frames, frames, &hook);
     integrating = nullptr;
@@ -534,7 +543,7 @@ void Viewer::DrawStatus(uint32_t *pixels, int32_t pitch, int32_t width) {
         line3 +=
             Format(" | levels %s %u-%u", fullRange_ ? "full" : "auto", levels_.low, levels_.high);
     }
-    std::string line4 = error_.empty() ? message_ : "error: " + error_;
+    std::string line4 = message_;
     if (progressMaximum_ > 0) {
         const int32_t done = std::min(progressPosition_, progressMaximum_);
         const int bar = 20;
@@ -544,11 +553,14 @@ void Viewer::DrawStatus(uint32_t *pixels, int32_t pitch, int32_t width) {
                 Format("] %d of %d (q cancels)", static_cast<int>(done),
                        static_cast<int>(progressMaximum_));
     }
-    const std::string lines[kStatusLines] = {line1, line2, line3, line4};
+    // A failure stays in sight for the rest of the run.
+    const std::string line5 =
+        error_.empty() ? std::string() : Format("error (%u so far): %s", failures_, error_.c_str());
+    const std::string lines[kStatusLines] = {line1, line2, line3, line4, line5};
     for (int i = 0; i < kStatusLines; ++i) {
         std::string text = lines[i];
         if (text.size() > ViewTextFits(width - 4)) text.resize(ViewTextFits(width - 4));
-        const uint32_t colour = i < 3 ? kStatusText : error_.empty() ? kMessageText : kErrorText;
+        const uint32_t colour = i < 3 ? kStatusText : i == 3 ? kMessageText : kErrorText;
         DrawViewText(pixels, pitch, width, kStatusHeight, 2, 2 + i * kViewGlyphHeight, text,
                      colour);
     }
@@ -672,9 +684,9 @@ int Viewer::Run() {
     if (!frozen_) session_.plugin().AcqFreeze();
     const double seconds = Seconds(Clock::now() - start_);
     const double frames = static_cast<double>(std::max<uint64_t>(shown_, 1));
-    Say("%llu frames shown in %.2f s: %.1f frames per second; last frame %u, %s skipped; per "
+    Say("%llu frame%s shown in %.2f s: %.1f frames per second; last frame %u, %s skipped; per "
         "frame %.3f ms copying (AcqGetImage), %.3f ms displaying",
-        static_cast<unsigned long long>(shown_), seconds,
+        static_cast<unsigned long long>(shown_), shown_ == 1 ? "" : "s", seconds,
         seconds > 0 ? static_cast<double>(shown_) / seconds : 0.0, frameNumber_,
         stamped_ ? std::to_string(skipped_).c_str() : "unknown", Seconds(copyTime_) * 1000 / frames,
         Seconds(displayTime_) * 1000 / frames);

@@ -1,0 +1,527 @@
+#!/usr/bin/python3
+"""acqhost view end to end: each case starts a display server of its own
+(Xvfb on a display number it picks itself, so parallel runs never meet),
+runs the viewer on it, sends keys with xdotool and reads what the window
+showed back from its screenshot (PIL, pngcheck: tools no one here wrote).
+
+  view_test.py --acqhost PATH [--wine-run PATH] [--other-plugin PATH] --work DIR CASE
+
+Exit 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on this machine).
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+SKIP = 77
+WAIT = 30  # seconds a line or the end of a run may take on a slow machine
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+# --- the display server -----------------------------------------------------
+
+class Display:
+    """An Xvfb of our own; -displayfd makes it pick a free display number."""
+
+    def __init__(self):
+        if shutil.which("Xvfb") is None:
+            raise Skip("Xvfb is not installed")
+        if shutil.which("xdotool") is None:
+            raise Skip("xdotool is not installed")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.time() + WAIT
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        check(number.strip().isdigit(), "Xvfb did not start (it named no display)")
+        self.name = ":" + number.strip().decode()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+# --- one run of the viewer ----------------------------------------------------
+
+class Run:
+    """acqhost started with its output followed line by line."""
+
+    def __init__(self, options, args, display, work):
+        self.command = ([options.wine_run] if options.wine_run else []) + [options.acqhost] + args
+        env = dict(os.environ)
+        env["SDL_RENDER_DRIVER"] = "software"
+        if display is None:
+            env.pop("DISPLAY", None)
+        else:
+            env["DISPLAY"] = display.name
+        self.display = display
+        self.lines = []
+        self.queue = queue.Queue()
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.stderr_file = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(self.command, cwd=work, env=env, stdout=subprocess.PIPE,
+                                        stderr=self.stderr_file, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.window = None
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.queue.put(line.rstrip("\r\n"))
+        self.queue.put(None)
+
+    def wait_for(self, pattern):
+        """The first line from now on that matches, as a match."""
+        deadline = time.time() + WAIT
+        while time.time() < deadline:
+            try:
+                line = self.queue.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            if line is None:
+                raise Failure("the viewer ended before saying /%s/; its output:\n%s\n%s"
+                              % (pattern, "\n".join(self.lines), self.stderr()))
+            self.lines.append(line)
+            found = re.search(pattern, line)
+            if found:
+                return found
+        raise Failure("no line /%s/ within %d s; the output so far:\n%s"
+                      % (pattern, WAIT, "\n".join(self.lines)))
+
+    def key(self, name):
+        """Sends one key to the viewer's window (found by its title)."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        if self.window is None:
+            found = subprocess.run(["xdotool", "search", "--sync", "--name", "acqhost view"],
+                                   env=env, capture_output=True, text=True, timeout=WAIT)
+            ids = found.stdout.split()
+            check(found.returncode == 0 and ids, "xdotool found no window named acqhost view")
+            self.window = ids[0]
+        sent = subprocess.run(["xdotool", "key", "--window", self.window, name], env=env,
+                              capture_output=True, text=True, timeout=WAIT)
+        check(sent.returncode == 0, "xdotool key %s failed: %s" % (name, sent.stderr))
+
+    def finish(self):
+        """Waits for the end; the exit code."""
+        try:
+            code = self.process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("the viewer did not end within %d s" % WAIT)
+        self.reader.join(5)
+        while True:
+            try:
+                line = self.queue.get_nowait()
+            except queue.Empty:
+                break
+            if line is not None:
+                self.lines.append(line)
+        self.stderr_file.close()
+        return code
+
+    def stdout(self):
+        return "\n".join(self.lines)
+
+    def stderr(self):
+        if not self.stderr_file.closed:
+            self.stderr_file.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+
+# --- pictures -----------------------------------------------------------------
+
+def image_module():
+    try:
+        from PIL import Image  # Debian's python3-pil, installed by scripts/install-deps
+    except ImportError:
+        raise Failure("PIL is missing: /usr/bin/python3 needs python3-pil (scripts/install-deps)")
+    return Image
+
+
+def significant_bits(path):
+    """The sBIT chunk of a grey PNG, or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 8
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"sBIT":
+            return data[at + 8]
+        if kind == b"IDAT":
+            return None
+        at += 12 + size
+    return None
+
+
+def samples(path):
+    """The frame file as (width, height, channels, rows of sample tuples)."""
+    image = image_module().open(path)
+    image.load()
+    width, height = image.size
+    if image.mode in ("I;16", "I;16B", "I"):
+        values = list(image.getdata())
+        return width, height, 1, 16, [values[y * width:(y + 1) * width] for y in range(height)]
+    if image.mode == "L":
+        values = list(image.getdata())
+        return width, height, 1, 8, [values[y * width:(y + 1) * width] for y in range(height)]
+    check(image.mode == "RGB", "%s: unexpected PNG mode %s" % (path, image.mode))
+    values = list(image.getdata())
+    return width, height, 3, 8, [values[y * width:(y + 1) * width] for y in range(height)]
+
+
+def levelled(frame_path, full_range_depth=None):
+    """What the viewer shows of a frame: grey above 8 bits through the window
+    and level (the frame's own range, or 0 to 2^depth - 1), 8-bit grey and
+    colour as they are. Rows of RGB tuples."""
+    width, height, channels, bits, rows = samples(frame_path)
+    if channels == 3:
+        return rows
+    if bits == 8:
+        return [[(v, v, v) for v in row] for row in rows]
+    if full_range_depth is not None:
+        low, high = 0, (1 << full_range_depth) - 1
+        shift = 16 - (significant_bits(frame_path) or 16)
+        if shift > 0 and max(max(r) for r in rows) > high:
+            high = (1 << 16) - 1  # a file scaled up to 16 bits
+    else:
+        low = min(min(r) for r in rows)
+        high = max(max(r) for r in rows)
+        if high <= low:
+            high = low + 1
+
+    def level(v):
+        if v <= low:
+            return 0
+        if v >= high:
+            return 255
+        return (v - low) * 255 // (high - low)
+    return [[(level(v),) * 3 for v in row] for row in rows]
+
+
+SCREENSHOT = re.compile(r"screenshot: (.+) \((\d+) x (\d+); frame at (\d+),(\d+), (\d+) x (\d+), "
+                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\)")
+
+
+def screenshot_area(run, work):
+    """The screenshot's frame area as rows of RGB tuples, and the placement."""
+    found = None
+    for line in run.lines:
+        found = SCREENSHOT.search(line) or found
+    check(found, "the viewer named no screenshot; its output:\n" + run.stdout())
+    path = os.path.join(work, found.group(1))
+    x, y, w, h, sx, sy, sw, sh = (int(found.group(i)) for i in range(4, 12))
+    image = image_module().open(path).convert("RGB")
+    check(image.size == (int(found.group(2)), int(found.group(3))),
+          "screenshot %s is %s, the viewer said %s x %s" % (path, image.size, found.group(2),
+                                                            found.group(3)))
+    pixels = image.load()
+    area = [[pixels[x + dx, y + dy] for dx in range(w)] for dy in range(h)]
+    return area, (x, y, w, h, sx, sy, sw, sh), image
+
+
+def compare(shown, expected, placement, tolerance, what):
+    x, y, w, h, sx, sy, sw, sh = placement
+    worst = (0, None)
+    for dy in range(h):
+        fy = sy + dy * sh // h
+        for dx in range(w):
+            fx = sx + dx * sw // w
+            got = shown[dy][dx]
+            want = expected[fy][fx]
+            diff = max(abs(a - b) for a, b in zip(got, want))
+            if diff > worst[0]:
+                worst = (diff, "window pixel %d,%d shows %s, frame pixel %d,%d levelled is %s"
+                         % (x + dx, y + dy, got, fx, fy, want))
+    check(worst[0] <= tolerance, "%s: %s" % (what, worst[1]))
+
+
+def status_pixels(image, line, colour_test):
+    """Pixels of one status line (from 0) that pass colour_test."""
+    pixels = image.load()
+    top = 2 + line * 10
+    return sum(1 for yy in range(top, top + 10) for xx in range(image.size[0])
+               if colour_test(pixels[xx, yy]))
+
+
+def red(p):
+    return p[0] > 200 and p[1] < 120 and p[2] < 120
+
+
+# --- the cases ------------------------------------------------------------------
+
+BOARDS = {
+    "8": ["--depth", "8", "--width", "160", "--height", "96"],
+    "10": ["--depth", "10", "--width", "160", "--height", "96", "--noise", "30"],
+    "12": ["--depth", "12", "--width", "160", "--height", "96"],
+    "16": ["--depth", "16", "--width", "160", "--height", "96", "--noise", "500"],
+    "24": ["--depth", "24", "--width", "160", "--height", "96"],
+    "32": ["--depth", "32", "--width", "160", "--height", "96"],
+}
+
+# name: board flags, view flags, full-range depth (None: automatic levels)
+SCREENSHOTS = {
+    "shot8": (BOARDS["8"], [], None),
+    "shot10": (BOARDS["10"], [], None),
+    "shot12": (BOARDS["12"], [], None),
+    "shot12_full": (BOARDS["12"], ["--full-range"], 12),
+    "shot16": (BOARDS["16"], [], None),
+    "shot24": (BOARDS["24"], [], None),
+    "shot32": (BOARDS["32"], [], None),
+    "shot12_fit": (["--depth", "12", "--width", "1200", "--height", "900"],
+                   ["--window", "300x200"], None),
+    "shot8_view": (BOARDS["12"], ["--eight-bit"], None),
+}
+
+
+def shot_case(options, display, work, name):
+    board, flags, full = SCREENSHOTS[name]
+    run = Run(options, board + ["view", "--frames", "4", "--screenshot", "shot.png",
+                                "--frame-file", "frame.png"] + flags, display, work)
+    code = run.finish()
+    check(code == 0, "exit %d; output:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    check(re.search(r"4 frames shown", run.stdout()), "no 4 frames shown:\n" + run.stdout())
+    area, placement, _ = screenshot_area(run, work)
+    if name.endswith("_fit"):
+        check(placement[4:] == (0, 0, 1200, 900) and placement[2] <= 300,
+              "the 1200 x 900 frame is not fit whole into 300 x 200: %s" % (placement,))
+    else:
+        check(placement[2:4] == placement[6:8],
+              "a frame that fits is not shown 1:1: %s" % (placement,))
+    tolerance = 1 if name in ("shot10", "shot12", "shot12_full", "shot16", "shot12_fit") else 0
+    compare(area, levelled(os.path.join(work, "frame.png"), full), placement, tolerance,
+            "the window against the frame delivered")
+
+
+def key_eight_bit(options, display, work):
+    # A constant 12-bit frame: levelled automatically nearly all of it is
+    # white; its 8-bit view is the sample's high byte, 1000 >> 4 = 62.
+    run = Run(options, ["--trace", "--depth", "12", "--width", "160", "--height", "96",
+                        "--pattern", "constant", "--pattern-value", "1000", "view", "--rate",
+                        "30", "--screenshot", "shot.png", "--frame-file", "frame.png"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    run.key("v")
+    run.wait_for(r"8-bit view on \(control code 13 answered 0\)")
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    check(re.search(r"trace plugin\s+AcqControl\(0xd, 1,", run.stderr()),
+          "the trace shows no AcqControl(0xd, 1, ...):\n" + run.stderr()[-2000:])
+    width, height, channels, bits, rows = samples(os.path.join(work, "frame.png"))
+    check(bits == 8 and channels == 1, "the frame after v is not 8-bit grey (%d bits)" % bits)
+    check(rows[50][50] == 62, "the 8-bit view of 1000 is %d, not 62" % rows[50][50])
+    area, placement, _ = screenshot_area(run, work)
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 0,
+            "the window after v against the 8-bit frame")
+    check(area[50][50] == (62, 62, 62),
+          "the picture did not change: the window shows %s where the full-depth view shows "
+          "(255, 255, 255)" % (area[50][50],))
+
+
+def key_freeze(options, display, work):
+    run = Run(options, ["--trace", "--fps", "100"] + BOARDS["8"] + ["view", "--rate", "30"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key("space")
+    frozen = int(run.wait_for(r"frozen at frame (\d+) \(AcqFreeze\)").group(1))
+    time.sleep(0.7)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    last = re.search(r"last frame (\d+)", run.stdout())
+    check(last and int(last.group(1)) == frozen,
+          "frozen at frame %d, but the run ended at %s" % (frozen, last and last.group(1)))
+    check(frozen > 0, "no frame came before the freeze")
+    check(run.stderr().count("trace plugin  AcqFreeze()") == 1,
+          "the freeze did not call AcqFreeze once (q after a freeze calls nothing more)")
+
+
+def key_save(options, display, work):
+    run = Run(options, BOARDS["16"] + ["view", "--rate", "30", "--save-dir", "saved"], display,
+              work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key("s")
+    path = run.wait_for(r"saved: (\S+) \(160 x 96, frame \d+\)").group(1)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    path = os.path.join(work, path)
+    check(os.path.dirname(path).endswith("saved"), "s wrote outside --save-dir: " + path)
+    if shutil.which("pngcheck"):
+        checked = subprocess.run(["pngcheck", path], capture_output=True, text=True)
+        check(checked.returncode == 0, "pngcheck refuses %s: %s" % (path, checked.stdout))
+    width, height, channels, bits, rows = samples(path)
+    check((width, height, channels, bits) == (160, 96, 1, 16),
+          "the saved frame is %d x %d, %d channels of %d bits" % (width, height, channels, bits))
+    check(max(max(r) for r in rows) > 255, "the saved 16-bit frame holds no sample above 255")
+
+
+def key_integrate(options, display, work):
+    run = Run(options, ["--trace"] + BOARDS["12"] + ["view", "--rate", "30", "--integrate", "4",
+                                                     "--frame-file", "mean.png"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("i")
+    run.wait_for(r"the mean of 4 frames \(AcqAdd\)")
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    check("trace plugin  AcqAdd(4, 4," in run.stderr(), "no AcqAdd(4, 4, ...) in the trace")
+    width, height, channels, bits, rows = samples(os.path.join(work, "mean.png"))
+    check((width, height) == (160, 96), "the mean is %d x %d" % (width, height))
+
+
+FAULTS = {
+    # the fourth image access refused: AcqGetImage answers -998
+    "fault_access": ("HostOpenAccess:4", r"AcqGetImage answered -998"),
+    # an inquiry of a frame copy fails: the board's error display
+    "fault_inquiry": ("FgInquire:14", r"the frame copy failed: the board reported an error"),
+}
+
+
+def fault_case(options, display, work, name):
+    fault, sentence = FAULTS[name]
+    run = Run(options, ["--fail", fault] + BOARDS["8"] + ["view", "--rate", "30",
+                                                          "--screenshot", "shot.png"],
+              display, work)
+    run.wait_for(r"^view: error: " + sentence)
+    time.sleep(0.3)
+    run.key("t")  # still answers keys
+    run.wait_for(r"external trigger on \(control code 12 answered 0\)")
+    run.key("q")
+    code = run.finish()
+    check(code == 1, "a run with a failed step ended with %d, not 1:\n%s" % (code, run.stderr()))
+    check(re.search(sentence, run.stderr()), "stderr does not say /%s/:\n%s"
+          % (sentence, run.stderr()))
+    check(re.search(r"frames shown in", run.stdout()), "the run did not end with its summary")
+    _, _, image = screenshot_area(run, work)
+    check(status_pixels(image, 4, red) > 50, "the window shows no red error line")
+
+
+def other_library(options, display, work):
+    check(options.other_plugin, "the test was not given the plug-in on the other board library")
+    run = Run(options, ["--plugin", options.other_plugin, "view", "--frames", "3",
+                        "--screenshot", "shot.png", "--frame-file", "frame.png"], display, work)
+    code = run.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    check("counted by the viewer" in run.stdout(), "stamps read on another library")
+    area, placement, _ = screenshot_area(run, work)
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 1,
+            "the window against the frame of the other library")
+
+
+def replay(options, display, work):
+    args = BOARDS["12"] + ["view", "--frames", "3"]
+    first = Run(options, ["--record", "view.jsonl"] + args +
+                ["--screenshot", "a.png", "--frame-file", "fa.png"], display, work)
+    code = first.finish()
+    check(code == 0, "recording ended with %d:\n%s" % (code, first.stderr()))
+    again = Run(options, ["--replay", "view.jsonl", "view", "--frames", "3", "--screenshot",
+                          "b.png", "--frame-file", "fb.png"], display, work)
+    code = again.finish()
+    check(code == 0, "replay ended with %d:\n%s\n%s" % (code, again.stdout(), again.stderr()))
+    # Live frames are not kept in a recording (the recorder keeps the frames
+    # that waits complete); the replay must take the same calls, show as many
+    # frames in a window of the same size and end without a divergence.
+    check("3 frames shown" in again.stdout(), "the replay showed another number of frames:\n"
+          + again.stdout())
+    _, placed_a, _ = screenshot_area(first, work)
+    _, placed_b, _ = screenshot_area(again, work)
+    check(placed_a == placed_b, "the replay placed the frame at %s, the recorded run at %s"
+          % (placed_b, placed_a))
+
+
+def no_display(options, display, work):
+    run = Run(options, BOARDS["8"] + ["view", "--frames", "1"], None, work)
+    code = run.finish()
+    check(code == 1, "without a display view ended with %d, not 1" % code)
+    check("the viewer has no display" in run.stderr(), "no sentence:\n" + run.stderr())
+
+
+CASES = {name: (lambda n: lambda o, d, w: shot_case(o, d, w, n))(name) for name in SCREENSHOTS}
+CASES.update({name: (lambda n: lambda o, d, w: fault_case(o, d, w, n))(name) for name in FAULTS})
+CASES.update({
+    "key_eight_bit": key_eight_bit,
+    "key_freeze": key_freeze,
+    "key_save": key_save,
+    "key_integrate": key_integrate,
+    "other_library": other_library,
+    "replay": replay,
+})
+NO_DISPLAY = {"no_display": no_display}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--acqhost", required=True)
+    parser.add_argument("--wine-run")
+    parser.add_argument("--other-plugin")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    if options.list:
+        print(";".join(sorted(CASES) + sorted(NO_DISPLAY)))
+        return 0
+    if options.case not in CASES and options.case not in NO_DISPLAY:
+        print("unknown case %s" % options.case, file=sys.stderr)
+        return 2
+    shutil.rmtree(options.work, ignore_errors=True)
+    os.makedirs(options.work)
+    display = None
+    try:
+        if options.case in NO_DISPLAY:
+            NO_DISPLAY[options.case](options, None, options.work)
+        else:
+            display = Display()
+            CASES[options.case](options, display, options.work)
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        return SKIP
+    except Failure as failure:
+        print("FAILED %s: %s" % (options.case, failure))
+        return 1
+    finally:
+        if display is not None:
+            display.close()
+    print("passed %s" % options.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
