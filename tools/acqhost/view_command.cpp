@@ -3,6 +3,8 @@
 
 #include "tools/acqhost/view_command.h"
 
+#include <stdio.h>
+
 #include <CLI/CLI.hpp>
 
 #include "tools/acqhost/limits.h"
@@ -22,6 +24,18 @@ const char kViewKeys[] =
     "  f           fit the frame to the window or show it 1:1\n"
     "  arrow keys  pan (1:1)\n"
     "  q, Esc      end\n";
+
+bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height) {
+    unsigned w = 0, h = 0;
+    char tail = 0;
+    if (sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 16384 ||
+        h > 16384) {
+        return false;
+    }
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return true;
+}
 
 void AddViewCommand(CLI::App &app, ViewCommand *view) {
     ViewOptions &o = view->options;
@@ -44,7 +58,15 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
         ->check(CLI::Range(1, 256))
         ->capture_default_str();
     c->add_option("--window", o.window,
-                  "the largest frame area, WIDTHxHEIGHT (default 1280x960); larger frames are fit");
+                  "the largest frame area, WIDTHxHEIGHT (default 1280x960); larger frames are fit")
+        ->check(
+            [](const std::string &text) {
+                int32_t w = 0, h = 0;
+                return ParseViewArea(text, &w, &h)
+                           ? std::string()
+                           : "give the frame area as WIDTHxHEIGHT, 16 to 16384 each";
+            },
+            "WIDTHxHEIGHT");
     c->add_flag("--full-range", o.fullRange, "start with the full range of the depth (key r)");
     c->add_flag("--histogram", o.histogram, "start with the histogram shown (key h)");
     c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");

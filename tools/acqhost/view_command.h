@@ -35,6 +35,9 @@ struct ViewCommand {
 // The keys of the window, one per line, for --help and the README.
 extern const char kViewKeys[];
 
+// --window's WIDTHxHEIGHT, each from 16 to 16384; false when it is not one.
+bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height);
+
 // Adds view to the command line.
 void AddViewCommand(CLI::App &app, ViewCommand *view);
 

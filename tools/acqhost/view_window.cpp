@@ -71,18 +71,6 @@ std::string Format(const char *format, ...) {
     return text;
 }
 
-bool ParseArea(const std::string &text, int32_t *width, int32_t *height) {
-    unsigned w = 0, h = 0;
-    char tail = 0;
-    if (sscanf(text.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 16384 ||
-        h > 16384) {
-        return false;
-    }
-    *width = static_cast<int32_t>(w);
-    *height = static_cast<int32_t>(h);
-    return true;
-}
-
 class Viewer;
 Viewer *integrating = nullptr;  // the viewer whose integration reports progress
 
@@ -256,10 +244,7 @@ bool Viewer::OpenWindow() {
             "or SDL_VIDEODRIVER=offscreen to draw off screen)");
     }
     int32_t areaWidth = 1280, areaHeight = 960;
-    if (!options_.window.empty() && !ParseArea(options_.window, &areaWidth, &areaHeight)) {
-        return FieldSession::Fail("--window " + options_.window +
-                                  ": give the frame area as WIDTHxHEIGHT, 16 to 16384 each");
-    }
+    if (!options_.window.empty()) ParseViewArea(options_.window, &areaWidth, &areaHeight);
     areaWidth = std::max(std::min(width_, areaWidth), kNarrowestWindow);
     areaHeight = std::max(std::min(height_, areaHeight), 16);
     window_ = SDL_CreateWindow("acqhost view", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
