@@ -27,5 +27,6 @@ foreach(case IN LISTS VIEW_TEST_CASES)
     COMMAND ${VIEW_TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/view/view_test.py
             --acqhost $<TARGET_FILE:acqhost> ${view_wine} ${view_other}
             --work ${CMAKE_CURRENT_BINARY_DIR}/${VIEW_TEST_PREFIX}-${case} ${case})
-  set_tests_properties(${VIEW_TEST_PREFIX}_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  set_tests_properties(${VIEW_TEST_PREFIX}_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/view/lsan.supp:print_suppressions=0")
 endforeach()

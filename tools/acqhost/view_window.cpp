@@ -84,7 +84,9 @@ class Viewer {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
-        if (sdl_) SDL_Quit();
+        // SDL_Quit is left out on purpose: it unloads the window system's
+        // libraries, and what they leave behind then shows up in the leak
+        // checker without a name, mixed with ours. The process ends next.
     }
 
     int Run();
@@ -116,7 +118,6 @@ class Viewer {
     const GlobalOptions &global_;
     const ViewOptions &options_;
     FieldSession session_;
-    bool sdl_ = false;
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;
@@ -228,10 +229,13 @@ bool Viewer::MakeLiveImage() {
 
 bool Viewer::OpenWindow() {
     SDL_SetMainReady();
+    // The software renderer draws into the window's own surface (shared
+    // memory on X11) rather than through an OpenGL texture, unless
+    // SDL_FRAMEBUFFER_ACCELERATION says otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return FieldSession::Fail(std::string("the viewer has no display: ") + SDL_GetError());
     }
-    sdl_ = true;
     // Without a display SDL falls back to drawing off screen, where no one
     // would see the frames; that is taken only when asked for by name.
     const char *driver = SDL_GetCurrentVideoDriver();
