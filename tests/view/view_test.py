@@ -252,12 +252,16 @@ def screenshot_area(run, work):
     return area, (x, y, w, h, sx, sy, sw, sh), image
 
 
-def compare(shown, expected, placement, tolerance, what):
+def compare(shown, expected, placement, tolerance, what, leave_out=None):
+    """leave_out: a window rectangle (x0, y0, x1, y1) not compared."""
     x, y, w, h, sx, sy, sw, sh = placement
     worst = (0, None)
     for dy in range(h):
         fy = sy + dy * sh // h
         for dx in range(w):
+            if leave_out and leave_out[0] <= x + dx < leave_out[2] and \
+                    leave_out[1] <= y + dy < leave_out[3]:
+                continue
             fx = sx + dx * sw // w
             got = shown[dy][dx]
             want = expected[fy][fx]
@@ -303,26 +307,48 @@ SCREENSHOTS = {
     "shot12_fit": (["--depth", "12", "--width", "1200", "--height", "900"],
                    ["--window", "300x200"], None),
     "shot8_view": (BOARDS["12"], ["--eight-bit"], None),
+    # The README's picture: a noisy moving 12-bit board with its histogram.
+    "shot12_histogram": (["--depth", "12", "--width", "320", "--height", "240", "--pattern",
+                          "moving", "--noise", "300"], ["--histogram"], None),
 }
+
+STATUS_HEIGHT = 5 * 10 + 4
+
+
+def histogram_box(image):
+    """Where the histogram is drawn: the lower left of the frame area."""
+    width, height = image.size
+    area_height = height - STATUS_HEIGHT
+    w, h = min(256, width - 8), min(64, area_height - 8)
+    return (4, height - h - 4, 4 + w, height - 4)
 
 
 def shot_case(options, display, work, name):
     board, flags, full = SCREENSHOTS[name]
-    run = Run(options, board + ["view", "--frames", "4", "--screenshot", "shot.png",
+    frames = "40" if "--histogram" in flags else "4"
+    run = Run(options, board + ["view", "--frames", frames, "--screenshot", "shot.png",
                                 "--frame-file", "frame.png"] + flags, display, work)
     code = run.finish()
     check(code == 0, "exit %d; output:\n%s\n%s" % (code, run.stdout(), run.stderr()))
-    check(re.search(r"4 frames shown", run.stdout()), "no 4 frames shown:\n" + run.stdout())
-    area, placement, _ = screenshot_area(run, work)
+    check(re.search(r"\b%s frames shown" % frames, run.stdout()),
+          "not %s frames shown:\n%s" % (frames, run.stdout()))
+    area, placement, image = screenshot_area(run, work)
+    leave_out = None
+    if "--histogram" in flags:
+        leave_out = histogram_box(image)
+        pixels = image.load()
+        bars = sum(1 for xx in range(leave_out[0], leave_out[2])
+                   for yy in range(leave_out[1], leave_out[3]) if pixels[xx, yy] == (64, 192, 255))
+        check(bars > 500, "the histogram shows %d bar pixels" % bars)
     if name.endswith("_fit"):
         check(placement[4:] == (0, 0, 1200, 900) and placement[2] <= 300,
               "the 1200 x 900 frame is not fit whole into 300 x 200: %s" % (placement,))
     else:
         check(placement[2:4] == placement[6:8],
               "a frame that fits is not shown 1:1: %s" % (placement,))
-    tolerance = 1 if name in ("shot10", "shot12", "shot12_full", "shot16", "shot12_fit") else 0
+    tolerance = 0 if name in ("shot8", "shot24", "shot32", "shot8_view") else 1
     compare(area, levelled(os.path.join(work, "frame.png"), full), placement, tolerance,
-            "the window against the frame delivered")
+            "the window against the frame delivered", leave_out)
 
 
 def key_eight_bit(options, display, work):

@@ -4,7 +4,7 @@
 # built; VIEW_TEST_PREFIX names the entries, VIEW_TEST_WINE_RUN (if set) runs
 # acqhost.exe under Wine.
 set(VIEW_TEST_CASES
-  shot8 shot10 shot12 shot12_full shot16 shot24 shot32 shot12_fit shot8_view
+  shot8 shot10 shot12 shot12_full shot16 shot24 shot32 shot12_fit shot8_view shot12_histogram
   key_eight_bit key_freeze key_save key_integrate
   fault_access fault_inquiry
   replay)

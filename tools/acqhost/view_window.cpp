@@ -310,7 +310,10 @@ void Viewer::Copy() {
         frameNumber_ = static_cast<uint32_t>(shown_);
     }
     haveNumber_ = true;
+    // The frame's figures and levels count as displaying.
+    const Clock::time_point measured = Clock::now();
     TakeFrame(liveImage_);
+    displayTime_ += Clock::now() - measured;
 }
 
 void Viewer::Freeze(bool freeze) {
@@ -497,7 +500,14 @@ void Viewer::HandleEvents() {
 void Viewer::UpdateRates() {
     const Clock::time_point now = Clock::now();
     const double elapsed = Seconds(now - markTime_);
-    if (elapsed < 0.5) return;
+    if (elapsed < 0.5) {
+        // Until the first half second has passed: the rates so far.
+        if (markShown_ == 0 && shown_ > 1 && elapsed > 0) {
+            displayFps_ = static_cast<double>(shown_ - 1) / elapsed;
+            if (stamped_) boardFps_ = static_cast<double>(boardFrames_ - 1) / elapsed;
+        }
+        return;
+    }
     displayFps_ = static_cast<double>(shown_ - markShown_) / elapsed;
     boardFps_ = stamped_ ? static_cast<double>(boardFrames_ - markBoardFrames_) / elapsed : -1;
     if (frozen_) boardFps_ = stamped_ ? 0 : -1;
