@@ -122,15 +122,23 @@ class Run:
     def key(self, name):
         """Sends one key to the viewer's window (found by its title)."""
         env = dict(os.environ, DISPLAY=self.display.name)
-        if self.window is None:
-            found = subprocess.run(["xdotool", "search", "--sync", "--name", "acqhost view"],
-                                   env=env, capture_output=True, text=True, timeout=WAIT)
-            ids = found.stdout.split()
-            check(found.returncode == 0 and ids, "xdotool found no window named acqhost view")
-            self.window = ids[0]
-        sent = subprocess.run(["xdotool", "key", "--window", self.window, name], env=env,
-                              capture_output=True, text=True, timeout=WAIT)
-        check(sent.returncode == 0, "xdotool key %s failed: %s" % (name, sent.stderr))
+        for attempt in range(2):
+            if self.window is None:
+                found = subprocess.run(
+                    ["xdotool", "search", "--sync", "--onlyvisible", "--name", "acqhost view"],
+                    env=env, capture_output=True, text=True, timeout=WAIT)
+                ids = found.stdout.split()
+                check(found.returncode == 0 and ids, "xdotool found no window named acqhost view")
+                self.window = ids[-1]
+            sent = subprocess.run(["xdotool", "key", "--window", self.window, name], env=env,
+                                  capture_output=True, text=True, timeout=WAIT)
+            if sent.returncode == 0:
+                return
+            # The window found first may have been one SDL replaced; look again.
+            self.window = None
+        check(False, "xdotool key %s failed: %s (the viewer %s)"
+              % (name, sent.stderr.strip(), "runs" if self.process.poll() is None
+                 else "ended with %d" % self.process.returncode))
 
     def finish(self):
         """Waits for the end; the exit code."""
@@ -432,6 +440,45 @@ def key_integrate(options, display, work):
     check((width, height) == (160, 96), "the mean is %d x %d" % (width, height))
 
 
+def key_board(options, display, work):
+    # The simulated board's dialog, unscripted, is cancelled: code 21
+    # answers 0 and the board stays; live acquisition goes on.
+    run = Run(options, ["--trace"] + BOARDS["8"] + ["view", "--rate", "30"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("b")
+    run.wait_for(r"code 21 answered 0: the dialog was cancelled or its board did not open")
+    time.sleep(0.3)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    after = run.stderr().split("trace plugin  AcqControl(0x15, 0,", 1)
+    check(len(after) == 2, "the trace shows no AcqControl(0x15, 0, ...)")
+    check("trace plugin  AcqStart()" in after[1] and "trace plugin  AcqGetImage(" in after[1],
+          "live acquisition did not go on after the dialog")
+
+
+def key_pan(options, display, work):
+    # A 1200 x 900 frame in a 480 x 200 area: f shows it 1:1, two steps
+    # right pan by 2 x 480 / 8 pixels.
+    run = Run(options, ["--depth", "12", "--width", "1200", "--height", "900", "view", "--rate",
+                        "30", "--window", "480x200", "--screenshot", "shot.png", "--frame-file",
+                        "frame.png"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("f")
+    run.wait_for(r"^view: 1:1$")
+    run.key("Right")
+    run.key("Right")
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    area, placement, _ = screenshot_area(run, work)
+    check(placement[4:] == (120, 0, 480, 200),
+          "after f and two steps right the window shows frame pixels %s" % (placement[4:],))
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 1,
+            "the panned window against the frame")
+
+
 FAULTS = {
     # the fourth image access refused: AcqGetImage answers -998
     "fault_access": ("HostOpenAccess:4", r"AcqGetImage answered -998"),
@@ -506,6 +553,8 @@ CASES.update({
     "key_freeze": key_freeze,
     "key_save": key_save,
     "key_integrate": key_integrate,
+    "key_board": key_board,
+    "key_pan": key_pan,
     "other_library": other_library,
     "replay": replay,
 })

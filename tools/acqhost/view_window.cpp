@@ -101,6 +101,7 @@ class Viewer {
     void HandleEvents();
     void OnKey(SDL_Keycode key);
     void Freeze(bool freeze);
+    void Start();
     void SwitchEightBit();
     void SwitchTrigger();
     void Integrate();
@@ -316,6 +317,17 @@ void Viewer::Copy() {
     displayTime_ += Clock::now() - measured;
 }
 
+// AcqStart; the board shows a refused command, which is said here too.
+void Viewer::Start() {
+    const size_t before = session_.Shown();
+    session_.plugin().AcqStart();
+    if (session_.Shown() != before) {
+        Error(
+            "live acquisition did not start: the board reported an error (shown on standard "
+            "error)");
+    }
+}
+
 void Viewer::Freeze(bool freeze) {
     if (freeze == frozen_) return;
     frozen_ = freeze;
@@ -324,8 +336,8 @@ void Viewer::Freeze(bool freeze) {
         Message(Format("frozen at frame %u (AcqFreeze)", frameNumber_));
     } else {
         shownImage_ = liveImage_;
-        session_.plugin().AcqStart();
         Message("live again (AcqStart)");
+        Start();
     }
 }
 
@@ -393,10 +405,7 @@ void Viewer::Integrate() {
             Format("the mean of %d frames (AcqAdd), shown until space", static_cast<int>(frames)));
         return;
     }
-    if (wasLive)
-        session_.plugin().AcqStart();
-    else
-        frozen_ = true;
+    if (wasLive) Start();
 }
 
 void Viewer::SelectBoard() {
@@ -419,7 +428,7 @@ void Viewer::SelectBoard() {
         Message(Format("code 21 answered %d: the dialog was cancelled or its board did not open",
                        static_cast<int>(result)));
     }
-    if (!frozen_) session_.plugin().AcqStart();
+    if (!frozen_) Start();
 }
 
 bool Viewer::WriteFrame(const std::string &path, const char *what) {
@@ -659,7 +668,7 @@ int Viewer::Run() {
     Say("live: %d x %d, %d bits%s; frame numbers %s", static_cast<int>(width_),
         static_cast<int>(height_), static_cast<int>(depth_), eightBit_ ? " (8-bit view)" : "",
         stamped_ ? "from the board's stamps" : "counted by the viewer (no stamps read)");
-    session_.plugin().AcqStart();
+    Start();
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(options_.rate > 0 ? 1.0 / options_.rate : 0.0));
     Clock::time_point next = Clock::now();
