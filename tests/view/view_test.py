@@ -440,6 +440,23 @@ def key_integrate(options, display, work):
     check((width, height) == (160, 96), "the mean is %d x %d" % (width, height))
 
 
+def key_integrate_cancel(options, display, work):
+    # 200 frames of a board at 100 frames per second: q in the middle
+    # cancels the integration through its progress answer, and the viewer
+    # goes on until the next q.
+    run = Run(options, ["--fps", "100"] + BOARDS["8"] + ["view", "--rate", "30", "--integrate",
+                                                         "200"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("i")
+    run.wait_for(r"integrating 200 frames")
+    time.sleep(0.5)
+    run.key("q")
+    run.wait_for(r"^view: integration cancelled$")
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+
+
 def key_board(options, display, work):
     # The simulated board's dialog, unscripted, is cancelled: code 21
     # answers 0 and the board stays; live acquisition goes on.
@@ -553,6 +570,7 @@ CASES.update({
     "key_freeze": key_freeze,
     "key_save": key_save,
     "key_integrate": key_integrate,
+    "key_integrate_cancel": key_integrate_cancel,
     "key_board": key_board,
     "key_pan": key_pan,
     "other_library": other_library,

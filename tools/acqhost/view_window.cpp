@@ -81,6 +81,8 @@ class Viewer {
     Viewer(const Viewer &) = delete;
     Viewer &operator=(const Viewer &) = delete;
     ~Viewer() {
+        if (liveImage_ >= 0) simhost_delete_image(liveImage_);
+        if (meanImage_ >= 0) simhost_delete_image(meanImage_);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -90,7 +92,7 @@ class Viewer {
     }
 
     int Run();
-    int32_t OnProgress(int32_t code, int32_t a);
+    int32_t OnProgress(int32_t code, int32_t a, int32_t b);
 
   private:
     bool Setup();
@@ -165,12 +167,13 @@ class Viewer {
     Clock::time_point titleTime_;
 
     // An integration under way.
-    int32_t progressMaximum_ = 0, progressPosition_ = 0;
+    bool integrating_ = false;
+    int32_t progressMaximum_ = 0, progressPosition_ = 0, progressCalls_ = 0;
     bool cancelIntegration_ = false;
 };
 
-int32_t CAPTFG_CALL ViewProgress(int32_t code, int32_t a, int32_t, int32_t) {
-    return integrating != nullptr ? integrating->OnProgress(code, a) : 0;
+int32_t CAPTFG_CALL ViewProgress(int32_t code, int32_t a, int32_t b, int32_t) {
+    return integrating != nullptr ? integrating->OnProgress(code, a, b) : 0;
 }
 
 void Viewer::Error(const std::string &sentence) {
@@ -223,7 +226,9 @@ bool Viewer::MakeLiveImage() {
         return FieldSession::Fail("the host image library did not create the " + size +
                                   " image the frames are copied into");
     }
-    session_.Own(image);
+    // The image it replaces (after a switch of the view or of the board)
+    // goes at once: frames can be large.
+    if (liveImage_ >= 0) simhost_delete_image(liveImage_);
     liveImage_ = image;
     return true;
 }
@@ -365,10 +370,14 @@ void Viewer::SwitchTrigger() {
                    static_cast<int>(before)));
 }
 
-int32_t Viewer::OnProgress(int32_t code, int32_t a) {
-    if (code == kProgressRange) progressMaximum_ = a;
-    if (code == kProgressPosition) progressPosition_ = a;
+// AcqAdd's progress: the range (to frames + lines) in b, then a position
+// after every frame and every output line. Between them the window is kept
+// alive; q or Esc answers a cancel.
+int32_t Viewer::OnProgress(int32_t code, int32_t a, int32_t b) {
+    if (code == kProgressRange) progressMaximum_ = b;
     if (code != kProgressPosition) return 0;
+    progressPosition_ = a;
+    progressCalls_ += 1;
     HandleEvents();
     Draw(false);
     return cancelIntegration_ ? kProgressCancel : 0;
@@ -381,29 +390,34 @@ void Viewer::Integrate() {
     ProgressHook hook{&ViewProgress, 0};
     progressMaximum_ = 0;
     progressPosition_ = 0;
+    progressCalls_ = 0;
     cancelIntegration_ = false;
     integrating = this;
-    message_ = Format("integrating %d frames (q or Esc cancels)", static_cast<int>(frames));
+    integrating_ = true;
+    Message(Format("integrating %d frames (q or Esc cancels)", static_cast<int>(frames)));
     const size_t before = session_.Shown();
     const int32_t id = session_.plugin().AcqAdd(frames, frames, &hook);
     integrating = nullptr;
-    progressMaximum_ = 0;
-    if (id >= 0) session_.Own(id);
-    if (cancelIntegration_) {
-        quit_ = false;
-        Message("integration cancelled");
-    } else if (id < 0) {
-        Error(id == kResultTooManyFrames ? CannotIntegrateSentence(frames, SampleDepth())
-                                         : IntegrationResultSentence(id));
-    } else if (session_.Shown() != before) {
-        Error("the integration failed: the board reported an error (shown on standard error)");
-    } else {
+    integrating_ = false;
+    const bool quiet = session_.Shown() == before;
+    if (id >= 0 && !cancelIntegration_ && quiet) {
+        if (meanImage_ >= 0) simhost_delete_image(meanImage_);
         meanImage_ = id;
         frozen_ = true;
         TakeFrame(meanImage_);
         Message(
             Format("the mean of %d frames (AcqAdd), shown until space", static_cast<int>(frames)));
         return;
+    }
+    // A result not shown is not kept.
+    if (id >= 0) simhost_delete_image(id);
+    if (cancelIntegration_) {
+        Message("integration cancelled");
+    } else if (id < 0) {
+        Error(id == kResultTooManyFrames ? CannotIntegrateSentence(frames, SampleDepth())
+                                         : IntegrationResultSentence(id));
+    } else {
+        Error("the integration failed: the board reported an error (shown on standard error)");
     }
     if (wasLive) Start();
 }
@@ -457,7 +471,7 @@ void Viewer::Save() {
 }
 
 void Viewer::OnKey(SDL_Keycode key) {
-    if (progressMaximum_ > 0) {
+    if (integrating_) {
         // Within an integration only the cancel keys count.
         if (key == SDLK_q || key == SDLK_ESCAPE) cancelIntegration_ = true;
         return;
@@ -498,7 +512,7 @@ void Viewer::HandleEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) {
-            if (progressMaximum_ > 0) cancelIntegration_ = true;
+            if (integrating_) cancelIntegration_ = true;
             quit_ = true;
         } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
             OnKey(event.key.keysym.sym);
@@ -552,14 +566,18 @@ void Viewer::DrawStatus(uint32_t *pixels, int32_t pitch, int32_t width) {
             Format(" | levels %s %u-%u", fullRange_ ? "full" : "auto", levels_.low, levels_.high);
     }
     std::string line4 = message_;
-    if (progressMaximum_ > 0) {
-        const int32_t done = std::min(progressPosition_, progressMaximum_);
+    if (integrating_) {
+        const int32_t frames = options_.integrateFrames;
+        const int32_t maximum = std::max(progressMaximum_, 1);
+        const int32_t done = std::clamp(progressPosition_, 0, maximum);
         const int bar = 20;
-        const int filled = static_cast<int>(int64_t{done} * bar / progressMaximum_);
+        const int filled = static_cast<int>(int64_t{done} * bar / maximum);
         line4 = "integrating [" + std::string(static_cast<size_t>(filled), '#') +
-                std::string(static_cast<size_t>(bar - filled), '.') +
-                Format("] %d of %d (q cancels)", static_cast<int>(done),
-                       static_cast<int>(progressMaximum_));
+                std::string(static_cast<size_t>(bar - filled), '.') + "] " +
+                (progressCalls_ <= frames
+                     ? Format("frame %d of %d (q cancels)", static_cast<int>(progressCalls_),
+                              static_cast<int>(frames))
+                     : std::string("dividing the sums"));
     }
     // A failure stays in sight for the rest of the run.
     const std::string line5 =
