@@ -14,6 +14,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -457,6 +458,17 @@ def key_integrate_cancel(options, display, work):
     check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
 
 
+def interrupt(options, display, work):
+    # Ctrl-C (SIGINT) in the terminal ends the view as q does.
+    run = Run(options, BOARDS["8"] + ["view", "--rate", "30"], display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.process.send_signal(signal.SIGINT)
+    code = run.finish()
+    check(code == 0, "Ctrl-C ended the view with %d:\n%s" % (code, run.stderr()))
+    check(re.search(r"frames? shown in", run.stdout()), "no summary after Ctrl-C")
+
+
 def key_board(options, display, work):
     # The simulated board's dialog, unscripted, is cancelled: code 21
     # answers 0 and the board stays; live acquisition goes on.
@@ -572,6 +584,7 @@ CASES.update({
     "key_integrate": key_integrate,
     "key_integrate_cancel": key_integrate_cancel,
     "key_board": key_board,
+    "interrupt": interrupt,
     "key_pan": key_pan,
     "other_library": other_library,
     "replay": replay,

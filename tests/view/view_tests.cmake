@@ -14,8 +14,9 @@ if(TARGET CAPTFGNT_other_board)
   set(view_other --other-plugin $<TARGET_FILE:CAPTFGNT_other_board>)
 endif()
 if(NOT VIEW_TEST_WINE_RUN)
-  # Without a display at all: a sentence, exit 1 (Wine needs a display itself).
-  list(APPEND VIEW_TEST_CASES no_display)
+  # Without a display at all: a sentence, exit 1 (Wine needs a display
+  # itself); and Ctrl-C, a signal to the process, which Wine's does not pass on.
+  list(APPEND VIEW_TEST_CASES no_display interrupt)
 endif()
 set(view_wine "")
 if(VIEW_TEST_WINE_RUN)

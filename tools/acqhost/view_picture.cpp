@@ -4,7 +4,10 @@
 
 #include "tools/acqhost/view_picture.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "simulator/host/simhost_control.h"
 
@@ -43,25 +46,40 @@ bool ViewFrameFromHostImage(int32_t id, ViewFrame *frame, std::string *error) {
     return true;
 }
 
+namespace {
+
+// One row's lowest, highest and sum: plain loops the compiler vectorises.
+template <typename T>
+void MeasureRow(const T *row, size_t count, uint32_t *low, uint32_t *high, uint64_t *sum) {
+    T rowLow = std::numeric_limits<T>::max(), rowHigh = 0;
+    uint32_t rowSum = 0;  // at most 65535 x 65535 per row: fits 32 bits
+    for (size_t x = 0; x < count; ++x) {
+        rowLow = std::min(rowLow, row[x]);
+        rowHigh = std::max(rowHigh, row[x]);
+        rowSum += row[x];
+    }
+    *low = std::min<uint32_t>(*low, rowLow);
+    *high = std::max<uint32_t>(*high, rowHigh);
+    *sum += rowSum;
+}
+
+}  // namespace
+
 FrameFigures MeasureFrame(const ViewFrame &f) {
     FrameFigures figures;
     if (f.width <= 0 || f.height <= 0) return figures;
     uint32_t low = 0xFFFFFFFFu, high = 0;
     uint64_t sum = 0;
-    const int32_t samples = f.bytesPerPixel == 3 ? f.width * 3 : f.width;
-    const uint32_t step = f.bytesPerPixel == 3 ? 1 : f.bytesPerPixel;
+    const size_t samples = static_cast<size_t>(f.width) * (f.bytesPerPixel == 3 ? 3 : 1);
+    std::vector<uint16_t> words(f.bytesPerPixel == 2 ? samples : 0);
     for (const uint8_t *row : f.rows) {
-        uint32_t rowLow = 0xFFFFFFFFu, rowHigh = 0;
-        uint64_t rowSum = 0;
-        for (int32_t x = 0; x < samples; ++x) {
-            const uint32_t v = Sample(row, x, step);
-            rowLow = std::min(rowLow, v);
-            rowHigh = std::max(rowHigh, v);
-            rowSum += v;
+        if (f.bytesPerPixel == 2) {
+            // The host image's rows need not be aligned for words.
+            memcpy(words.data(), row, samples * 2);
+            MeasureRow(words.data(), samples, &low, &high, &sum);
+        } else {
+            MeasureRow(row, samples, &low, &high, &sum);
         }
-        low = std::min(low, rowLow);
-        high = std::max(high, rowHigh);
-        sum += rowSum;
     }
     figures.low = low;
     figures.high = high;
