@@ -73,15 +73,103 @@ class Display:
             self.process.kill()
 
 
+class SharedDisplay:
+    """Under Wine: the Xvfb the fixture started for every run of the build
+    (a Wine prefix's desktop stays on the display it was started on)."""
+
+    def __init__(self, wine_dir):
+        path = os.path.join(wine_dir, "display")
+        if not os.path.exists(path):
+            raise Skip("no display was set up (Xvfb or xdotool is missing)")
+        with open(path) as f:
+            self.name = f.read().strip()
+
+    def close(self):
+        pass
+
+
+def setup_wine(wine_dir):
+    """The fixture: one Xvfb and one Wine prefix of this build's own."""
+    os.makedirs(wine_dir, exist_ok=True)
+    cleanup_wine(wine_dir)
+    if shutil.which("Xvfb") is None or shutil.which("xdotool") is None:
+        print("no Xvfb or xdotool: the viewer's runs under Wine are skipped")
+        return 0
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+         "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        print("Xvfb did not start")
+        return 1
+    with open(os.path.join(wine_dir, "xvfb.pid"), "w") as f:
+        f.write(str(server.pid))
+    name = ":" + number.strip().decode()
+    env = dict(os.environ, DISPLAY=name, WINEPREFIX=os.path.join(wine_dir, "prefix"),
+               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-u"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    # Until the prefix is complete and its server has gone: the runs then
+    # start alike on a settled prefix.
+    subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    with open(os.path.join(wine_dir, "display"), "w") as f:
+        f.write(name)
+    print("display %s, Wine prefix %s" % (name, env["WINEPREFIX"]))
+    return 0
+
+
+def cleanup_wine(wine_dir):
+    prefix = os.path.join(wine_dir, "prefix")
+    if os.path.isdir(prefix) and shutil.which("wineserver"):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in ("display",):
+        if os.path.exists(os.path.join(wine_dir, name)):
+            os.remove(os.path.join(wine_dir, name))
+    pid_file = os.path.join(wine_dir, "xvfb.pid")
+    if os.path.exists(pid_file):
+        with open(pid_file) as f:
+            pid = int(f.read().strip() or 0)
+        os.remove(pid_file)
+        if pid > 0:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    return 0
+
+
 # --- one run of the viewer ----------------------------------------------------
 
 class Run:
     """acqhost started with its output followed line by line."""
 
+    count = 0
+
     def __init__(self, options, args, display, work):
+        # Each run's window has a title of its own: under Wine the runs share
+        # one display.
+        Run.count += 1
+        self.title = "acqhost view %s %d" % (options.case, Run.count)
+        if "view" in args:
+            at = args.index("view") + 1
+            args = args[:at] + ["--title", self.title] + args[at:]
         self.command = ([options.wine_run] if options.wine_run else []) + [options.acqhost] + args
+        self.wine = bool(options.wine_run)
         env = dict(os.environ)
         env["SDL_RENDER_DRIVER"] = "software"
+        if options.wine_dir:
+            env["WINEPREFIX"] = os.path.join(options.wine_dir, "prefix")
         if display is None:
             env.pop("DISPLAY", None)
         else:
@@ -126,13 +214,22 @@ class Run:
         for attempt in range(2):
             if self.window is None:
                 found = subprocess.run(
-                    ["xdotool", "search", "--sync", "--onlyvisible", "--name", "acqhost view"],
+                    ["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                     "^%s(:|$)" % self.title],
                     env=env, capture_output=True, text=True, timeout=WAIT)
                 ids = found.stdout.split()
-                check(found.returncode == 0 and ids, "xdotool found no window named acqhost view")
+                check(found.returncode == 0 and ids, "xdotool found no window " + self.title)
                 self.window = ids[-1]
-            sent = subprocess.run(["xdotool", "key", "--window", self.window, name], env=env,
-                                  capture_output=True, text=True, timeout=WAIT)
+            if self.wine:
+                # Wine takes keys from the window that has the focus (the
+                # runs that send keys hold a lock, so the focus stays).
+                subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=env,
+                               capture_output=True, timeout=WAIT)
+                sent = subprocess.run(["xdotool", "key", name], env=env, capture_output=True,
+                                      text=True, timeout=WAIT)
+            else:
+                sent = subprocess.run(["xdotool", "key", "--window", self.window, name],
+                                      env=env, capture_output=True, text=True, timeout=WAIT)
             if sent.returncode == 0:
                 return
             # The window found first may have been one SDL replaced; look again.
@@ -416,7 +513,7 @@ def key_save(options, display, work):
     run.key("q")
     code = run.finish()
     check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
-    path = os.path.join(work, path)
+    path = os.path.join(work, path.replace("\\", "/"))
     check(os.path.dirname(path).endswith("saved"), "s wrote outside --save-dir: " + path)
     if shutil.which("pngcheck"):
         checked = subprocess.run(["pngcheck", path], capture_output=True, text=True)
@@ -594,13 +691,20 @@ NO_DISPLAY = {"no_display": no_display}
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--acqhost", required=True)
+    parser.add_argument("--acqhost")
     parser.add_argument("--wine-run")
     parser.add_argument("--other-plugin")
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--wine-dir", help="the fixture's folder: display and Wine prefix")
+    parser.add_argument("--setup-wine", action="store_true")
+    parser.add_argument("--cleanup-wine", action="store_true")
+    parser.add_argument("--work")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("case", nargs="?")
     options = parser.parse_args()
+    if options.setup_wine:
+        return setup_wine(options.wine_dir)
+    if options.cleanup_wine:
+        return cleanup_wine(options.wine_dir)
     if options.list:
         print(";".join(sorted(CASES) + sorted(NO_DISPLAY)))
         return 0
@@ -614,7 +718,7 @@ def main():
         if options.case in NO_DISPLAY:
             NO_DISPLAY[options.case](options, None, options.work)
         else:
-            display = Display()
+            display = SharedDisplay(options.wine_dir) if options.wine_dir else Display()
             CASES[options.case](options, display, options.work)
     except Skip as skip:
         print("skipped: %s" % skip)

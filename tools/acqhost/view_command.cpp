@@ -67,6 +67,10 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
                            : "give the frame area as WIDTHxHEIGHT, 16 to 16384 each";
             },
             "WIDTHxHEIGHT");
+    c->add_option("--title", o.title,
+                  "the window's title, which the first status line follows (to tell windows "
+                  "apart)")
+        ->capture_default_str();
     c->add_flag("--full-range", o.fullRange, "start with the full range of the depth (key r)");
     c->add_flag("--histogram", o.histogram, "start with the histogram shown (key h)");
     c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");

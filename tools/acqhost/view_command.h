@@ -21,10 +21,11 @@ struct ViewOptions {
     double rate = 60;              // display frames per second at most; 0: as fast as it can
     int32_t integrateFrames = 16;  // what 'i' integrates
     std::string window;            // "WxH": the largest frame area; default 1280x960
-    bool fullRange = false;        // start with the depth's full range instead of auto levels
-    bool histogram = false;        // start with the histogram shown
-    bool eightBit = false;         // start in the 8-bit view
-    bool externalTrigger = false;  // start with the external trigger on
+    std::string title = "acqhost view";  // the window's title, before the status
+    bool fullRange = false;              // start with the depth's full range instead of auto levels
+    bool histogram = false;              // start with the histogram shown
+    bool eightBit = false;               // start in the 8-bit view
+    bool externalTrigger = false;        // start with the external trigger on
 };
 
 struct ViewCommand {

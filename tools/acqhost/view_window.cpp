@@ -257,8 +257,9 @@ bool Viewer::OpenWindow() {
     if (!options_.window.empty()) ParseViewArea(options_.window, &areaWidth, &areaHeight);
     areaWidth = std::max(std::min(width_, areaWidth), kNarrowestWindow);
     areaHeight = std::max(std::min(height_, areaHeight), 16);
-    window_ = SDL_CreateWindow("acqhost view", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               areaWidth, areaHeight + kStatusHeight, SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         areaWidth, areaHeight + kStatusHeight, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         return FieldSession::Fail(std::string("cannot open the viewer's window: ") +
                                   SDL_GetError());
@@ -594,7 +595,7 @@ void Viewer::DrawStatus(uint32_t *pixels, int32_t pitch, int32_t width) {
     // is a round trip to the display).
     const Clock::time_point now = Clock::now();
     if (title_.empty() || now - titleTime_ > std::chrono::milliseconds(250)) {
-        title_ = "acqhost view: " + line1;
+        title_ = options_.title + ": " + line1;
         titleTime_ = now;
         SDL_SetWindowTitle(window_, title_.c_str());
     }
