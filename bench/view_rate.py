@@ -6,7 +6,8 @@ anyway (AcqGetImage). Not a test: it prints a table.
 
   bench/view_rate.py [--acqhost PATH] [--wine-run PATH] [--seconds S]
 
-Default acqhost: build/bench/bin/acqhost, else build/native/bin/acqhost.
+Default acqhost: build/bench/bin/acqhost, else build/native/bin/acqhost;
+build/windows/bin/acqhost.exe with --wine-run.
 With --wine-run (tools/wine-run) the Windows acqhost.exe runs under Wine.
 """
 
@@ -51,8 +52,10 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     acqhost = os.path.abspath(options.acqhost) if options.acqhost else None
     if acqhost is None:
-        for build in ("bench", "native"):
-            candidate = os.path.join(root, "build", build, "bin", "acqhost")
+        builds = ("windows",) if options.wine_run else ("bench", "native")
+        for build in builds:
+            candidate = os.path.join(root, "build", build, "bin",
+                                     "acqhost.exe" if options.wine_run else "acqhost")
             if os.path.exists(candidate):
                 acqhost = candidate
                 break
@@ -62,6 +65,11 @@ def main():
     server, display = start_display()
     env = dict(os.environ, DISPLAY=display, SDL_RENDER_DRIVER="software")
     work = tempfile.mkdtemp(prefix="view-rate-")
+    if options.wine_run:
+        # A Wine prefix of its own, whose desktop is on this display.
+        env["WINEPREFIX"] = os.path.join(work, "prefix")
+        for step in (["wineboot", "-u"], ["wineserver", "-w"]):
+            subprocess.run(step, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     print("acqhost view, SDL software renderer under Xvfb, window at most 1280 x 960 "
           "(larger frames fit)%s" % (" under Wine" if options.wine_run else ""))
     print("| frame | bits | display fps | copy ms/frame (AcqGetImage) | display ms/frame |")
@@ -92,6 +100,8 @@ def main():
                              float(found.group(5))))
                     sys.stdout.flush()
     finally:
+        if options.wine_run:
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
         server.terminate()
         server.wait()
         shutil.rmtree(work, ignore_errors=True)
