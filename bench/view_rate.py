@@ -62,6 +62,8 @@ def main():
     if acqhost is None or shutil.which("Xvfb") is None:
         print("needs a built acqhost and Xvfb", file=sys.stderr)
         return 2
+    if options.wine_run:
+        options.wine_run = os.path.abspath(options.wine_run)
     server, display = start_display()
     env = dict(os.environ, DISPLAY=display, SDL_RENDER_DRIVER="software")
     work = tempfile.mkdtemp(prefix="view-rate-")
