@@ -605,6 +605,25 @@ def key_pan(options, display, work):
             "the panned window against the frame")
 
 
+def fault_every_frame(options, display, work):
+    # Every image access refused: one line for the failure, however many
+    # frames fail, and the count in the summary.
+    run = Run(options, ["--fail", "HostOpenAccess"] + BOARDS["8"] + ["view", "--rate", "60",
+                                                                      "--frames", "1"],
+              display, work)
+    run.wait_for(r"^view: error: AcqGetImage answered -998")
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check(code == 1, "ended with %d, not 1" % code)
+    said = run.stderr().count("AcqGetImage answered -998: the host image library refused")
+    check(said == 2, "the failure was said %d times on stderr, not once and in the summary"
+          % said)
+    failed = re.search(r"view: (\d+) steps failed", run.stderr())
+    check(failed and int(failed.group(1)) > 5, "the summary does not count the failed copies:\n"
+          + run.stderr())
+
+
 FAULTS = {
     # the fourth image access refused: AcqGetImage answers -998
     "fault_access": ("HostOpenAccess:4", r"AcqGetImage answered -998"),
@@ -682,6 +701,7 @@ CASES.update({
     "key_integrate_cancel": key_integrate_cancel,
     "key_board": key_board,
     "interrupt": interrupt,
+    "fault_every_frame": fault_every_frame,
     "key_pan": key_pan,
     "other_library": other_library,
     "replay": replay,

@@ -179,6 +179,9 @@ int32_t CAPTFG_CALL ViewProgress(int32_t code, int32_t a, int32_t b, int32_t) {
 void Viewer::Error(const std::string &sentence) {
     failures_ += 1;
     if (firstFailure_.empty()) firstFailure_ = sentence;
+    // A board that fails every frame says so once, not at the display's
+    // rate; the status line counts.
+    if (sentence == error_) return;
     error_ = sentence;
     fprintf(stderr, "acqhost: %s\n", sentence.c_str());
     Say("error: %s", sentence.c_str());
@@ -438,7 +441,10 @@ void Viewer::SelectBoard() {
                            static_cast<int>(width_), static_cast<int>(height_),
                            static_cast<int>(depth_)));
         }
+        // Another board may be open now; its stamps are not looked for.
         haveNumber_ = false;
+        stamped_ = false;
+        boardFps_ = -1;
     } else {
         Message(Format("code 21 answered %d: the dialog was cancelled or its board did not open",
                        static_cast<int>(result)));
