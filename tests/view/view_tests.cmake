@@ -5,7 +5,7 @@
 # acqhost.exe under Wine.
 set(VIEW_TEST_CASES
   shot8 shot10 shot12 shot12_full shot16 shot24 shot32 shot12_fit shot8_view shot12_histogram
-  key_eight_bit key_freeze key_save key_integrate key_integrate_cancel key_board key_pan
+  key_eight_bit key_freeze key_save key_save_tiff key_integrate key_integrate_cancel key_board key_pan
   fault_access fault_inquiry fault_every_frame
   replay)
 set(view_other "")

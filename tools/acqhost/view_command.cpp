@@ -7,13 +7,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
 
 namespace acqhost {
 
 const char kViewKeys[] =
     "  space       freeze (AcqFreeze) and resume (AcqStart)\n"
-    "  s           save the frame on screen (as snap writes it) into --save-dir\n"
+    "  s           save the frame on screen into --save-dir, as snap writes frames (--format)\n"
     "  v           switch the 8-bit view (control code 13)\n"
     "  t           switch the external trigger (control code 12)\n"
     "  i           integrate --integrate frames (AcqAdd), progress in the window; show the mean\n"
@@ -47,10 +48,12 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
     c->add_option("--screenshot", o.screenshot, "at the end, write what the window shows as PNG")
         ->check(RefuseStandardOutput);
     c->add_option("--frame-file", o.frameFile,
-                  "at the end, write the frame shown as the other commands write frames")
+                  "at the end, write the frame shown as snap writes frames (the format by "
+                  "--format or the name)")
         ->check(RefuseStandardOutput);
     c->add_option("--save-dir", o.saveDir, "folder for the frames 's' saves")
         ->capture_default_str();
+    AddFormatFlags(c, &o.file);
     c->add_option("--rate", o.rate, "display frames per second at most (0: as fast as it can)")
         ->check(CLI::Range(0.0, 1000.0))
         ->capture_default_str();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/acqhost/commands.h"
+#include "tools/acqhost/image_files.h"
 
 namespace CLI {
 class App;
@@ -18,6 +19,7 @@ struct ViewOptions {
     std::string screenshot;        // at the end, what the window shows, as PNG
     std::string frameFile;         // at the end, the frame shown, as the other commands write it
     std::string saveDir = ".";     // where 's' writes
+    FormatFlags file;              // the format of what 's' and --frame-file write
     double rate = 60;              // display frames per second at most; 0: as fast as it can
     int32_t integrateFrames = 16;  // what 'i' integrates
     std::string window;            // "WxH": the largest frame area; default 1280x960

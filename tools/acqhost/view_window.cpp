@@ -23,6 +23,7 @@
 #include "simulator/host/simhost_control.h"
 #include "tools/acqhost/field_session.h"
 #include "tools/acqhost/host_pictures.h"
+#include "tools/acqhost/image_files.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/png_file.h"
 #include "tools/acqhost/result_messages.h"
@@ -113,7 +114,7 @@ class Viewer {
     void Draw(bool readBack);
     void DrawStatus(uint32_t *pixels, int32_t pitch, int32_t width);
     bool WriteScreenshot();
-    bool WriteFrame(const std::string &path, const char *what);
+    bool WriteFrame(const std::string &path, const FileChoice &choice, const char *what);
     void Error(const std::string &sentence);
     void Message(const std::string &text);
     uint32_t SampleDepth() const { return eightBit_ ? 8 : static_cast<uint32_t>(depth_); }
@@ -452,29 +453,56 @@ void Viewer::SelectBoard() {
     if (!frozen_) Start();
 }
 
-bool Viewer::WriteFrame(const std::string &path, const char *what) {
+// The frame on screen as snap writes frames: the format by --format, else
+// by the name (PNG where the viewer names the file), with the metadata of
+// the other commands' files.
+bool Viewer::WriteFrame(const std::string &path, const FileChoice &choice, const char *what) {
     if (!haveFrame_) {
         Error(std::string("no frame shown yet, so no ") + what + " was written");
         return false;
     }
     std::string error;
-    Picture picture;
-    if (!PictureFromHostImage(shownImage_, SampleDepth(), &picture, &error) ||
-        !WritePng(path, picture, &error)) {
+    std::vector<uint8_t> storage;
+    ImageBytes image;
+    FileMetadata metadata;
+    metadata.command = "view";
+    metadata.hasFrameNumber = stamped_ && haveNumber_ && shownImage_ == liveImage_;
+    metadata.frameNumber = frameNumber_;
+    metadata.time = std::chrono::system_clock::now();
+    metadata.secondsFromStart = Seconds(Clock::now() - start_);
+    metadata.boardWidth = static_cast<uint32_t>(width_);
+    metadata.boardHeight = static_cast<uint32_t>(height_);
+    metadata.boardDepth = static_cast<uint32_t>(depth_);
+    metadata.externalTrigger = trigger_;
+    metadata.eightBitView = eightBit_;
+    if (shownImage_ == meanImage_) {
+        metadata.integratedFrames = static_cast<uint32_t>(options_.integrateFrames);
+        metadata.divisor = static_cast<uint32_t>(options_.integrateFrames);
+    }
+    if (!ImageFromHostImage(shownImage_, SampleDepth(), &storage, &image, &error) ||
+        !WriteImageFile(path, choice, image, metadata, &error)) {
         Error(error);
         return false;
     }
-    Message(Format("%s: %s (%u x %u, frame %u)", what, path.c_str(), picture.width, picture.height,
-                   frameNumber_));
+    Message(Format("%s: %s (%u x %u, frame %u, %s)", what, path.c_str(), image.width, image.height,
+                   frameNumber_, FormatName(choice.format)));
     return true;
 }
 
 void Viewer::Save() {
     std::error_code made;
     std::filesystem::create_directories(options_.saveDir, made);
+    FileChoice choice;
+    choice.rawSamples = options_.file.rawSamples;
+    std::string error;
+    if (!options_.file.format.empty() &&
+        !ChooseFileFormat(options_.file.format, "", &choice.format, &error)) {
+        Error(error);
+        return;
+    }
     char name[40];
-    snprintf(name, sizeof name, "view-%010u.png", frameNumber_);
-    WriteFrame((std::filesystem::path(options_.saveDir) / name).string(), "saved");
+    snprintf(name, sizeof name, "view-%010u%s", frameNumber_, FormatExtension(choice.format));
+    WriteFrame((std::filesystem::path(options_.saveDir) / name).string(), choice, "saved");
 }
 
 void Viewer::OnKey(SDL_Keycode key) {
@@ -713,7 +741,16 @@ int Viewer::Run() {
         }
     }
     if (!options_.screenshot.empty()) WriteScreenshot();
-    if (!options_.frameFile.empty()) WriteFrame(options_.frameFile, "frame file");
+    if (!options_.frameFile.empty()) {
+        FileChoice choice;
+        choice.rawSamples = options_.file.rawSamples;
+        std::string error;
+        if (ChooseFileFormat(options_.file.format, options_.frameFile, &choice.format, &error)) {
+            WriteFrame(options_.frameFile, choice, "frame file");
+        } else {
+            Error(error);
+        }
+    }
     if (!frozen_) session_.plugin().AcqFreeze();
     const double seconds = Seconds(Clock::now() - start_);
     const double frames = static_cast<double>(std::max<uint64_t>(shown_, 1));
