@@ -18,6 +18,7 @@
 #include "tools/acqhost/status_line.h"
 #include "tools/acqhost/trace_stream.h"
 #include "tools/acqhost/version_info.h"
+#include "tools/acqhost/view_command.h"
 
 using namespace acqhost;
 
@@ -26,7 +27,7 @@ namespace {
 const char kUsage[] =
     "usage: acqhost [BOARD FLAGS] [--trace[=SOURCES]] [--quiet] [--fail FUNCTION[:NTH[:STATUS]]] "
     "[--record FILE [--record-frames] | --replay FILE] "
-    "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
+    "{info|list|snap|line|integrate|sequence|live|view|select|control|check|demo} [COMMAND FLAGS]";
 
 // A numeric board flag: where CLI11 puts the value, and the board field.
 struct NumberFlag {
@@ -280,6 +281,8 @@ int main(int argc, char **argv) {
 
     FieldCommands field;
     AddFieldCommands(app, &field);
+    ViewCommand view;
+    AddViewCommand(app, &view);
 
     if (AsksForFaultList(argc, argv)) {
         printf("functions --fail can make fail:\n%s", FailableFunctions().c_str());
@@ -362,6 +365,7 @@ int main(int argc, char **argv) {
         if (integrateCommand->parsed()) return FinishRecordReplay(RunIntegrate(global, integrate));
         if (sequenceCommand->parsed()) return FinishRecordReplay(RunSequence(global, sequence));
         if (liveCommand->parsed()) return FinishRecordReplay(RunLive(global, live));
+        if (view.command->parsed()) return FinishRecordReplay(RunView(global, view.options));
         if (selectCommand->parsed()) return FinishRecordReplay(RunSelect(global, select));
         if (demoCommand->parsed()) return FinishRecordReplay(RunDemo(global, demo));
         if (const int result = RunFieldCommand(global, field); result >= 0) {

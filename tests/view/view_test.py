@@ -1,0 +1,766 @@
+#!/usr/bin/python3
+"""acqhost view end to end: each case starts a display server of its own
+(Xvfb on a display number it picks itself, so parallel runs never meet),
+runs the viewer on it, sends keys with xdotool and reads what the window
+showed back from its screenshot (PIL, pngcheck: tools no one here wrote).
+
+  view_test.py --acqhost PATH [--wine-run PATH] [--other-plugin PATH] --work DIR CASE
+
+Exit 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool on this machine).
+"""
+
+import argparse
+import os
+import queue
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+SKIP = 77
+WAIT = 30  # seconds a line or the end of a run may take on a slow machine
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+# --- the display server -----------------------------------------------------
+
+class Display:
+    """An Xvfb of our own; -displayfd makes it pick a free display number."""
+
+    def __init__(self):
+        if shutil.which("Xvfb") is None:
+            raise Skip("Xvfb is not installed")
+        if shutil.which("xdotool") is None:
+            raise Skip("xdotool is not installed")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        deadline = time.time() + WAIT
+        while not number.endswith(b"\n") and time.time() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        check(number.strip().isdigit(), "Xvfb did not start (it named no display)")
+        self.name = ":" + number.strip().decode()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class SharedDisplay:
+    """Under Wine: the Xvfb the fixture started for every run of the build
+    (a Wine prefix's desktop stays on the display it was started on)."""
+
+    def __init__(self, wine_dir):
+        path = os.path.join(wine_dir, "display")
+        if not os.path.exists(path):
+            raise Skip("no display was set up (Xvfb or xdotool is missing)")
+        with open(path) as f:
+            self.name = f.read().strip()
+
+    def close(self):
+        pass
+
+
+def setup_wine(wine_dir):
+    """The fixture: one Xvfb and one Wine prefix of this build's own."""
+    os.makedirs(wine_dir, exist_ok=True)
+    cleanup_wine(wine_dir)
+    if shutil.which("Xvfb") is None or shutil.which("xdotool") is None:
+        print("no Xvfb or xdotool: the viewer's runs under Wine are skipped")
+        return 0
+    read, write = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+         "-noreset"], pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        print("Xvfb did not start")
+        return 1
+    with open(os.path.join(wine_dir, "xvfb.pid"), "w") as f:
+        f.write(str(server.pid))
+    name = ":" + number.strip().decode()
+    env = dict(os.environ, DISPLAY=name, WINEPREFIX=os.path.join(wine_dir, "prefix"),
+               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-u"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    # Until the prefix is complete and its server has gone: the runs then
+    # start alike on a settled prefix.
+    subprocess.run(["wineserver", "-w"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    with open(os.path.join(wine_dir, "display"), "w") as f:
+        f.write(name)
+    print("display %s, Wine prefix %s" % (name, env["WINEPREFIX"]))
+    return 0
+
+
+def cleanup_wine(wine_dir):
+    prefix = os.path.join(wine_dir, "prefix")
+    if os.path.isdir(prefix) and shutil.which("wineserver"):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in ("display",):
+        if os.path.exists(os.path.join(wine_dir, name)):
+            os.remove(os.path.join(wine_dir, name))
+    pid_file = os.path.join(wine_dir, "xvfb.pid")
+    if os.path.exists(pid_file):
+        with open(pid_file) as f:
+            pid = int(f.read().strip() or 0)
+        os.remove(pid_file)
+        if pid > 0:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    return 0
+
+
+# --- one run of the viewer ----------------------------------------------------
+
+class Run:
+    """acqhost started with its output followed line by line."""
+
+    count = 0
+
+    def __init__(self, options, args, display, work):
+        # Each run's window has a title of its own: under Wine the runs share
+        # one display.
+        Run.count += 1
+        self.title = "acqhost view %s %d" % (options.case, Run.count)
+        if "view" in args:
+            at = args.index("view") + 1
+            args = args[:at] + ["--title", self.title] + args[at:]
+        self.command = ([options.wine_run] if options.wine_run else []) + [options.acqhost] + args
+        self.wine = bool(options.wine_run)
+        env = dict(os.environ)
+        env["SDL_RENDER_DRIVER"] = "software"
+        if options.wine_dir:
+            env["WINEPREFIX"] = os.path.join(options.wine_dir, "prefix")
+        if display is None:
+            env.pop("DISPLAY", None)
+        else:
+            env["DISPLAY"] = display.name
+        self.display = display
+        self.lines = []
+        self.queue = queue.Queue()
+        self.stderr_path = os.path.join(work, "stderr.txt")
+        self.stderr_file = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(self.command, cwd=work, env=env, stdout=subprocess.PIPE,
+                                        stderr=self.stderr_file, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.window = None
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.queue.put(line.rstrip("\r\n"))
+        self.queue.put(None)
+
+    def wait_for(self, pattern):
+        """The first line from now on that matches, as a match."""
+        deadline = time.time() + WAIT
+        while time.time() < deadline:
+            try:
+                line = self.queue.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            if line is None:
+                raise Failure("the viewer ended before saying /%s/; its output:\n%s\n%s"
+                              % (pattern, "\n".join(self.lines), self.stderr()))
+            self.lines.append(line)
+            found = re.search(pattern, line)
+            if found:
+                return found
+        raise Failure("no line /%s/ within %d s; the output so far:\n%s"
+                      % (pattern, WAIT, "\n".join(self.lines)))
+
+    def key(self, name):
+        """Sends one key to the viewer's window (found by its title)."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        for attempt in range(2):
+            if self.window is None:
+                found = subprocess.run(
+                    ["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                     "^%s(:|$)" % self.title],
+                    env=env, capture_output=True, text=True, timeout=WAIT)
+                ids = found.stdout.split()
+                check(found.returncode == 0 and ids, "xdotool found no window " + self.title)
+                self.window = ids[-1]
+            if self.wine:
+                # Wine takes keys from the window that has the focus (the
+                # runs that send keys hold a lock, so the focus stays).
+                subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=env,
+                               capture_output=True, timeout=WAIT)
+                sent = subprocess.run(["xdotool", "key", name], env=env, capture_output=True,
+                                      text=True, timeout=WAIT)
+            else:
+                sent = subprocess.run(["xdotool", "key", "--window", self.window, name],
+                                      env=env, capture_output=True, text=True, timeout=WAIT)
+            if sent.returncode == 0:
+                return
+            # The window found first may have been one SDL replaced; look again.
+            self.window = None
+        check(False, "xdotool key %s failed: %s (the viewer %s)"
+              % (name, sent.stderr.strip(), "runs" if self.process.poll() is None
+                 else "ended with %d" % self.process.returncode))
+
+    def finish(self):
+        """Waits for the end; the exit code."""
+        try:
+            code = self.process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("the viewer did not end within %d s" % WAIT)
+        self.reader.join(5)
+        while True:
+            try:
+                line = self.queue.get_nowait()
+            except queue.Empty:
+                break
+            if line is not None:
+                self.lines.append(line)
+        self.stderr_file.close()
+        return code
+
+    def stdout(self):
+        return "\n".join(self.lines)
+
+    def stderr(self):
+        if not self.stderr_file.closed:
+            self.stderr_file.flush()
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+
+# --- pictures -----------------------------------------------------------------
+
+def image_module():
+    try:
+        from PIL import Image  # Debian's python3-pil, installed by scripts/install-deps
+    except ImportError:
+        raise Failure("PIL is missing: /usr/bin/python3 needs python3-pil (scripts/install-deps)")
+    return Image
+
+
+def significant_bits(path):
+    """The sBIT chunk of a grey PNG, or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 8
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"sBIT":
+            return data[at + 8]
+        if kind == b"IDAT":
+            return None
+        at += 12 + size
+    return None
+
+
+def samples(path):
+    """The frame file as (width, height, channels, rows of sample tuples)."""
+    image = image_module().open(path)
+    image.load()
+    width, height = image.size
+    if image.mode in ("I;16", "I;16B", "I"):
+        values = list(image.getdata())
+        return width, height, 1, 16, [values[y * width:(y + 1) * width] for y in range(height)]
+    if image.mode == "L":
+        values = list(image.getdata())
+        return width, height, 1, 8, [values[y * width:(y + 1) * width] for y in range(height)]
+    check(image.mode == "RGB", "%s: unexpected PNG mode %s" % (path, image.mode))
+    values = list(image.getdata())
+    return width, height, 3, 8, [values[y * width:(y + 1) * width] for y in range(height)]
+
+
+def levelled(frame_path, full_range_depth=None):
+    """What the viewer shows of a frame: grey above 8 bits through the window
+    and level (the frame's own range, or 0 to 2^depth - 1), 8-bit grey and
+    colour as they are. Rows of RGB tuples."""
+    width, height, channels, bits, rows = samples(frame_path)
+    if channels == 3:
+        return rows
+    if bits == 8:
+        return [[(v, v, v) for v in row] for row in rows]
+    if full_range_depth is not None:
+        low, high = 0, (1 << full_range_depth) - 1
+        shift = 16 - (significant_bits(frame_path) or 16)
+        if shift > 0 and max(max(r) for r in rows) > high:
+            high = (1 << 16) - 1  # a file scaled up to 16 bits
+    else:
+        low = min(min(r) for r in rows)
+        high = max(max(r) for r in rows)
+        if high <= low:
+            high = low + 1
+
+    def level(v):
+        if v <= low:
+            return 0
+        if v >= high:
+            return 255
+        return (v - low) * 255 // (high - low)
+    return [[(level(v),) * 3 for v in row] for row in rows]
+
+
+SCREENSHOT = re.compile(r"screenshot: (.+) \((\d+) x (\d+); frame at (\d+),(\d+), (\d+) x (\d+), "
+                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\)")
+
+
+def screenshot_area(run, work):
+    """The screenshot's frame area as rows of RGB tuples, and the placement."""
+    found = None
+    for line in run.lines:
+        found = SCREENSHOT.search(line) or found
+    check(found, "the viewer named no screenshot; its output:\n" + run.stdout())
+    path = os.path.join(work, found.group(1))
+    x, y, w, h, sx, sy, sw, sh = (int(found.group(i)) for i in range(4, 12))
+    image = image_module().open(path).convert("RGB")
+    check(image.size == (int(found.group(2)), int(found.group(3))),
+          "screenshot %s is %s, the viewer said %s x %s" % (path, image.size, found.group(2),
+                                                            found.group(3)))
+    pixels = image.load()
+    area = [[pixels[x + dx, y + dy] for dx in range(w)] for dy in range(h)]
+    return area, (x, y, w, h, sx, sy, sw, sh), image
+
+
+def compare(shown, expected, placement, tolerance, what, leave_out=None):
+    """leave_out: a window rectangle (x0, y0, x1, y1) not compared."""
+    x, y, w, h, sx, sy, sw, sh = placement
+    worst = (0, None)
+    for dy in range(h):
+        fy = sy + dy * sh // h
+        for dx in range(w):
+            if leave_out and leave_out[0] <= x + dx < leave_out[2] and \
+                    leave_out[1] <= y + dy < leave_out[3]:
+                continue
+            fx = sx + dx * sw // w
+            got = shown[dy][dx]
+            want = expected[fy][fx]
+            diff = max(abs(a - b) for a, b in zip(got, want))
+            if diff > worst[0]:
+                worst = (diff, "window pixel %d,%d shows %s, frame pixel %d,%d levelled is %s"
+                         % (x + dx, y + dy, got, fx, fy, want))
+    check(worst[0] <= tolerance, "%s: %s" % (what, worst[1]))
+
+
+def status_pixels(image, line, colour_test):
+    """Pixels of one status line (from 0) that pass colour_test."""
+    pixels = image.load()
+    top = 2 + line * 10
+    return sum(1 for yy in range(top, top + 10) for xx in range(image.size[0])
+               if colour_test(pixels[xx, yy]))
+
+
+def red(p):
+    return p[0] > 200 and p[1] < 120 and p[2] < 120
+
+
+# --- the cases ------------------------------------------------------------------
+
+BOARDS = {
+    "8": ["--depth", "8", "--width", "160", "--height", "96"],
+    "10": ["--depth", "10", "--width", "160", "--height", "96", "--noise", "30"],
+    "12": ["--depth", "12", "--width", "160", "--height", "96"],
+    "16": ["--depth", "16", "--width", "160", "--height", "96", "--noise", "500"],
+    "24": ["--depth", "24", "--width", "160", "--height", "96"],
+    "32": ["--depth", "32", "--width", "160", "--height", "96"],
+}
+
+# name: board flags, view flags, full-range depth (None: automatic levels)
+SCREENSHOTS = {
+    "shot8": (BOARDS["8"], [], None),
+    "shot10": (BOARDS["10"], [], None),
+    "shot12": (BOARDS["12"], [], None),
+    "shot12_full": (BOARDS["12"], ["--full-range"], 12),
+    "shot16": (BOARDS["16"], [], None),
+    "shot24": (BOARDS["24"], [], None),
+    "shot32": (BOARDS["32"], [], None),
+    "shot12_fit": (["--depth", "12", "--width", "1200", "--height", "900"],
+                   ["--window", "300x200"], None),
+    "shot8_view": (BOARDS["12"], ["--eight-bit"], None),
+    # The README's picture: a noisy moving 12-bit board with its histogram.
+    "shot12_histogram": (["--depth", "12", "--width", "320", "--height", "240", "--pattern",
+                          "moving", "--noise", "300"], ["--histogram"], None),
+}
+
+STATUS_HEIGHT = 5 * 10 + 4
+
+
+def histogram_box(image):
+    """Where the histogram is drawn: the lower left of the frame area."""
+    width, height = image.size
+    area_height = height - STATUS_HEIGHT
+    w, h = min(256, width - 8), min(64, area_height - 8)
+    return (4, height - h - 4, 4 + w, height - 4)
+
+
+def shot_case(options, display, work, name):
+    board, flags, full = SCREENSHOTS[name]
+    frames = "40" if "--histogram" in flags else "4"
+    run = Run(options, board + ["view", "--frames", frames, "--screenshot", "shot.png",
+                                "--frame-file", "frame.png"] + flags, display, work)
+    code = run.finish()
+    check(code == 0, "exit %d; output:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    check(re.search(r"\b%s frames shown" % frames, run.stdout()),
+          "not %s frames shown:\n%s" % (frames, run.stdout()))
+    area, placement, image = screenshot_area(run, work)
+    leave_out = None
+    if "--histogram" in flags:
+        leave_out = histogram_box(image)
+        pixels = image.load()
+        bars = sum(1 for xx in range(leave_out[0], leave_out[2])
+                   for yy in range(leave_out[1], leave_out[3]) if pixels[xx, yy] == (64, 192, 255))
+        check(bars > 500, "the histogram shows %d bar pixels" % bars)
+    if name.endswith("_fit"):
+        check(placement[4:] == (0, 0, 1200, 900) and placement[2] <= 300,
+              "the 1200 x 900 frame is not fit whole into 300 x 200: %s" % (placement,))
+    else:
+        check(placement[2:4] == placement[6:8],
+              "a frame that fits is not shown 1:1: %s" % (placement,))
+    tolerance = 0 if name in ("shot8", "shot24", "shot32", "shot8_view") else 1
+    compare(area, levelled(os.path.join(work, "frame.png"), full), placement, tolerance,
+            "the window against the frame delivered", leave_out)
+
+
+def key_eight_bit(options, display, work):
+    # A constant 12-bit frame: levelled automatically nearly all of it is
+    # white; its 8-bit view is the sample's high byte, 1000 >> 4 = 62.
+    run = Run(options, ["--trace", "--depth", "12", "--width", "160", "--height", "96",
+                        "--pattern", "constant", "--pattern-value", "1000", "view", "--rate",
+                        "30", "--screenshot", "shot.png", "--frame-file", "frame.png"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    run.key("v")
+    run.wait_for(r"8-bit view on \(control code 13 answered 0\)")
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    check(re.search(r"plugin\s+AcqControl\(0xd(?: \([a-z-]+\))?, 1,", run.stderr()),
+          "the trace shows no AcqControl(0xd, 1, ...):\n" + run.stderr()[-2000:])
+    width, height, channels, bits, rows = samples(os.path.join(work, "frame.png"))
+    check(bits == 8 and channels == 1, "the frame after v is not 8-bit grey (%d bits)" % bits)
+    check(rows[50][50] == 62, "the 8-bit view of 1000 is %d, not 62" % rows[50][50])
+    area, placement, _ = screenshot_area(run, work)
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 0,
+            "the window after v against the 8-bit frame")
+    check(area[50][50] == (62, 62, 62),
+          "the picture did not change: the window shows %s where the full-depth view shows "
+          "(255, 255, 255)" % (area[50][50],))
+
+
+def key_freeze(options, display, work):
+    run = Run(options, ["--trace", "--fps", "100"] + BOARDS["8"] + ["view", "--rate", "30"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key("space")
+    frozen = int(run.wait_for(r"frozen at frame (\d+) \(AcqFreeze\)").group(1))
+    time.sleep(0.7)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    last = re.search(r"last frame (\d+)", run.stdout())
+    check(last and int(last.group(1)) == frozen,
+          "frozen at frame %d, but the run ended at %s" % (frozen, last and last.group(1)))
+    check(frozen > 0, "no frame came before the freeze")
+    check(len(re.findall(r"plugin\s+AcqFreeze\(\)", run.stderr())) == 1,
+          "the freeze did not call AcqFreeze once (q after a freeze calls nothing more)")
+
+
+def key_save(options, display, work, file_format="png"):
+    run = Run(options, BOARDS["16"] + ["view", "--rate", "30", "--save-dir", "saved",
+                                       "--format", file_format], display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key("s")
+    path = run.wait_for(r"saved: (\S+) \(160 x 96, frame \d+, %s\)" % file_format).group(1)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    path = os.path.join(work, path.replace("\\", "/"))
+    check(os.path.dirname(path).endswith("saved"), "s wrote outside --save-dir: " + path)
+    check(path.endswith(".png" if file_format == "png" else ".tif"), "s named it " + path)
+    tool = ["pngcheck", path] if file_format == "png" else ["tiffinfo", path]
+    if shutil.which(tool[0]):
+        checked = subprocess.run(tool, capture_output=True, text=True)
+        check(checked.returncode == 0, "%s refuses %s: %s%s" % (tool[0], path, checked.stdout,
+                                                                 checked.stderr))
+    width, height, channels, bits, rows = samples(path)
+    check((width, height, channels, bits) == (160, 96, 1, 16),
+          "the saved frame is %d x %d, %d channels of %d bits" % (width, height, channels, bits))
+    check(max(max(r) for r in rows) > 255, "the saved 16-bit frame holds no sample above 255")
+
+
+def key_save_tiff(options, display, work):
+    key_save(options, display, work, "tiff")
+
+
+def key_integrate(options, display, work):
+    run = Run(options, ["--trace"] + BOARDS["12"] + ["view", "--rate", "30", "--integrate", "4",
+                                                     "--frame-file", "mean.png"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("i")
+    run.wait_for(r"the mean of 4 frames \(AcqAdd\)")
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    check(re.search(r"plugin\s+AcqAdd\(4, 4,", run.stderr()), "no AcqAdd(4, 4, ...) in the trace")
+    width, height, channels, bits, rows = samples(os.path.join(work, "mean.png"))
+    check((width, height) == (160, 96), "the mean is %d x %d" % (width, height))
+
+
+def key_integrate_cancel(options, display, work):
+    # 200 frames of a board at 100 frames per second: q in the middle
+    # cancels the integration through its progress answer, and the viewer
+    # goes on until the next q.
+    run = Run(options, ["--fps", "100"] + BOARDS["8"] + ["view", "--rate", "30", "--integrate",
+                                                         "200"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("i")
+    run.wait_for(r"integrating 200 frames")
+    time.sleep(0.5)
+    run.key("q")
+    run.wait_for(r"^view: integration cancelled$")
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+
+
+def interrupt(options, display, work):
+    # Ctrl-C (SIGINT) in the terminal ends the view as q does.
+    run = Run(options, BOARDS["8"] + ["view", "--rate", "30"], display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.process.send_signal(signal.SIGINT)
+    code = run.finish()
+    check(code == 0, "Ctrl-C ended the view with %d:\n%s" % (code, run.stderr()))
+    check(re.search(r"frames? shown in", run.stdout()), "no summary after Ctrl-C")
+
+
+def key_board(options, display, work):
+    # The simulated board's dialog, unscripted, is cancelled: code 21
+    # answers 0 and the board stays; live acquisition goes on.
+    run = Run(options, ["--trace"] + BOARDS["8"] + ["view", "--rate", "30"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("b")
+    run.wait_for(r"code 21 answered 0: the dialog was cancelled or its board did not open")
+    time.sleep(0.3)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    after = re.split(r"plugin\s+AcqControl\(0x15(?: \([a-z-]+\))?, 0,", run.stderr(), maxsplit=1)
+    check(len(after) == 2, "the trace shows no AcqControl(0x15, 0, ...)")
+    check(re.search(r"plugin\s+AcqStart\(\)", after[1]) and
+          re.search(r"plugin\s+AcqGetImage\(", after[1]),
+          "live acquisition did not go on after the dialog")
+
+
+def key_pan(options, display, work):
+    # A 1200 x 900 frame in a 480 x 200 area: f shows it 1:1, two steps
+    # right pan by 2 x 480 / 8 pixels.
+    run = Run(options, ["--depth", "12", "--width", "1200", "--height", "900", "view", "--rate",
+                        "30", "--window", "480x200", "--screenshot", "shot.png", "--frame-file",
+                        "frame.png"], display, work)
+    run.wait_for(r"^view: live:")
+    run.key("f")
+    run.wait_for(r"^view: 1:1$")
+    run.key("Right")
+    run.key("Right")
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
+    area, placement, _ = screenshot_area(run, work)
+    check(placement[4:] == (120, 0, 480, 200),
+          "after f and two steps right the window shows frame pixels %s" % (placement[4:],))
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 1,
+            "the panned window against the frame")
+
+
+def fault_every_frame(options, display, work):
+    # Every image access refused: one line for the failure, however many
+    # frames fail, and the count in the summary.
+    run = Run(options, ["--fail", "HostOpenAccess"] + BOARDS["8"] + ["view", "--rate", "60",
+                                                                      "--frames", "1"],
+              display, work)
+    run.wait_for(r"^view: error: AcqGetImage answered -998")
+    time.sleep(1)
+    run.key("q")
+    code = run.finish()
+    check(code == 1, "ended with %d, not 1" % code)
+    said = run.stderr().count("AcqGetImage answered -998: the host image library refused")
+    check(said == 2, "the failure was said %d times on stderr, not once and in the summary"
+          % said)
+    failed = re.search(r"view: (\d+) steps failed", run.stderr())
+    check(failed and int(failed.group(1)) > 1, "the summary does not count the failed copies:\n"
+          + run.stderr())
+
+
+FAULTS = {
+    # the fourth image access refused: AcqGetImage answers -998
+    "fault_access": ("HostOpenAccess:4", r"AcqGetImage answered -998"),
+    # an inquiry of a frame copy fails: the board's error display
+    "fault_inquiry": ("FgInquire:14", r"the frame copy failed: the board reported an error"),
+}
+
+
+def fault_case(options, display, work, name):
+    fault, sentence = FAULTS[name]
+    run = Run(options, ["--fail", fault] + BOARDS["8"] + ["view", "--rate", "30",
+                                                          "--screenshot", "shot.png"],
+              display, work)
+    run.wait_for(r"^view: error: " + sentence)
+    time.sleep(0.3)
+    run.key("t")  # still answers keys
+    run.wait_for(r"external trigger on \(control code 12 answered 0\)")
+    run.key("q")
+    code = run.finish()
+    check(code == 1, "a run with a failed step ended with %d, not 1:\n%s" % (code, run.stderr()))
+    check(re.search(sentence, run.stderr()), "stderr does not say /%s/:\n%s"
+          % (sentence, run.stderr()))
+    check(re.search(r"frames shown in", run.stdout()), "the run did not end with its summary")
+    _, _, image = screenshot_area(run, work)
+    check(status_pixels(image, 4, red) > 50, "the window shows no red error line")
+
+
+def other_library(options, display, work):
+    check(options.other_plugin, "the test was not given the plug-in on the other board library")
+    run = Run(options, ["--plugin", options.other_plugin, "view", "--frames", "3",
+                        "--screenshot", "shot.png", "--frame-file", "frame.png"], display, work)
+    code = run.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    check("counted by the viewer" in run.stdout(), "stamps read on another library")
+    area, placement, _ = screenshot_area(run, work)
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 1,
+            "the window against the frame of the other library")
+
+
+def replay(options, display, work):
+    args = BOARDS["12"] + ["view", "--frames", "3"]
+    first = Run(options, ["--record", "view.jsonl"] + args +
+                ["--screenshot", "a.png", "--frame-file", "fa.png"], display, work)
+    code = first.finish()
+    check(code == 0, "recording ended with %d:\n%s" % (code, first.stderr()))
+    again = Run(options, ["--replay", "view.jsonl", "view", "--frames", "3", "--screenshot",
+                          "b.png", "--frame-file", "fb.png"], display, work)
+    code = again.finish()
+    check(code == 0, "replay ended with %d:\n%s\n%s" % (code, again.stdout(), again.stderr()))
+    # Live frames are not kept in a recording (the recorder keeps the frames
+    # that waits complete); the replay must take the same calls, show as many
+    # frames in a window of the same size and end without a divergence.
+    check("3 frames shown" in again.stdout(), "the replay showed another number of frames:\n"
+          + again.stdout())
+    _, placed_a, _ = screenshot_area(first, work)
+    _, placed_b, _ = screenshot_area(again, work)
+    check(placed_a == placed_b, "the replay placed the frame at %s, the recorded run at %s"
+          % (placed_b, placed_a))
+
+
+def no_display(options, display, work):
+    run = Run(options, BOARDS["8"] + ["view", "--frames", "1"], None, work)
+    code = run.finish()
+    check(code == 1, "without a display view ended with %d, not 1" % code)
+    check("the viewer has no display" in run.stderr(), "no sentence:\n" + run.stderr())
+
+
+CASES = {name: (lambda n: lambda o, d, w: shot_case(o, d, w, n))(name) for name in SCREENSHOTS}
+CASES.update({name: (lambda n: lambda o, d, w: fault_case(o, d, w, n))(name) for name in FAULTS})
+CASES.update({
+    "key_eight_bit": key_eight_bit,
+    "key_freeze": key_freeze,
+    "key_save": key_save,
+    "key_save_tiff": key_save_tiff,
+    "key_integrate": key_integrate,
+    "key_integrate_cancel": key_integrate_cancel,
+    "key_board": key_board,
+    "interrupt": interrupt,
+    "fault_every_frame": fault_every_frame,
+    "key_pan": key_pan,
+    "other_library": other_library,
+    "replay": replay,
+})
+NO_DISPLAY = {"no_display": no_display}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--acqhost")
+    parser.add_argument("--wine-run")
+    parser.add_argument("--other-plugin")
+    parser.add_argument("--wine-dir", help="the fixture's folder: display and Wine prefix")
+    parser.add_argument("--setup-wine", action="store_true")
+    parser.add_argument("--cleanup-wine", action="store_true")
+    parser.add_argument("--work")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    options = parser.parse_args()
+    if options.setup_wine:
+        return setup_wine(options.wine_dir)
+    if options.cleanup_wine:
+        return cleanup_wine(options.wine_dir)
+    if options.list:
+        print(";".join(sorted(CASES) + sorted(NO_DISPLAY)))
+        return 0
+    if options.case not in CASES and options.case not in NO_DISPLAY:
+        print("unknown case %s" % options.case, file=sys.stderr)
+        return 2
+    shutil.rmtree(options.work, ignore_errors=True)
+    os.makedirs(options.work)
+    display = None
+    try:
+        if options.case in NO_DISPLAY:
+            NO_DISPLAY[options.case](options, None, options.work)
+        else:
+            display = SharedDisplay(options.wine_dir) if options.wine_dir else Display()
+            CASES[options.case](options, display, options.work)
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        return SKIP
+    except Failure as failure:
+        print("FAILED %s: %s" % (options.case, failure))
+        return 1
+    finally:
+        if display is not None:
+            display.close()
+    print("passed %s" % options.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
