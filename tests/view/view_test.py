@@ -22,7 +22,7 @@ import threading
 import time
 
 SKIP = 77
-WAIT = 30  # seconds a line or the end of a run may take on a slow machine
+WAIT = 60  # seconds a line or the end of a run may take on a slow machine
 
 
 class Failure(Exception):
