@@ -30,8 +30,6 @@ namespace {
 
 int Int(size_t value) { return static_cast<int>(value); }
 
-bool IsFourByte(const Geometry &g) { return BytesPerPixel(g.depth) == 4; }
-
 }  // namespace
 
 size_t AccumulatorBytes(const Geometry &g) {
@@ -132,7 +130,7 @@ Baseline SumLibrary(const Geometry &g) {
     auto sums = std::make_shared<cv::Mat>(h, w, sumType, Scratch(kSlotCvSums, AccumulatorBytes(g)));
     sums->setTo(0);
     uint8_t *frame = const_cast<uint8_t *>(CaptureBuffer());  // only read
-    if (IsFourByte(g)) {
+    if (BytesPerPixel(g.depth) == 4) {
         // Lines arrive as three bytes per pixel: libyuv ARGBToRAW, then the add.
         auto line =
             std::make_shared<cv::Mat>(1, w, CV_8UC3, Scratch(kSlotLine, size_t{g.width} * 3));
