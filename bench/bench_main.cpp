@@ -87,11 +87,15 @@ int main(int argc, char **argv) {
     const uint32_t depths[] = {8, 10, 12, 14, 16, 24, 32};
     for (const Size &size : kSizes) {
         bench::Options atSize = options;
+        // A tenth of a second of each path's own time per benchmark (per
+        // repetition where there are several) keeps the whole run short
+        // enough to run both builds one after the other.
+        if (!quick) atSize.minTime = 0.1;
         if (Same(verdict, size.width, size.height)) atSize.repetitions = repetitions;
         // The line-by-line copy is held to the whole-buffer copy at 1 and 12 MP.
         if (Same(size, 1024, 1024) || Same(size, 4096, 3072)) atSize.imageRepetitions = repetitions;
         if (size_t{size.width} * size.height >= 8192u * 6144u) {
-            atSize.addIterations = (atSize.addIterations + 1) / 2;  // each call is long already
+            atSize.addIterations = (atSize.addIterations + 3) / 4;  // each call is long already
         }
         const bool endToEnd = !Same(size, 1920, 1080);
         for (uint32_t depth : depths) {
@@ -101,7 +105,7 @@ int main(int argc, char **argv) {
             if (endToEnd && (depth == 8 || depth == 16)) bench::RegisterEndToEnd(geometry, atSize);
 #if !defined(_WIN32)
             if (Same(size, 4096, 3072) && depth == 8) {
-                bench::RegisterRecordedSequence(geometry, atSize);
+                bench::RegisterRecordedSequence(geometry, options);
             }
 #endif
         }
