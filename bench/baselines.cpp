@@ -258,7 +258,11 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
             (std::string(e.path) + "/" + GeometryName(g)).c_str(),
             [g, e](benchmark::State &s) { Alone(s, g, e.make, e.bytes, e.units); });
         b->Unit(benchmark::kMillisecond)->UseManualTime();
-        if (options.minTime > 0) b->MinTime(options.minTime);
+        if (options.iterations > 0) {
+            b->Iterations(options.iterations);
+        } else if (options.minTime > 0) {
+            b->MinTime(options.minTime);
+        }
     }
 }
 

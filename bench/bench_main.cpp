@@ -94,8 +94,12 @@ int main(int argc, char **argv) {
         if (Same(verdict, size.width, size.height)) atSize.repetitions = repetitions;
         // The line-by-line copy is held to the whole-buffer copy at 1 and 12 MP.
         if (Same(size, 1024, 1024) || Same(size, 4096, 3072)) atSize.imageRepetitions = repetitions;
+        // The large frames take long enough per run to need no growing
+        // count of iterations: a fixed one spares the rounds that find it.
+        if (!quick && size_t{size.width} * size.height >= 4096u * 3072u) atSize.iterations = 8;
         if (size_t{size.width} * size.height >= 8192u * 6144u) {
-            atSize.addIterations = (atSize.addIterations + 3) / 4;  // each call is long already
+            atSize.iterations = quick ? 1 : 3;
+            atSize.addIterations = 1;  // one call is four frames already, five repetitions
         }
         const bool endToEnd = !Same(size, 1920, 1080);
         for (uint32_t depth : depths) {

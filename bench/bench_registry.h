@@ -15,6 +15,7 @@ struct Options {
     uint32_t sequenceFrames = 3;  // frames kept per AcqGetSequence
     uint32_t peakFrames = 256;    // frames of the peak-memory integration
     double minTime = 0.25;        // seconds of timed work per benchmark; 0: the flag's
+    int64_t iterations = 0;       // per benchmark (and repetition) instead of minTime; 0: minTime
     int repetitions = 1;          // of every path's benchmark (the verdict size: several)
     int imageRepetitions = 1;     // of the image copies (where their goal is read)
 };

@@ -227,7 +227,11 @@ void RegisterEndToEnd(const Geometry &g, const Options &options) {
     const std::string at = "/" + GeometryName(g);
     auto add = [&](const std::string &name, std::function<void(benchmark::State &)> run) {
         auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
-        if (options.minTime > 0) b->MinTime(options.minTime);
+        if (options.iterations > 0) {
+            b->Iterations(options.iterations);
+        } else if (options.minTime > 0) {
+            b->MinTime(options.minTime);
+        }
         if (options.repetitions > 1) b->Repetitions(options.repetitions);
         b->UseManualTime();
     };

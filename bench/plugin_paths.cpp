@@ -295,6 +295,8 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
         auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
         if (iterations > 0) {
             b->Iterations(iterations);
+        } else if (options.iterations > 0) {
+            b->Iterations(options.iterations);
         } else if (options.minTime > 0) {
             b->MinTime(options.minTime);
         }

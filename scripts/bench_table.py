@@ -144,12 +144,20 @@ class Results:
                 library if r.get("library_ratio") is not None else None)
 
     def bandwidths(self, at):
-        """GB/s of each copy of one frame run on its own."""
+        """GB/s of each copy of one frame, from the copies run between the
+        frame paths' runs (the medians of their means over the paths)."""
+        w, h, depth = at.replace("/", "x").split("x")
+        frame = int(w) * int(h) * bytes_per_pixel(int(depth))
         found = []
         for key, title in COPIES:
-            r = self.runs.get(key + "/" + at)
-            if r and not r.get("error_occurred") and r.get("bytes_per_second"):
-                found.append((title, float(r["bytes_per_second"]) / 1e9))
+            counter = "memcpy_ns" if key == "memcpy" else "lim_%s_ns" % key
+            times = sorted(float(r[counter]) for r in (
+                self.run(p, at) for p in ("line_full", "line_view", "image_whole", "image_lines"))
+                if r and not r.get("error_occurred") and r.get(counter))
+            if times:
+                middle = times[len(times) // 2] if len(times) % 2 else (
+                    times[len(times) // 2 - 1] + times[len(times) // 2]) / 2
+                found.append((title, frame / middle))
         return found
 
 
