@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,18 +60,34 @@ Routes &TheRoutes() {
         return routes;
     }
     for (const char *name : kFgFunctionNames) {
-        routes.plain.push_back(acqhost::ImportedFunction(routes.self, name));
+        // The function the import binds to, not what its slot holds now:
+        // this program binds lazily, so a slot not called yet holds the
+        // binding stub, and a call through the stub binds the slot anew,
+        // undoing the reroute to the recorder for the rest of the run.
+        void *bound = nullptr;
+        if (acqhost::ImportedFunction(routes.self, name) != nullptr) {
+            bound = dlsym(RTLD_DEFAULT, name);
+            if (bound == nullptr) {
+                routes.error = std::string("the board library has no ") + name;
+                return routes;
+            }
+        }
+        routes.plain.push_back(bound);
         routes.recorded.push_back(host_side::ModuleExport(routes.recorder, name));
     }
     auto start =
         reinterpret_cast<StartFn>(host_side::ModuleExport(routes.recorder, "captfg_record_start"));
-    const std::string file =
-        (std::filesystem::temp_directory_path() / "captfg_bench_recording.jsonl").string();
+    // A file of this run's own, unlinked once open: runs side by side never
+    // write one file, and none is left behind.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("captfg_bench_recording." + std::to_string(getpid()) + ".jsonl"))
+                                 .string();
     char why[256] = {};
     if (start == nullptr ||
         start(file.c_str(), "simboard", 0, &Original, &routes, why, sizeof why) == 0) {
         routes.error = std::string("the recorder does not start: ") + why;
     }
+    unlink(file.c_str());
     return routes;
 }
 
@@ -80,6 +97,16 @@ bool Route(Routes &r, bool recorded) {
         if (r.plain[k] == nullptr) continue;  // not imported: never called
         void *target = recorded ? r.recorded[k] : r.plain[k];
         if (!acqhost::RerouteImport(r.self, kFgFunctionNames[k], target)) return false;
+    }
+    return true;
+}
+
+// Whether every board import still reaches the recorder: a recorded run
+// that some call bypassed would time less than a recording costs.
+bool StillRecorded(const Routes &r) {
+    for (size_t k = 0; k < std::size(kFgFunctionNames); ++k) {
+        if (r.plain[k] == nullptr) continue;
+        if (acqhost::ImportedFunction(r.self, kFgFunctionNames[k]) != r.recorded[k]) return false;
     }
     return true;
 }
@@ -123,6 +150,11 @@ void RecordedSequence(benchmark::State &state, Geometry g, Options options) {
             const Clock::time_point start = Clock::now();
             const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
             seconds[recorded] = Seconds(start, Clock::now());
+            if (recorded != 0 && !StillRecorded(routes)) {
+                Route(routes, false);
+                state.SkipWithError("a board call bypassed the recorder");
+                return;
+            }
             if (result != kSequenceCaptured) {
                 Route(routes, false);
                 state.SkipWithError("AcqGetSequence failed");

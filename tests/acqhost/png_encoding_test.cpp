@@ -1,5 +1,4 @@
-// The two PNG encodings acqhost has: libpng's (native) and the stored-deflate
-// one of the Windows build, both decoded back with libpng.
+// acqhost's PNG encoding, decoded back with libpng.
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,6 @@ TEST_P(PngEncoding, DecodesToTheSamePicture) {
     EXPECT_EQ(Samples(p), png.samples);
 }
 
-// 300 x 200 RGB is more than one stored block (65535 bytes).
 Picture LargeGrey8() { return Grey8(300, 200); }
 Picture OddGrey16() { return Grey16(61, 33); }
 Picture LargeRgb() { return Rgb(300, 200); }
@@ -81,11 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PngRow{"libpng_grey8_300x200", &acqhost::EncodePng, &LargeGrey8},
                       PngRow{"libpng_grey16_61x33", &acqhost::EncodePng, &OddGrey16},
                       PngRow{"libpng_rgb_300x200", &acqhost::EncodePng, &LargeRgb},
-                      PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel},
-                      PngRow{"stored_grey8_300x200", &acqhost::EncodePngStored, &LargeGrey8},
-                      PngRow{"stored_grey16_61x33", &acqhost::EncodePngStored, &OddGrey16},
-                      PngRow{"stored_rgb_300x200", &acqhost::EncodePngStored, &LargeRgb},
-                      PngRow{"stored_one_pixel", &acqhost::EncodePngStored, &OnePixel}),
+                      PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(AcqhostTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {

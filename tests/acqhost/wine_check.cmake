@@ -1,5 +1,5 @@
-# acqhost.exe under Wine (cmake -P): info, snaps written as PNG with the
-# header and size the stored encoding gives, and the plug-in's message box
+# acqhost.exe under Wine (cmake -P): info, snaps written by libpng as PNG
+# with the header and chunks each depth gives, and the plug-in's message box
 # printed instead of shown; bad input refused. Variables: WINE_RUN, ACQHOST,
 # RUN, WORK.
 file(REMOVE_RECURSE ${WORK})
@@ -85,31 +85,42 @@ if(NOT left STREQUAL "${WORK}/snap.png")
   message(FATAL_ERROR "expected snap.png alone, found: ${left}")
 endif()
 
-# Signature, IHDR (64 x 48, bit depth, colour type), then the size of a
-# stored-deflate file: one block, rows of a filter byte and the samples.
+# Signature, IHDR (64 x 48, bit depth, colour type), an sBIT chunk of the
+# depth below 16 bits, IEND at the end, and compressed: smaller than the
+# rows themselves (a filter byte and the samples).
 if(depth EQUAL 8)
   set(format "0800")
   set(rowBytes 64)
-  set(extra 0)
 elseif(depth LESS_EQUAL 16)
   set(format "1000")
   set(rowBytes 128)
-  set(extra 0)
-  if(depth LESS 16)
-    set(extra 13)  # sBIT
-  endif()
 else()
   set(format "0802")
   set(rowBytes 192)
-  set(extra 0)
 endif()
 file(READ ${WORK}/snap.png head LIMIT 26 HEX)
 set(expected "89504e470d0a1a0a0000000d494844520000004000000030${format}")
 if(NOT head STREQUAL expected)
   message(FATAL_ERROR "PNG header ${head}, expected ${expected}")
 endif()
-math(EXPR size "8 + 25 + ${extra} + 12 + 2 + 5 + 48 * (1 + ${rowBytes}) + 4 + 12")
+file(READ ${WORK}/snap.png next OFFSET 33 LIMIT 9 HEX)
+string(SUBSTRING "${next}" 8 8 chunk)
+if(depth GREATER 8 AND depth LESS 16)
+  math(EXPR bits "0x100 + ${depth}" OUTPUT_FORMAT HEXADECIMAL)  # 0x10c for 12 bits
+  string(SUBSTRING "${bits}" 3 2 bits)
+  if(NOT next STREQUAL "0000000173424954${bits}")
+    message(FATAL_ERROR "expected an sBIT chunk of ${depth} bits after IHDR, found ${next}")
+  endif()
+elseif(chunk STREQUAL "73424954")
+  message(FATAL_ERROR "an sBIT chunk in a ${depth}-bit snap")
+endif()
 file(SIZE ${WORK}/snap.png actual)
-if(NOT actual EQUAL size)
-  message(FATAL_ERROR "snap.png is ${actual} bytes, expected ${size}")
+math(EXPR tailAt "${actual} - 12")
+file(READ ${WORK}/snap.png tail OFFSET ${tailAt} HEX)
+if(NOT tail STREQUAL "0000000049454e44ae426082")
+  message(FATAL_ERROR "snap.png does not end with IEND: ${tail}")
+endif()
+math(EXPR raw "48 * (1 + ${rowBytes})")
+if(NOT actual LESS raw)
+  message(FATAL_ERROR "snap.png is ${actual} bytes, not below the ${raw} bytes of its rows")
 endif()

@@ -284,6 +284,9 @@ const CommandCase kCommands[] = {
     // A frame of many hash blocks, which the recorder hashes on several
     // threads and the replay on one.
     {"snapLarge", "--width 4096 --height 2048", "snap", "", true, ""},
+    // Large frames of a sequence (told apart by their stamps), each hashed
+    // while the capture goes on, every one as delivered.
+    {"sequenceLarge", "--width 4096 --height 2048", "sequence --frames 2", "", false, ""},
     // Frames kept in the recording: the replay delivers them whatever its
     // own board would draw.
     {"snapFramesKept", "--width 64 --height 48 --noise 30 --record-frames", "snap -o snap.png",

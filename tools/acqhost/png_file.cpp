@@ -1,14 +1,11 @@
 /// \file
-/// \brief PNG encoding (libpng, or stored deflate where the build has no
-/// libpng) and atomic file replacement.
+/// \brief PNG encoding through libpng and atomic file replacement.
 
 #include "tools/acqhost/png_file.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <algorithm>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -17,9 +14,7 @@
 #include <unistd.h>
 #endif
 
-#if defined(ACQHOST_USE_LIBPNG)
 #include <png.h>
-#endif
 
 namespace acqhost {
 namespace {
@@ -46,38 +41,8 @@ std::vector<uint8_t> FilteredRows(const Picture &p) {
     return rows;
 }
 
-uint32_t Crc32(const uint8_t *data, size_t size, uint32_t crc = 0) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-void PutBigEndian(std::vector<uint8_t> &out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutChunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint8_t> &data) {
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian(out, Crc32(out.data() + start, out.size() - start));
-}
-
 int ColourType(const Picture &p) { return p.channels == 3 ? 2 : 0; }
 
-#if defined(ACQHOST_USE_LIBPNG)
 void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
     auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + size);
@@ -113,57 +78,10 @@ std::vector<uint8_t> EncodeWithLibpng(const Picture &p) {
     png_destroy_write_struct(&png, &info);
     return out;
 }
-#endif
 
 }  // namespace
 
-std::vector<uint8_t> EncodePngStored(const Picture &p) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> out(kSignature, kSignature + 8);
-    std::vector<uint8_t> header;
-    PutBigEndian(header, p.width);
-    PutBigEndian(header, p.height);
-    header.push_back(static_cast<uint8_t>(p.bitDepth));
-    header.push_back(static_cast<uint8_t>(ColourType(p)));
-    header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filters, no interlace
-    PutChunk(out, "IHDR", header);
-    if (p.significantBits != 0) {
-        PutChunk(out, "sBIT", std::vector<uint8_t>{static_cast<uint8_t>(p.significantBits)});
-    }
-    // A zlib stream of stored blocks of at most 65535 bytes each.
-    const std::vector<uint8_t> raw = FilteredRows(p);
-    std::vector<uint8_t> z{0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        const bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at),
-                 raw.begin() + static_cast<ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBigEndian(z, b << 16 | a);
-    PutChunk(out, "IDAT", z);
-    PutChunk(out, "IEND", {});
-    return out;
-}
-
-std::vector<uint8_t> EncodePng(const Picture &picture) {
-#if defined(ACQHOST_USE_LIBPNG)
-    return EncodeWithLibpng(picture);
-#else
-    return EncodePngStored(picture);
-#endif
-}
+std::vector<uint8_t> EncodePng(const Picture &picture) { return EncodeWithLibpng(picture); }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
                          std::string *error) {

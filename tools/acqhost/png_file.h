@@ -20,11 +20,8 @@ struct Picture {
     std::vector<uint16_t> words;   // bitDepth 16: width x height
 };
 
-// The PNG file's bytes: through libpng where the build has it, otherwise
-// uncompressed (stored deflate blocks).
+// The PNG file's bytes, encoded by libpng; empty when libpng gives up.
 std::vector<uint8_t> EncodePng(const Picture &picture);
-// Always the stored-deflate encoding (the Windows build's; tested natively).
-std::vector<uint8_t> EncodePngStored(const Picture &picture);
 
 // Writes the bytes under a temporary name beside path, then renames it over
 // path; false with a sentence in *error, and no file left behind.

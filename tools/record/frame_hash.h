@@ -62,20 +62,31 @@ inline uint64_t FrameHashBlock(const uint8_t *bytes, size_t count) {
     const size_t whole = count / 64 * 64;
 #if defined(CAPTFG_FRAME_HASH_SSE2)
     {
-        __m128i s[4], t[4];
-        for (int k = 0; k < 4; ++k) s[k] = t[k] = _mm_setzero_si128();
+        // The four lanes as named values, so that every build keeps them in
+        // registers (arrays of them stay in memory at -O2).
+        __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0, s3 = s0;
+        __m128i t0 = s0, t1 = s0, t2 = s0, t3 = s0;
         for (size_t i = 0; i < whole; i += 64) {
-            for (int k = 0; k < 4; ++k) {
-                const __m128i w =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 16 * k));
-                s[k] = _mm_add_epi64(s[k], w);
-                t[k] = _mm_add_epi64(t[k], s[k]);
-            }
+            const __m128i *chunk = reinterpret_cast<const __m128i *>(bytes + i);
+            s0 = _mm_add_epi64(s0, _mm_loadu_si128(chunk));
+            s1 = _mm_add_epi64(s1, _mm_loadu_si128(chunk + 1));
+            s2 = _mm_add_epi64(s2, _mm_loadu_si128(chunk + 2));
+            s3 = _mm_add_epi64(s3, _mm_loadu_si128(chunk + 3));
+            t0 = _mm_add_epi64(t0, s0);
+            t1 = _mm_add_epi64(t1, s1);
+            t2 = _mm_add_epi64(t2, s2);
+            t3 = _mm_add_epi64(t3, s3);
         }
-        for (int k = 0; k < 4; ++k) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(sum + 2 * k), s[k]);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(weighted + 2 * k), t[k]);
-        }
+        __m128i *sums = reinterpret_cast<__m128i *>(sum);
+        __m128i *weights = reinterpret_cast<__m128i *>(weighted);
+        _mm_storeu_si128(sums, s0);
+        _mm_storeu_si128(sums + 1, s1);
+        _mm_storeu_si128(sums + 2, s2);
+        _mm_storeu_si128(sums + 3, s3);
+        _mm_storeu_si128(weights, t0);
+        _mm_storeu_si128(weights + 1, t1);
+        _mm_storeu_si128(weights + 2, t2);
+        _mm_storeu_si128(weights + 3, t3);
     }
 #else
     for (size_t i = 0; i < whole; i += 64) FrameHashChunkPlain(bytes + i, sum, weighted);

@@ -15,8 +15,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "tools/record/frame_hash.h"
 
 #if defined(_WIN32)
+#include <pthread.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -90,6 +94,81 @@ struct Capture {
     uint32_t bytes;
 };
 
+// The hash of one large frame, worked on by the hash helpers and by
+// whoever waits for its value: each takes the next block not yet taken, so
+// the value comes as soon as the threads that run get through the blocks,
+// and a waiter whose helpers have not woken yet hashes the blocks itself.
+// One job per frame, never reused: a helper that wakes late finds every
+// block taken and reads nothing.
+struct HashJob {
+    // Each block's state: free, taken by helper k (k + 1) or by the waiter,
+    // or hashed.
+    static constexpr uint8_t kFree = 0;
+    static constexpr uint8_t kWaiter = 0xFE;
+    static constexpr uint8_t kHashed = 0xFF;
+
+    HashJob(const uint8_t *frame, size_t frameBytes)
+        : bytes(frame),
+          count(frameBytes),
+          blocks(captfg_record::FrameHashBlocks(frameBytes)),
+          values(blocks, 0),
+          state(new std::atomic<uint8_t>[blocks]) {
+        for (size_t b = 0; b < blocks; ++b) state[b].store(kFree);
+    }
+
+    const uint8_t *const bytes;
+    const size_t count;
+    const size_t blocks;
+    std::vector<uint64_t> values;
+    std::unique_ptr<std::atomic<uint8_t>[]> state;
+    std::atomic<size_t> next{0};
+
+    bool Take(size_t b, uint8_t who) {
+        uint8_t expected = kFree;
+        return state[b].compare_exchange_strong(expected, who);
+    }
+    void Hash(size_t b) {
+        using namespace captfg_record;
+        const size_t at = b * kFrameHashBlock;
+        values[b] = FrameHashBlock(bytes + at, std::min(kFrameHashBlock, count - at));
+        state[b].store(kHashed, std::memory_order_release);
+    }
+    void Work(uint8_t who) {
+        for (;;) {
+            const size_t b = next.fetch_add(1);
+            if (b >= blocks) return;
+            if (Take(b, who)) Hash(b);
+        }
+    }
+};
+
+// The threads that hash large frames beside the caller: started with the
+// first one and kept for the process's life, each waiting for the next job.
+struct HashHelpers {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::shared_ptr<HashJob> job;  // the latest offered
+    uint64_t generation = 0;       // counts the jobs offered
+    bool started = false;
+    std::vector<std::thread> threads;
+};
+
+HashHelpers &TheHashHelpers() {
+    static HashHelpers *helpers = new HashHelpers;  // outlives every static destructor
+    return *helpers;
+}
+
+// A completed frame whose line waits for its hash: the line, with room for
+// the hash's digits, and the lines of the calls that finished meanwhile
+// (calls that leave the capture buffer alone), written after it.
+struct PendingFrame {
+    bool active = false;
+    std::string line;
+    size_t hashAt = 0;  // where the hash's digits go in the line
+    std::vector<std::string> after;
+    std::shared_ptr<HashJob> job;
+};
+
 struct Recorder {
     std::mutex lock;
     FILE *file = nullptr;
@@ -103,6 +182,7 @@ struct Recorder {
     Next next;
     std::map<FgBoard, Capture> captures;        // set-up buffers by board
     std::map<std::string, uint32_t> inquiries;  // first answer per board and code
+    PendingFrame pending;
 };
 
 Recorder &TheRecorder() {
@@ -204,43 +284,129 @@ std::string Base64(const uint8_t *bytes, size_t count) {
 
 #endif
 
-// The frame hash of a capture buffer. A large frame is hashed a run of
-// blocks per thread, so the recorder reads it at the pace of several cores
-// (the board filled it on several); the value is the one-thread value.
-uint64_t HashOfFrame(const uint8_t *bytes, size_t count) {
-    using namespace captfg_record;
-    const size_t blocks = FrameHashBlocks(count);
-    const size_t kThreads = 4;
-    if (blocks < 2 * kThreads) return FrameHash(bytes, count);
-    std::vector<uint64_t> values(blocks);
-    auto hashRun = [&](size_t part) {
-        for (size_t b = blocks * part / kThreads; b < blocks * (part + 1) / kThreads; ++b) {
-            const size_t at = b * kFrameHashBlock;
-            values[b] = FrameHashBlock(bytes + at, std::min(kFrameHashBlock, count - at));
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t part = 1; part < kThreads; ++part) helpers.emplace_back(hashRun, part);
-    } catch (...) {
-        // No thread to be had: the runs not started are hashed here.
-    }
-    hashRun(0);
-    for (size_t part = helpers.size() + 1; part < kThreads; ++part) hashRun(part);
-    for (std::thread &t : helpers) t.join();
-    return FrameHashFold(values.data(), blocks, count);
+// Large frames are hashed on this many threads, the caller's among them.
+constexpr size_t kHashThreads = 4;
+
+// Whether a frame of `count` bytes is worth threads of its own.
+bool HashesOnThreads(size_t count) {
+    return captfg_record::FrameHashBlocks(count) >= 2 * kHashThreads;
 }
 
-// The frame object of a call that completed a frame on `board`.
-std::string FrameObject(Recorder &r, FgBoard board) {
+std::string HashText(uint64_t hash) {
+    char text[24];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The hash helpers run the recorder's code for the process's life: the
+// recorder stays loaded from their start on.
+void KeepModuleLoaded() {
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&KeepModuleLoaded), &self);
+#else
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&KeepModuleLoaded), &self) != 0 &&
+        self.dli_fname != nullptr) {
+        // A second reference that is never dropped, and the module marked
+        // never to be unloaded.
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+#endif
+}
+
+void HelperLoop(HashHelpers &h, uint8_t who) {
+    uint64_t seen = 0;
+    for (;;) {
+        std::shared_ptr<HashJob> job;
+        {
+            std::unique_lock<std::mutex> hold(h.lock);
+            h.wake.wait(hold, [&] { return h.generation != seen; });
+            seen = h.generation;
+            job = h.job;
+        }
+        if (job != nullptr) job->Work(who);
+    }
+}
+
+// Whether helper `who` has ended (at process exit Windows ends every other
+// thread before the recorder's last lines are written; elsewhere they run
+// until the process ends).
+bool HelperEnded(HashHelpers &h, uint8_t who) {
+#if defined(_WIN32)
+    if (who == 0 || who > h.threads.size()) return true;
+    HANDLE handle = static_cast<HANDLE>(pthread_gethandle(h.threads[who - 1].native_handle()));
+    return handle == nullptr || WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+#else
+    (void)h;
+    (void)who;
+    return false;
+#endif
+}
+
+// Offers a large frame to the hash helpers (started on the first one); its
+// value is had with FinishHash, which hashes all of it where no helper runs.
+std::shared_ptr<HashJob> StartHash(const uint8_t *bytes, size_t count) {
+    auto job = std::make_shared<HashJob>(bytes, count);
+    HashHelpers &h = TheHashHelpers();
+    {
+        std::lock_guard<std::mutex> hold(h.lock);
+        if (!h.started) {
+            h.started = true;
+            KeepModuleLoaded();
+            try {
+                for (size_t k = 0; k + 1 < kHashThreads; ++k) {
+                    const uint8_t who = static_cast<uint8_t>(k + 1);
+                    h.threads.emplace_back([&h, who] { HelperLoop(h, who); });
+                }
+            } catch (...) {
+                // No thread to be had: the blocks are hashed by the waiter.
+            }
+        }
+        h.job = job;
+        h.generation += 1;
+    }
+    h.wake.notify_all();
+    return job;
+}
+
+// The frame's value (the one-thread value): the blocks not yet taken are
+// hashed here, then the ones the helpers took are waited for; a block whose
+// helper has ended without it is hashed here.
+uint64_t FinishHash(HashJob &job) {
+    HashHelpers &h = TheHashHelpers();
+    job.Work(HashJob::kWaiter);
+    for (size_t b = 0; b < job.blocks; ++b) {
+        for (;;) {
+            const uint8_t state = job.state[b].load(std::memory_order_acquire);
+            if (state == HashJob::kHashed) break;
+            if (state == HashJob::kFree && job.Take(b, HashJob::kWaiter)) {
+                job.Hash(b);  // its taker has not come to it
+                break;
+            }
+            if (state != HashJob::kFree && state != HashJob::kWaiter && HelperEnded(h, state)) {
+                job.Hash(b);
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    return captfg_record::FrameHashFold(job.values.data(), job.blocks, job.count);
+}
+
+// The hash's digits in a frame object until its value is had.
+const char kHashToCome[] = "................";
+const char kHashKey[] = "\"hash\":\"";
+
+// The frame object of a call that completed a frame on `board`, with room
+// for the hash (kHashToCome); empty when no capture buffer is known for it.
+std::string FrameObject(Recorder &r, FgBoard board, Capture *capture) {
     const auto found = r.captures.find(board);
     if (found == r.captures.end() || found->second.buffer == nullptr) return std::string();
-    const Capture &c = found->second;
+    const Capture &c = *capture = found->second;
     Line frame;
-    char hash[24];
-    snprintf(hash, sizeof hash, "%016llx",
-             static_cast<unsigned long long>(HashOfFrame(c.buffer, c.bytes)));
-    frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", hash);
+    frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", kHashToCome);
     if (c.bytes >= 4) {
         uint32_t stamp;
         memcpy(&stamp, c.buffer, 4);
@@ -258,11 +424,42 @@ std::string FrameObject(Recorder &r, FgBoard board) {
     return frame.Object();
 }
 
+// Writes the waiting frame's line, once its hash is had, and the lines
+// that finished after it. Called before every call that could change a
+// capture buffer goes to the board, so the hash is of the frame as the
+// board delivered it.
+void SettleLocked(Recorder &r) {
+    PendingFrame &p = r.pending;
+    if (!p.active) return;
+    p.active = false;
+    p.line.replace(p.hashAt, sizeof kHashToCome - 1, HashText(FinishHash(*p.job)));
+    p.job.reset();
+    WriteLine(r, p.line);
+    for (const std::string &line : p.after) WriteLine(r, line);
+    p.after.clear();
+}
+
+void Settle() {
+    Recorder &r = TheRecorder();
+    std::lock_guard<std::mutex> hold(r.lock);
+    SettleLocked(r);
+}
+
+// Whether a call may go to the board while a frame's hash is still being
+// taken: only calls that ask the board something or choose the bank for
+// the next frame, none of which lets the board write a capture buffer. The
+// frame stays the delivered one for as long as its caller reads it too
+// (a sequence chooses the next bank before it copies the frame).
+enum class Buffer { MayChange, Untouched };
+
 // One recorded call: its name and the arguments that are not addresses go
 // in before the call; status, out-values and frame after.
 class Recorded {
   public:
-    explicit Recorded(const char *function) : function_(function) {}
+    explicit Recorded(const char *function, Buffer buffer = Buffer::MayChange)
+        : function_(function) {
+        if (buffer == Buffer::MayChange) Settle();
+    }
     Line &args() { return args_; }
     Line &out() { return out_; }
     void Frame(FgBoard board) { frameBoard_ = board, hasFrame_ = true; }
@@ -278,16 +475,42 @@ class Recorded {
             .Raw("args", args_.Object())
             .Word("status", static_cast<uint32_t>(status));
         if (!out_.Empty()) line.Raw("out", out_.Object());
-        if (hasFrame_ && status == 0) {
-            const std::string frame = FrameObject(r, frameBoard_);
-            if (!frame.empty()) line.Raw("frame", frame);
-        }
+        Capture capture{};
+        const std::string frame =
+            hasFrame_ && status == 0 ? FrameObject(r, frameBoard_, &capture) : std::string();
+        if (!frame.empty()) line.Raw("frame", frame);
         line.Number("thread", ThreadNumber())
             .Number(
                 "us",
                 static_cast<uint64_t>(
                     std::chrono::duration_cast<std::chrono::microseconds>(now - r.start).count()));
-        WriteLine(r, line.Object());
+        std::string text = line.Object();
+        if (frame.empty()) {
+            if (r.pending.active) {
+                r.pending.after.push_back(text);
+            } else {
+                WriteLine(r, text);
+            }
+            return status;
+        }
+        // A frame's line follows every line before it. Its hash is the last
+        // string key of the line: nothing after it is a string but the kept
+        // frame's base64, which holds no quote.
+        SettleLocked(r);
+        const size_t hashAt = text.rfind(kHashKey) + sizeof kHashKey - 1;
+        if (!r.keepFrames && HashesOnThreads(capture.bytes)) {
+            // A large frame is hashed while its caller goes on, and its line
+            // written once the hash is had.
+            PendingFrame &p = r.pending;
+            p.line = std::move(text);
+            p.hashAt = hashAt;
+            p.job = StartHash(capture.buffer, capture.bytes);
+            p.active = true;
+            return status;
+        }
+        text.replace(hashAt, sizeof kHashToCome - 1,
+                     HashText(captfg_record::FrameHash(capture.buffer, capture.bytes)));
+        WriteLine(r, text);
         return status;
     }
 
@@ -440,6 +663,7 @@ CAPTFG_RECORD_API int captfg_record_start(const char *file, const char *library,
 CAPTFG_RECORD_API int captfg_record_finish(void) {
     Recorder &r = TheRecorder();
     std::lock_guard<std::mutex> hold(r.lock);
+    SettleLocked(r);
     if (r.file == nullptr) return 1;
     Line answers;
     for (const auto &entry : r.inquiries) answers.Word(entry.first.c_str(), entry.second);
@@ -499,7 +723,7 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
 }
 
 FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
-    Recorded call("FgInquire");
+    Recorded call("FgInquire", Buffer::Untouched);
     call.args().Word("board", board).Word("code", code);
     const FgStatus status = CAPTFG_FORWARD(inquire, board, code, value);
     OutWord(call.out(), "value", value);
@@ -571,7 +795,7 @@ FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
 
 FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p1, uint32_t *p2,
                                       uint32_t *p3) {
-    Recorded call("FgGetTriggerMode");
+    Recorded call("FgGetTriggerMode", Buffer::Untouched);
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(getTriggerMode, board, mode, p1, p2, p3);
     OutWord(call.out(), "mode", mode);
@@ -632,7 +856,7 @@ FgStatus CAPTFG_CALL FgFreeSignal(FgBoard board, void *signal) {
 }
 
 FgStatus CAPTFG_CALL FgSetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
-    Recorded call("FgSetNextBank");
+    Recorded call("FgSetNextBank", Buffer::Untouched);
     call.args().Word("board", board).Word("bank", bank).Word("a3", a3);
     return call.Finish(CAPTFG_FORWARD(setNextBank, board, bank, a3));
 }
