@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "acquisition/board_errors.h"
+#include "kernels/transfer_kernels.h"
 #include "platform/windows_services.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
@@ -107,6 +108,10 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
         return FailWithSignal(&signal);
     }
 
+    // The copy's kernel by what the whole capture writes: streaming stores
+    // where the kept frames together lie above the last-level cache.
+    const TransferKernels &kernels =
+        ResolvedTransferKernels(uint64_t{driverState.bufferSize} * frameCount);
     uint32_t waitOutput = 0;  // filled by every wait, read by nothing
     uint32_t bank = kFgBank0;
     uint32_t dropped = 0;
@@ -122,7 +127,10 @@ int32_t CAPTFG_CALL AcqGetSequence(void *const *frameBuffers, uint32_t frameCoun
         } else if (droppedBetween < skipBetween) {
             droppedBetween += 1;
         } else {
-            memcpy(frameBuffers[kept], driverState.captureBuffer, driverState.bufferSize);
+            kernels.copyPixelBytes(driverState.captureBuffer,
+                                   static_cast<uint8_t *>(frameBuffers[kept]),
+                                   driverState.bufferSize);
+            kernels.finishStores();
             kept += 1;
             droppedBetween = 0;
         }

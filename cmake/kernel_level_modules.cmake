@@ -1,7 +1,9 @@
 # Copies of the plug-in module for the tests only, one per instruction-set
 # level that the build has kernels for, each held to its level: the same
 # objects as CAPTFGNT, linked the same way, but for kernels/instruction_set.cpp,
-# compiled again with CAPTFG_KERNEL_LEVEL_CAP. Each lands as
+# compiled again with CAPTFG_KERNEL_LEVEL_CAP and with a streaming threshold
+# of CAPTFG_STREAMING_THRESHOLD_CAP bytes, so that the tests' small frames take
+# the streaming stores of every level as well. Each lands as
 # bin/levels/<level>/CAPTFGNT.{so,dll}, under the module's own name, and the
 # module tests load it instead of the plug-in when CAPTFG_TEST_KERNEL_LEVEL
 # names the level (tests/support/plugin_module.cpp). The plug-in itself is
@@ -20,6 +22,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
 else()
   set(CAPTFG_KERNEL_LEVELS scalar)
 endif()
+# Frames whose copy writes more bytes than this stream in the copies: the
+# wide frames of the pixel tests (a hundred pixels and more a line) do, the
+# smallest do not.
+set(CAPTFG_TEST_STREAMING_THRESHOLD 256)
 set(captfg_level_scalar kInstructionSetScalar)
 set(captfg_level_sse2 kInstructionSetSse2)
 set(captfg_level_ssse3 kInstructionSetSsse3)
@@ -35,7 +41,8 @@ foreach(level ${CAPTFG_KERNEL_LEVELS})
   set(capped_choice captfg_instruction_set_${level})
   add_library(${capped_choice} OBJECT ${CMAKE_SOURCE_DIR}/kernels/instruction_set.cpp)
   target_compile_definitions(${capped_choice} PRIVATE
-    CAPTFG_KERNEL_LEVEL_CAP=${captfg_level_${level}})
+    CAPTFG_KERNEL_LEVEL_CAP=${captfg_level_${level}}
+    CAPTFG_STREAMING_THRESHOLD_CAP=${CAPTFG_TEST_STREAMING_THRESHOLD})
   target_link_libraries(${capped_choice} PRIVATE captfg_warnings captfg_product_options)
   set_target_properties(${capped_choice} PROPERTIES CXX_VISIBILITY_PRESET hidden)
 

@@ -58,8 +58,9 @@ void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
         LineOutputBytesPerPixel(driverState.bitDepth, driverState.eightBitView != 0);
     const size_t fitting = pixels * set.layout.lineBytesPerPixel / delivered;
     const int32_t count = static_cast<int32_t>(fitting < pixels ? fitting : pixels);
+    const LineReads reads = PrepareLineReads(*set.lineKernels);
     for (int32_t y = 0; y < set.height; ++y) {
-        ExtractRun(*set.lineKernels, 0, static_cast<uint32_t>(y), count, lineBuffer);
+        ReadRun(reads, 0, static_cast<uint32_t>(y), count, lineBuffer);
         uint8_t *sums0 = Line(set.access[0], y);
         if (set.layout.kind == kIntegrateRgb) {
             uint8_t *sums1 = Line(set.access[1], y);

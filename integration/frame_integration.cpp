@@ -33,6 +33,16 @@ int32_t Plus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// Bytes of the output image's pixels.
+uint64_t OutputBytes(const AccumulatorSet &sums) {
+    if (sums.width <= 0 || sums.height <= 0) return 0;
+    const uint32_t pixelBytes = sums.layout.kind == kIntegrateBytes   ? 1
+                                : sums.layout.kind == kIntegrateWords ? 2
+                                                                      : 3;
+    return uint64_t{static_cast<uint32_t>(sums.width)} * static_cast<uint32_t>(sums.height) *
+           pixelBytes;
+}
+
 // Creates the next accumulator and opens its access; false when the host
 // refuses either, with the result code to return. A created accumulator is
 // counted before its access is asked for, so that a refusal releases it.
@@ -139,7 +149,6 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
     run.sums.width = frame.width;
     run.sums.height = frame.height;
     run.sums.lineKernels = &ResolvedTransferKernels();
-    run.sums.sumKernels = &ResolvedIntegrationKernels();
     uint32_t depth = static_cast<uint32_t>(frame.depth);
     if (eightBitView) depth = 8;
 
@@ -147,6 +156,9 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
     // of 0 would fault; neither makes anything.
     if (!IntegrationLayoutForDepth(depth, &run.sums.layout)) return kResultCannotIntegrate;
     if (frameCount > kIntegrationFrameLimit || divisor <= 0) return kResultCannotIntegrate;
+    // The output written with streaming stores where it lies above the
+    // last-level cache; the line buffer and the sums are read again.
+    run.sums.sumKernels = &ResolvedIntegrationKernels(OutputBytes(run.sums));
 
     int32_t failure = 0;
     if (!SetUp(run, &failure)) return failure;
@@ -175,6 +187,7 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
             NormaliseLine(run.sums, y, run.outputAccess, static_cast<uint32_t>(divisor));
             if (callback != nullptr) callback(kProgressPosition, Plus(frameCount, y), 0, 0);
         }
+        run.sums.sumKernels->finishStores();
     }
 
     CleanUp(run);

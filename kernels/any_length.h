@@ -14,9 +14,18 @@
 //
 // is the SSE2 kernel for every count: 16 pixels a step from 2-byte words to
 // single bytes, the last count % 16 by the scalar reference.
+//
+// Aligned<kBody, kTail, kAlign> does the same for a body whose stores need
+// the destination (the last pixel pointer) aligned to kAlign bytes, as
+// streaming stores do: the tail kernel also takes the first pixels, up to
+// where the destination meets such a boundary, then the body takes the whole
+// steps from there and the tail the rest. A destination that no whole number
+// of pixels takes to a boundary (two-byte pixels at an odd address) goes to
+// the tail kernel whole.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <tuple>
 #include <type_traits>
@@ -40,7 +49,47 @@ struct AnyLength<void(Args...), kStep, kBytes...> {
         if (whole != count) Call<kTail>(kEach, whole, count - whole, args...);
     }
 
+    template <void (*kBody)(Args...), void (*kTail)(Args...), size_t kAlign>
+    static void Aligned(Args... args) {
+        static_assert(kAlign != 0 && (kAlign & (kAlign - 1)) == 0, "a power of two");
+        constexpr std::index_sequence_for<Args...> kEach{};
+        const auto arguments = std::forward_as_tuple(args...);
+        const size_t count = std::get<kPointers>(arguments);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(std::get<kPointers - 1>(arguments));
+        // Pixels of kDestinationBytes = kShared x an odd number take the
+        // destination to the next boundary where it lies on a multiple of
+        // kShared, the part of kAlign that the pixel size shares; the odd
+        // rest is invertible modulo kAlign / kShared. Elsewhere no number of
+        // pixels reaches a boundary, and the tail kernel takes the run.
+        constexpr size_t kShared = kDestinationBytes & (~kDestinationBytes + 1) & (kAlign - 1);
+        static_assert(kShared != 0, "pixels smaller than the alignment");
+        constexpr size_t kModulus = kAlign / kShared;
+        constexpr size_t kInverse = InverseModulo(kDestinationBytes / kShared, kModulus);
+        const size_t missing = (kAlign - at % kAlign) % kAlign;
+        const size_t head = missing / kShared * kInverse % kModulus;
+        if (missing % kShared != 0 || count < head + kStep) {
+            kTail(args...);
+            return;
+        }
+        const size_t whole = (count - head) - (count - head) % kStep;
+        if (head != 0) Call<kTail>(kEach, 0, head, args...);
+        Call<kBody>(kEach, head, whole, args...);
+        if (head + whole != count) Call<kTail>(kEach, head + whole, count - head - whole, args...);
+    }
+
   private:
+    static constexpr size_t kDestinationBytes = std::get<kPointers - 1>(std::make_tuple(kBytes...));
+
+    // The x below modulus (a power of two) with value * x = 1 modulo it;
+    // value is odd.
+    static constexpr size_t InverseModulo(size_t value, size_t modulus) {
+        if (modulus == 1) return 0;
+        for (size_t x = 1; x < modulus; ++x) {
+            if (value * x % modulus == 1) return x;
+        }
+        return 1;
+    }
+
     // Argument kIndex of the part of the run that starts at pixel first and
     // has count pixels.
     template <size_t kIndex, typename Arg>

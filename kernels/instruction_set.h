@@ -1,7 +1,9 @@
 // The vector instruction sets that the pixel and integration kernels can use,
 // and the one they use on this machine: detected once, on first use, as the
-// best that both the processor and this build offer. The plug-in is
-// single-threaded by contract, so the choice needs no lock.
+// best that both the processor and this build offer. Beside it, the size of
+// the processor's last-level cache, above which the transfer kernels write
+// with streaming stores. The plug-in is single-threaded by contract, so the
+// choices need no lock.
 #pragma once
 
 #include <stddef.h>
@@ -63,3 +65,19 @@ InstructionSet KernelInstructionSet();
 // Makes the kernels use level (for tests that compare every level); false,
 // changing nothing, when this machine or build lacks it.
 bool ForceKernelInstructionSet(InstructionSet level);
+
+// Bytes of one instance of the processor's last-level cache, as the
+// processor describes its caches (cpuid: the deterministic cache leaves of
+// either maker, else the older AMD leaf), read once; kFallbackCacheBytes on
+// a processor that says nothing of it. No operating-system call is made.
+uint64_t LastLevelCacheBytes();
+constexpr uint64_t kFallbackCacheBytes = uint64_t{32} << 20;
+
+// Destinations of more bytes than this are written with streaming stores
+// (kernels/transfer_kernels.h): what such a copy writes cannot stay in the
+// last-level cache anyway, so it goes around it, and the memory is then
+// read once per line instead of read for ownership and written back. The
+// last-level cache's size; test builds of the module may hold it lower with
+// CAPTFG_STREAMING_THRESHOLD_CAP (bytes), so that small frames take the
+// streaming path too.
+uint64_t StreamingThresholdBytes();

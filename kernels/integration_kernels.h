@@ -47,11 +47,20 @@ struct IntegrationKernels {
     DivideSums16ToBytesKernel *divideSums16ToBytes;
     DivideSums32ToWordsKernel *divideSums32ToWords;
     DivideRgbSums16ToBytesKernel *divideRgbSums16ToBytes;
+    // Orders the divisions' streaming stores before whatever follows (a
+    // fence; nothing after ordinary stores): once, after the last line.
+    void (*finishStores)();
 };
 
 // The kernels of the level in use: fetch once for a whole integration or
 // frame, then call through the table.
 const IntegrationKernels &ResolvedIntegrationKernels();
+
+// The same for an integration whose output image takes outputBytes: where
+// that is more than StreamingThresholdBytes() (kernels/instruction_set.h),
+// the divisions write the output with streaming stores. Both give the same
+// values; call finishStores once the output is written.
+const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes);
 
 // Each a call through ResolvedIntegrationKernels().
 AddBytesToSums16Kernel AddBytesToSums16;

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "kernels/integration_kernels_x86.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace avx2 {
@@ -36,14 +37,15 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void AddWordsToSums32(const uint8_t *sampl
 }
 
 // Saturated by the unsigned minimum, thirty-two a step.
-CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
-                                                               size_t count,
-                                                               const ExactDivisor16 &by) {
+template <bool kStreaming>
+CAPTFG_TARGET_AVX2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor16 &by) {
     const __m256i multiplier = _mm256_set1_epi16(static_cast<short>(by.multiplier));
     const __m128i shift1 = _mm_cvtsi32_si128(by.shift1);
     const __m128i shift2 = _mm_cvtsi32_si128(by.shift2);
     const __m256i most = _mm256_set1_epi16(255);
     for (size_t i = 0; i < count; i += 32) {
+        if constexpr (kStreaming) PrefetchSource<64>(sums + 2 * i);
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i n = Load256(sums + 2 * i + 32 * h);
@@ -53,21 +55,37 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *su
             q[h] = _mm256_min_epu16(x, most);
         }
         // The pack works within each 128-bit half; the permute restores order.
-        Store(output + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(q[0], q[1]), 0xD8));
+        Put<kStreaming>(output + i,
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(q[0], q[1]), 0xD8));
     }
 }
 
-// Saturated by the unsigned minimum, sixteen a step.
-CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
                                                                size_t count,
-                                                               const ExactDivisor32 &by,
-                                                               uint32_t maximum) {
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<false>(sums, output, count, by);
+}
+
+namespace streaming {
+CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<true>(sums, output, count, by);
+}
+}  // namespace streaming
+
+// Saturated by the unsigned minimum, sixteen a step.
+template <bool kStreaming>
+CAPTFG_TARGET_AVX2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor32 &by,
+                                                     uint32_t maximum) {
     const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(by.multiplier));
     const __m128i shift1 = _mm_cvtsi32_si128(static_cast<int>(by.shift1));
     const __m128i shift2 = _mm_cvtsi32_si128(static_cast<int>(by.shift2));
     const __m256i most = _mm256_set1_epi32(static_cast<int>(maximum));
     const __m256i oddHalves = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(sums + 4 * i);
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i n = Load256(sums + 4 * i + 32 * h);
@@ -79,9 +97,26 @@ CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
                 _mm256_add_epi32(t, _mm256_srl_epi32(_mm256_sub_epi32(n, t), shift1)), shift2);
             q[h] = _mm256_min_epu32(x, most);
         }
-        Store(output + 2 * i, _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8));
+        Put<kStreaming>(output + 2 * i,
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8));
     }
 }
+
+CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<false>(sums, output, count, by, maximum);
+}
+
+namespace streaming {
+CAPTFG_TARGET_AVX2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<true>(sums, output, count, by, maximum);
+}
+}  // namespace streaming
 
 }  // namespace avx2
 

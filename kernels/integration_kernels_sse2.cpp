@@ -12,6 +12,7 @@
 #include "kernels/deinterleave_sse2.h"
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace {
@@ -66,29 +67,45 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
 }
 
 // Eight sums a division, saturated and packed into bytes, sixteen a step.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
-                                                               size_t count,
-                                                               const ExactDivisor16 &by) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<32>(sums + 2 * i);
         const __m128i a = Divide(Load128(sums + 2 * i), lanes);
         const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
-        Store(output + i, SaturateToBytes(a, b));
+        Put<kStreaming>(output + i, SaturateToBytes(a, b));
     }
 }
 
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<false>(sums, output, count, by);
+}
+
+namespace streaming {
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor16 &by) {
+    DivideSums16ToBytesBy<true>(sums, output, count, by);
+}
+}  // namespace streaming
+
 // Saturated through a signed comparison of biased values (SSE2 compares
 // no unsigned ones), eight a step.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
-                                                               size_t count,
-                                                               const ExactDivisor32 &by,
-                                                               uint32_t maximum) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_t *output,
+                                                     size_t count, const ExactDivisor32 &by,
+                                                     uint32_t maximum) {
     const Divisor32 lanes = SpreadDivisor(by);
     // Unsigned comparison through signed: both sides offset by 2^31.
     const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     const __m128i mostBiased = _mm_xor_si128(most, bias);
     for (size_t i = 0; i < count; i += 8) {
+        if constexpr (kStreaming) PrefetchSource<32>(sums + 4 * i);
         __m128i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i x = Divide(Load128(sums + 4 * i + 16 * h), lanes);
@@ -97,9 +114,25 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *su
             // The low 16 bits, sign-extended, survive the signed pack.
             q[h] = _mm_srai_epi32(_mm_slli_epi32(kept, 16), 16);
         }
-        Store(output + 2 * i, _mm_packs_epi32(q[0], q[1]));
+        Put<kStreaming>(output + 2 * i, _mm_packs_epi32(q[0], q[1]));
     }
 }
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<false>(sums, output, count, by, maximum);
+}
+
+namespace streaming {
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void DivideSums32ToWords(const uint8_t *sums, uint8_t *output,
+                                                               size_t count,
+                                                               const ExactDivisor32 &by,
+                                                               uint32_t maximum) {
+    DivideSums32ToWordsBy<true>(sums, output, count, by, maximum);
+}
+}  // namespace streaming
 
 // The division sixteen pixels a step, the interleave of the bytes (which
 // needs a byte shuffle in vectors) one by one from a small block on the

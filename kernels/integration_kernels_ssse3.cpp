@@ -10,6 +10,7 @@
 
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace ssse3 {
@@ -42,11 +43,10 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels
 }
 
 // Sixteen pixels a step; shuffles interleave the three planes' bytes.
-CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t *sums0,
-                                                                   const uint8_t *sums1,
-                                                                   const uint8_t *sums2,
-                                                                   uint8_t *output, size_t count,
-                                                                   const ExactDivisor16 &by) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSSE3 inline void DivideRgbSums16ToBytesBy(const uint8_t *sums0, const uint8_t *sums1,
+                                                         const uint8_t *sums2, uint8_t *output,
+                                                         size_t count, const ExactDivisor16 &by) {
     // Output vector v takes byte p of plane k at its byte 3p + k - 16v.
     const __m128i place[3][3] = {
         {_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5),
@@ -61,6 +61,8 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t
     const sse2::Divisor16 lanes = sse2::SpreadDivisor(by);
     const uint8_t *planes[3] = {sums0, sums1, sums2};
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming)
+            for (const uint8_t *plane : planes) PrefetchSource<32>(plane + 2 * i);
         __m128i q[3];
         for (int k = 0; k < 3; ++k) {
             q[k] = sse2::SaturateToBytes(sse2::Divide(Load128(planes[k] + 2 * i), lanes),
@@ -70,10 +72,28 @@ CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t
             const __m128i out = _mm_or_si128(_mm_shuffle_epi8(q[0], place[v][0]),
                                              _mm_or_si128(_mm_shuffle_epi8(q[1], place[v][1]),
                                                           _mm_shuffle_epi8(q[2], place[v][2])));
-            Store(output + 3 * i + 16 * v, out);
+            Put<kStreaming>(output + 3 * i + 16 * v, out);
         }
     }
 }
+
+CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t *sums0,
+                                                                   const uint8_t *sums1,
+                                                                   const uint8_t *sums2,
+                                                                   uint8_t *output, size_t count,
+                                                                   const ExactDivisor16 &by) {
+    DivideRgbSums16ToBytesBy<false>(sums0, sums1, sums2, output, count, by);
+}
+
+namespace streaming {
+CAPTFG_TARGET_SSSE3 CAPTFG_ALIGN_STACK void DivideRgbSums16ToBytes(const uint8_t *sums0,
+                                                                   const uint8_t *sums1,
+                                                                   const uint8_t *sums2,
+                                                                   uint8_t *output, size_t count,
+                                                                   const ExactDivisor16 &by) {
+    DivideRgbSums16ToBytesBy<true>(sums0, sums1, sums2, output, count, by);
+}
+}  // namespace streaming
 
 }  // namespace ssse3
 

@@ -29,6 +29,12 @@ using FirstBytesOfPixelsKernel = void(const uint8_t *source, uint8_t *destinatio
 // count four-byte pixels b0 b1 b2 b3 to the three bytes b2 b1 b0.
 using FourToThreeReversedKernel = void(const uint8_t *source, uint8_t *destination, size_t count);
 
+// Orders every store that the kernels of a table made so far before
+// whatever follows: a fence after streaming stores, nothing after ordinary
+// ones. Called once after a piece of work (a frame, a line handed back to
+// the host), so that a line-by-line copy pays for one fence, not one a line.
+using FinishStoresKernel = void();
+
 // The kernels of one instruction-set level.
 struct TransferKernels {
     CopyPixelBytesKernel *copyPixelBytes;
@@ -37,11 +43,19 @@ struct TransferKernels {
     FirstBytesOfPixelsKernel *firstBytesOfThreeBytePixels;
     FirstBytesOfPixelsKernel *firstBytesOfFourBytePixels;
     FourToThreeReversedKernel *fourToThreeReversed;
+    FinishStoresKernel *finishStores;
 };
 
-// The kernels of the level in use: fetch once for a whole frame or run of
-// lines, then call through the table.
+// The kernels of the level in use, with ordinary stores: fetch once for a
+// whole frame or run of lines, then call through the table.
 const TransferKernels &ResolvedTransferKernels();
+
+// The kernels of the level in use for one piece of work (a frame, a
+// sequence, a run of lines) that writes destinationBytes in all: where that
+// is more than StreamingThresholdBytes() (kernels/instruction_set.h), the
+// level's kernels that write with streaming stores, else the ordinary ones.
+// Both give the same bytes; call finishStores once the work is done.
+const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes);
 
 // Each a call through ResolvedTransferKernels().
 CopyPixelBytesKernel CopyPixelBytes;
@@ -58,6 +72,7 @@ void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t coun
 // The plain one-pixel-at-a-time versions: the reference that every vector
 // version must match, and the fallback on processors without one.
 namespace scalar {
+FinishStoresKernel FinishStores;  // nothing: ordinary stores need no fence
 CopyPixelBytesKernel CopyPixelBytes;
 ShiftWordsToBytesKernel ShiftWordsToBytes;
 HighBytesOfWordsKernel HighBytesOfWords;

@@ -18,6 +18,8 @@ void FirstBytes(const uint8_t *source, uint8_t *destination, size_t count, size_
 
 namespace scalar {
 
+void FinishStores() {}
+
 // The C library's copy, skipped for an empty run, whose pointers may be
 // null.
 void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {

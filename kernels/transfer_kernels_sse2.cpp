@@ -1,6 +1,8 @@
 // SSE2 bodies of the transfer kernels (the baseline of every x86 processor
 // the plug-in supports; the rest of the build does not assume it). Each
-// takes whole steps of sixteen pixels only.
+// takes whole steps of sixteen pixels only (the streaming copy: 64 bytes),
+// and each has a form with streaming stores, which needs its destination
+// aligned to 16 bytes; the table's finishStores fences its stores.
 
 #include "kernels/instruction_set.h"
 
@@ -9,10 +11,33 @@
 #include <emmintrin.h>
 
 #include "kernels/deinterleave_sse2.h"
+#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
 namespace {
+
+// The streaming copy's blocks (four runs of a page each), and how far ahead
+// of the loads each of the four runs asks for its source (four times that
+// ahead of the copy as a whole).
+constexpr size_t kRunBytes = 4096;
+constexpr size_t kBlockBytes = 4 * kRunBytes;
+constexpr size_t kRunPrefetchAhead = 128;
+
+// Sixty-four bytes with streaming stores (destination aligned to 16), the
+// source asked for kAhead bytes on.
+template <size_t kAhead>
+CAPTFG_TARGET_SSE2 inline void CopySixtyFourBytes(const uint8_t *from, uint8_t *to) {
+    _mm_prefetch(reinterpret_cast<const char *>(from + kAhead), _MM_HINT_T0);
+    const __m128i a = Load128(from);
+    const __m128i b = Load128(from + 16);
+    const __m128i c = Load128(from + 32);
+    const __m128i d = Load128(from + 48);
+    Put<true>(to, a);
+    Put<true>(to + 16, b);
+    Put<true>(to + 32, c);
+    Put<true>(to + 48, d);
+}
 
 // Four four-byte pixels as twelve bytes b2 b1 b0 each, in bytes 0 to 11 of
 // the result; bytes 12 to 15 are 0.
@@ -33,77 +58,167 @@ CAPTFG_TARGET_SSE2 inline __m128i FourPixelsToTwelveBytes(__m128i pixels) {
     return _mm_or_si128(_mm_move_epi64(sixes), _mm_srli_si128(_mm_and_si128(sixes, upperHalf), 2));
 }
 
-}  // namespace
-
-namespace sse2 {
-
 // Each word shifted and masked to its low byte, two vectors of words
 // packed into one of bytes.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
-                                                             uint8_t *destination, size_t count,
-                                                             unsigned shift) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_t *destination,
+                                                   size_t count, unsigned shift) {
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
         const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
-        Store(destination + i, _mm_packus_epi16(a, b));
+        Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
     }
 }
 
 // Each word shifted down by 8, two vectors packed into one.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
-                                                            uint8_t *destination, size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
+                                                  size_t count) {
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
         const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
-        Store(destination + i, _mm_packus_epi16(a, b));
+        Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
     }
 }
 
 // By splitting the channels and keeping plane 0.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
-                                                                       uint8_t *destination,
-                                                                       size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
+                                                             uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<48>(source + 3 * i);
         const uint8_t *at = source + 3 * i;
         const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
-        Store(destination + i, split.plane[0]);
+        Put<kStreaming>(destination + i, split.plane[0]);
     }
 }
 
 // By masks and packs.
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
-                                                                      uint8_t *destination,
-                                                                      size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
     const __m128i firstByte = _mm_set1_epi32(0xFF);
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         // Values below 256 survive the signed packs unchanged.
         const __m128i a = _mm_and_si128(Load128(at), firstByte);
         const __m128i b = _mm_and_si128(Load128(at + 16), firstByte);
         const __m128i c = _mm_and_si128(Load128(at + 32), firstByte);
         const __m128i d = _mm_and_si128(Load128(at + 48), firstByte);
-        Store(destination + i, _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
+        Put<kStreaming>(destination + i,
+                        _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
     }
 }
 
 // With shifts and masks only, four pixels a vector (48 output bytes a
 // step).
-CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
-                                                               uint8_t *destination, size_t count) {
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
+                                                     size_t count) {
     for (size_t i = 0; i < count; i += 16) {
+        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
         const __m128i t1 = FourPixelsToTwelveBytes(Load128(at + 16));
         const __m128i t2 = FourPixelsToTwelveBytes(Load128(at + 32));
         const __m128i t3 = FourPixelsToTwelveBytes(Load128(at + 48));
         uint8_t *out = destination + 3 * i;
-        Store(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
-        Store(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
-        Store(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
+        Put<kStreaming>(out, _mm_or_si128(t0, _mm_slli_si128(t1, 12)));
+        Put<kStreaming>(out + 16, _mm_or_si128(_mm_srli_si128(t1, 4), _mm_slli_si128(t2, 8)));
+        Put<kStreaming>(out + 32, _mm_or_si128(_mm_srli_si128(t2, 8), _mm_slli_si128(t3, 4)));
     }
 }
+
+}  // namespace
+
+namespace sse2 {
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
+                                                             uint8_t *destination, size_t count,
+                                                             unsigned shift) {
+    ShiftWordsToBytesBy<false>(source, destination, count, shift);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
+    HighBytesOfWordsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                       uint8_t *destination,
+                                                                       size_t count) {
+    FirstBytesOfThreeBytePixelsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
+    FirstBytesOfFourBytePixelsBy<false>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                               uint8_t *destination, size_t count) {
+    FourToThreeReversedBy<false>(source, destination, count);
+}
+
+namespace streaming {
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FinishStores() { FinishStreaming(); }
+
+// In blocks of four pages, each copied as four interleaved runs, 64 bytes
+// of each in turn, the source asked for a little ahead of the loads: four
+// streams of reads and writes keep more of the memory busy at once than one
+// (as the C library's large copy does it); what is left after the blocks in
+// one run.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
+                                                          uint8_t *destination, size_t bytes) {
+    size_t i = 0;
+    for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
+        for (size_t at = i; at < i + kRunBytes; at += 64) {
+            for (size_t run = 0; run < kBlockBytes; run += kRunBytes) {
+                CopySixtyFourBytes<kRunPrefetchAhead>(source + at + run, destination + at + run);
+            }
+        }
+    }
+    for (; i < bytes; i += 64) {
+        CopySixtyFourBytes<kPrefetchAhead>(source + i, destination + i);
+    }
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
+                                                             uint8_t *destination, size_t count,
+                                                             unsigned shift) {
+    ShiftWordsToBytesBy<true>(source, destination, count, shift);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void HighBytesOfWords(const uint8_t *source,
+                                                            uint8_t *destination, size_t count) {
+    HighBytesOfWordsBy<true>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfThreeBytePixels(const uint8_t *source,
+                                                                       uint8_t *destination,
+                                                                       size_t count) {
+    FirstBytesOfThreeBytePixelsBy<true>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FirstBytesOfFourBytePixels(const uint8_t *source,
+                                                                      uint8_t *destination,
+                                                                      size_t count) {
+    FirstBytesOfFourBytePixelsBy<true>(source, destination, count);
+}
+
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FourToThreeReversed(const uint8_t *source,
+                                                               uint8_t *destination, size_t count) {
+    FourToThreeReversedBy<true>(source, destination, count);
+}
+
+}  // namespace streaming
 
 }  // namespace sse2
 

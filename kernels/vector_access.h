@@ -20,6 +20,22 @@ CAPTFG_TARGET_SSE2 inline void Store(uint8_t *at, __m128i value) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(at), value);
 }
 
+// A store that goes around the caches (a streaming store) where kStreaming,
+// an ordinary one otherwise. A streaming store needs at to be aligned to the
+// vector's size, and the stores it makes are ordered with the rest of the
+// program only after a fence (FinishStreaming).
+template <bool kStreaming>
+CAPTFG_TARGET_SSE2 inline void Put(uint8_t *at, __m128i value) {
+    if constexpr (kStreaming) {
+        _mm_stream_si128(reinterpret_cast<__m128i *>(at), value);
+    } else {
+        Store(at, value);
+    }
+}
+
+// Makes the streaming stores made so far visible in program order.
+CAPTFG_TARGET_SSE2 inline void FinishStreaming() { _mm_sfence(); }
+
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)
@@ -30,6 +46,15 @@ CAPTFG_TARGET_AVX2 inline __m256i Load256(const uint8_t *at) {
 
 CAPTFG_TARGET_AVX2 inline void Store(uint8_t *at, __m256i value) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(at), value);
+}
+
+template <bool kStreaming>
+CAPTFG_TARGET_AVX2 inline void Put(uint8_t *at, __m256i value) {
+    if constexpr (kStreaming) {
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(at), value);
+    } else {
+        Store(at, value);
+    }
 }
 
 #endif

@@ -90,17 +90,21 @@ void CopyWholeBuffer(const TransferKernels &kernels, uint8_t *imageBuffer, bool 
     } else {
         kernels.copyPixelBytes(driverState.captureBuffer, imageBuffer, driverState.bufferSize);
     }
+    kernels.finishStores();
 }
 
 // The copy rectangle one image line at a time, each line read as
-// AcqGetLine reads it.
+// AcqGetLine reads it, with what the lines share settled once.
 void CopyLineByLine(const TransferKernels &kernels, HostAccess access,
                     const CopyRectangle &rectangle) {
+    const LineReads reads = PrepareLineReads(kernels);
+    const int32_t start = static_cast<int32_t>(rectangle.columnOffset);
+    const int32_t count = static_cast<int32_t>(rectangle.columns);
     for (uint32_t i = 0; i < rectangle.rows; ++i) {
         void *line = HostLinePointer(access, static_cast<int32_t>(i));
-        ExtractRun(kernels, static_cast<int32_t>(rectangle.columnOffset), rectangle.rowOffset + i,
-                   static_cast<int32_t>(rectangle.columns), line);
+        ReadRun(reads, start, rectangle.rowOffset + i, count, line);
     }
+    kernels.finishStores();
 }
 
 }  // namespace
@@ -186,11 +190,13 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (rectangle.columns > fittingColumns)
         rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
-    const TransferKernels &kernels = ResolvedTransferKernels();
+    // The kernels by what the copy writes in all: streaming stores for a
+    // frame above the last-level cache.
     if (imageBuffer != nullptr && wholeBuffer) {
-        CopyWholeBuffer(kernels, imageBuffer, fourToThree);
+        CopyWholeBuffer(ResolvedTransferKernels(written), imageBuffer, fourToThree);
     } else {
-        CopyLineByLine(kernels, access, rectangle);
+        const uint64_t lines = uint64_t{rectangle.rows} * rectangle.columns * lineBytes;
+        CopyLineByLine(ResolvedTransferKernels(lines), access, rectangle);
     }
     HostCloseAccess(access);
     HostImageInfo(id, kHostAttributeAcquired, kHostAcquiredValue, 0, nullptr);

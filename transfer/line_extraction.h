@@ -1,16 +1,56 @@
-// One run of one line of the captured frame, as AcqGetLine delivers it, for
-// the plug-in's own frame copy and integration.
+// Runs of lines of the captured frame, as AcqGetLine delivers them, for the
+// plug-in's own frame copy and integration.
 #pragma once
 
 #include <stdint.h>
 
 #include "kernels/transfer_kernels.h"
 
+// How a run's pixels leave, by the board's depth and the 8-bit view.
+enum LineConversion : uint32_t {
+    kConvertNothing,       // a two-byte depth without an 8-bit form: nothing written
+    kConvertCopy,          // full depth of 1-, 2- and 3-byte pixels: the bytes as they are
+    kConvertShiftedWords,  // 10 to 14 bits in the 8-bit view
+    kConvertHighBytes,     // 16 bits in the 8-bit view
+    kConvertFirstOfThree,  // 24 bits in the 8-bit view
+    kConvertFirstOfFour,   // four-byte pixels in the 8-bit view
+    kConvertFourToThree,   // four-byte pixels at full depth
+};
+
+// What every run read from one frame shares, taken once from DriverState
+// (the frame's geometry, the capture buffer, the conversion and its
+// kernels), so that a run costs its clipping and its kernel alone. The
+// clipping divides nothing unless the run crosses the buffer's end, and then
+// 32-bit values only, on every build.
+struct LineReads {
+    const TransferKernels *kernels;
+    const uint8_t *buffer;
+    uint32_t open;
+    uint32_t bufferSize;
+    uint32_t width;
+    uint32_t height;
+    uint32_t pixelBytes;  // in the capture buffer
+    LineConversion conversion;
+    uint32_t shift;  // kConvertShiftedWords
+};
+
+// The line reads of the frame as DriverState describes it now, through
+// kernels (fetched once for the whole piece of work).
+LineReads PrepareLineReads(const TransferKernels &kernels);
+
+// Bytes that the runs of every line of the frame write in all, whole lines
+// at the board's depth and in the 8-bit view as they are now: what decides
+// the store mode of a frame's worth of line reads.
+uint64_t FrameLineBytes();
+
 // Copies count pixels of line `line` from pixel `start` into destination,
 // at the board's depth or reduced to one byte per pixel in the 8-bit view,
 // clipped at the line end and at the capture buffer's end. Writes nothing
 // with no board open, a line past the frame, a negative start, a null
-// destination or nothing left after clipping. The kernels are the caller's,
-// fetched once for a whole frame (ResolvedTransferKernels()).
+// destination or nothing left after clipping.
+void ReadRun(const LineReads &reads, int32_t start, uint32_t line, int32_t count,
+             void *destination);
+
+// ReadRun over line reads prepared for this one run.
 void ExtractRun(const TransferKernels &kernels, int32_t start, uint32_t line, int32_t count,
                 void *destination);

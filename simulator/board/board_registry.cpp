@@ -184,6 +184,10 @@ uint32_t simboard_last_stamp(int index) {
     Board *board = Installed(index);
     return board == nullptr ? 0 : board->lastStamp;
 }
+uint64_t simboard_virtual_time_ms(int index) {
+    Board *board = Installed(index);
+    return board == nullptr ? 0 : board->virtualTimeMs;
+}
 uint32_t simboard_current_bank(int index) {
     Board *board = Installed(index);
     return board == nullptr ? 0 : board->bank;

@@ -138,6 +138,10 @@ SIMBOARD_API void simboard_set_error_echo(int echo);
 SIMBOARD_API uint32_t simboard_frames_completed(int index);
 SIMBOARD_API uint32_t simboard_last_stamp(int index);
 SIMBOARD_API uint32_t simboard_current_bank(int index);
+// The board's virtual clock in milliseconds: the time its frames, trigger
+// delays and time-outs have taken since install (0 for an index that names
+// no board).
+SIMBOARD_API uint64_t simboard_virtual_time_ms(int index);
 // The buffer and byte count of the board's set-up acquisition (null if none).
 SIMBOARD_API void *simboard_acquisition_buffer(int index, uint32_t *bytes);
 // Delivers one frame into the set-up buffer now, as if the board acquired it.

@@ -158,8 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Width", "control width", 0, "control 0 (width): 320 (pixels per line)\n"},
         ControlCase{"DepthByNumber", "control 14", 0, "control 14 (depth): 12 (bits per sample"},
         ControlCase{"Vendor", "control vendor", 0, "vendor: Vantrel\n"},
-        ControlCase{"EightBitSwitched", "control eight-bit 1", 0, "control 13 (eight-bit): 0"},
-        ControlCase{"EightBitQueried", "control eight-bit --query", 0, "control 13 (eight-bit): 0"},
+        ControlCase{"EightBitSwitched", "control eight-bit 1", 0,
+                    "control 13 (eight-bit): 0 (switched on; it was off before)\n"},
+        ControlCase{"EightBitQueried", "control eight-bit --query", 0,
+                    "control 13 (eight-bit): 0 (off: lines and frames at full depth)\n"},
+        ControlCase{"ExternalTriggerSwitched", "control external-trigger 1", 0,
+                    "control 12 (external-trigger): 0 (switched on; snaps wait for the external "
+                    "trigger)\n"},
+        ControlCase{"ExternalTriggerQueried", "control external-trigger --query", 0,
+                    "control 12 (external-trigger): 0 (off: snaps do not wait for the external "
+                    "trigger)\n"},
+        ControlCase{"YesNo", "control yes-no", 0,
+                    "control 2 (yes-no): 0 (the board answers 1 to its yes-no inquiry)\n"},
         ControlCase{"SizeRecord", "control size-record", 0, "word 0: 256\nword 1: 256\n"},
         ControlCase{"SetupRecord", "control setup-record", 0, "word 12: 1\nword 21: 1\n"},
         ControlCase{"Unknown", "control 99", 0, "control 99: -1 (a code without a meaning)"},
@@ -169,12 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AcqhostTest, TraceShowsTheExportsAroundTheirLibraryCalls) {
     const ToolRun run = Acqhost("--trace control width");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err,
+    const std::string calls = WithoutTraceTimes(run.err);
+    EXPECT_TRUE(Contains(calls,
                          "trace plugin  AcqOpen()\n"
-                         "trace board   FgFindBoard(16,0,*)=0\n"));
-    EXPECT_TRUE(Contains(run.err,
-                         "trace plugin  AcqControl(0x0, 0, (nil))\n"
-                         "trace board   FgInquire(256,65537,*)=0\n"
+                         "trace board     FgFindBoard(16,0,*)=0\n"));
+    EXPECT_TRUE(Contains(calls,
+                         "trace plugin  AcqControl(0x0 (width), 0, 0)\n"
+                         "trace board     FgInquire(256,65537,*)=0\n"
                          "trace plugin  AcqControl = 640\n"));
 }
 

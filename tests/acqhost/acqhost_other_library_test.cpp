@@ -33,7 +33,7 @@ TEST_P(OtherLibrary, CommandGivesWhatItMust) {
     const ToolRun run = Acqhost(kOther + c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out, c.out));
-    EXPECT_TRUE(Contains(run.err, c.err));
+    EXPECT_TRUE(Contains(WithoutTraceTimes(run.err), c.err));
     if (*c.file != 0) {
         EXPECT_TRUE(Exists(c.file)) << c.file;
     }
@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         OtherRun{"Info", "info", 0, "(not the simulated board)\nboard:            the one", "", ""},
         OtherRun{"InfoGeometry", "info", 0, "width:            320 pixels\nheight:           240",
                  "", ""},
+        OtherRun{"Version", "--version", 0, "other_board.so (not the simulated board)\n", "", ""},
+        OtherRun{"InfoJson", "info --json", 0, "\"simulated\": false", "", ""},
+        OtherRun{"InfoJsonBoardUnknown", "info --json", 0, "\"board\": null", "", ""},
         OtherRun{"List", "list", 0, "the board the plug-in opens: 8 bits (as reported), 320 x 240",
                  "", ""},
         OtherRun{"ListJson", "list --json", 0, "\"simulated\": false", "", ""},
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "out/integrated.png"},
         OtherRun{"Check", "check", 0, " 0 failed (", "", ""},
         OtherRun{"TraceShowsExportsAndHostCalls", "--trace snap -o t.png", 0, "",
-                 "trace plugin  AcqGetImage(-1)\ntrace host    HostCreateImage(320,240,", "t.png"},
+                 "trace plugin  AcqGetImage(-1)\ntrace host      HostCreateImage(320,240,",
+                 "t.png"},
         OtherRun{"TraceShowsTheControlAnswer", "--trace control height", 0, "",
                  "trace plugin  AcqControl = 240\n", ""},
         OtherRun{"BoardFlagRefused", "--depth 12 info", 2, "",

@@ -82,6 +82,25 @@ std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
     return samples;
 }
 
+std::string WithoutTraceTimes(const std::string &text) {
+    std::istringstream in(text);
+    std::string result, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("trace ", 0) == 0) {
+            // "trace", the wall clock, the virtual clock, then the rest.
+            size_t at = 5;
+            for (int field = 0; field < 2; ++field) {
+                at = line.find_first_not_of(' ', at);
+                at = at == std::string::npos ? line.size() : line.find(' ', at);
+                if (at == std::string::npos) at = line.size();
+            }
+            line = "trace " + (at < line.size() ? line.substr(at + 1) : std::string());
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
 void AcqhostTest::SetUp() {
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();

@@ -53,6 +53,11 @@ class AcqhostTest : public ::testing::Test {
     std::string dir_;
 };
 
+// --trace's lines without their two time columns ("trace   0.000412    0.000
+// board     FgInquire(...)=0" as "trace board     FgInquire(...)=0"), so that
+// the calls and their nesting can be compared; other lines as they are.
+std::string WithoutTraceTimes(const std::string &text);
+
 // Whether text holds part; the failure message shows both.
 inline ::testing::AssertionResult Contains(const std::string &text, const std::string &part) {
     if (text.find(part) != std::string::npos) {

@@ -62,8 +62,13 @@ TEST_P(SnapDepth, PngHoldsTheBoardsFrame) {
     EXPECT_EQ(c.bitDepth, png.bitDepth);
     EXPECT_EQ(c.colourType, png.colourType);
     EXPECT_EQ(c.significantBits, png.significantBits);
-    // The first frame of a fresh board is frame 0, stamp included.
-    const std::vector<uint32_t> expected = ExpectedSamples(board, RenderFrame(board, 0));
+    // The first frame of a fresh board is frame 0, stamp included; samples
+    // under sBIT are widened to 16 bits by bit replication.
+    std::vector<uint32_t> expected = ExpectedSamples(board, RenderFrame(board, 0));
+    if (c.significantBits != 0) {
+        const uint32_t bits = static_cast<uint32_t>(c.significantBits);
+        for (uint32_t &s : expected) s = (s << (16 - bits) | s >> (2 * bits - 16)) & 0xFFFF;
+    }
     ASSERT_EQ(expected.size(), png.samples.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(expected[i], png.samples[i]) << "sample " << i << " at depth " << c.depth;
@@ -173,9 +178,15 @@ TEST_P(IntegrateDepth, NoisyBoardGivesTheMean) {
     }
     ASSERT_EQ(sums.size(), png.samples.size());
     size_t differsFromFrame0 = 0;
-    const std::vector<uint32_t> first = ExpectedSamples(board, RenderFrame(board, 0));
+    std::vector<uint32_t> first = ExpectedSamples(board, RenderFrame(board, 0));
+    // A 12-bit mean is widened to 16 bits under sBIT, by bit replication.
+    const auto stored = [&](uint64_t sample) {
+        const uint32_t s = static_cast<uint32_t>(sample);
+        return GetParam() == 12 ? (s << 4 | s >> 8) & 0xFFFF : s;
+    };
+    for (uint32_t &s : first) s = stored(s);
     for (size_t i = 0; i < sums.size(); ++i) {
-        ASSERT_EQ(sums[i] / frames, png.samples[i]) << "sample " << i;
+        ASSERT_EQ(stored(sums[i] / frames), png.samples[i]) << "sample " << i;
         differsFromFrame0 += png.samples[i] != first[i] ? 1 : 0;
     }
     EXPECT_GT(differsFromFrame0, sums.size() / 2) << "the noise must be averaged, not copied";
@@ -354,9 +365,9 @@ TEST_F(AcqhostTest, InfoReportsWhatThePluginAnswers) {
 TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {
     const ToolRun run = Acqhost("--trace info");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.err,
-                         "trace board   FgFindBoard(16,0,*)=0\n"
-                         "trace board   FgOpenBoard(*,*,1)=0\n"));
+    EXPECT_TRUE(Contains(WithoutTraceTimes(run.err),
+                         "trace board     FgFindBoard(16,0,*)=0\n"
+                         "trace board     FgOpenBoard(*,*,1)=0\n"));
     EXPECT_TRUE(Contains(run.err, "FgCloseBoard(256)=0"));
     EXPECT_FALSE(Contains(Acqhost("info").err, "trace"));
 }

@@ -21,7 +21,18 @@ set(ACQHOST_FIELD_RUNS
   "control|--width 320 control width|0|control 0 (width): 320 (pixels per line)"
   "control_bad|control plaid|2|control plaid: give a code from 0 to 32767"
   "trace|--trace control width|0|trace plugin  AcqControl = 640"
+  "trace_nested|--trace snap -o s.png|0|trace plugin  AcqSnap()\ntrace board     FgGetTriggerMode(256,*,*,*,*)=0"
+  "trace_filter|--trace=plugin,host snap -o s.png|0|trace plugin  AcqGetImage(-1)\ntrace host      HostCreateImage(640,480,"
+  "trace_hex|--trace=board --fail FgInquire:2:0x10000006 info|1|trace board   FgInquire(256,65543,*)=0x10000006"
+  "trace_folded|--trace=host --width 8 --height 482 snap --into 8x480 -o s.png|0|trace host    HostLinePointer x 480, the last HostLinePointer(1,479)=*"
+  "trace_virtual|--trace=board --trigger-mode 11 --trigger-input after-delay --trigger-delay 1500 snap --external-trigger -o s.png|0|   1.500 board   FgWaitAcquisitionDone(256,0)=0"
   "info_library|info|0|simboard.dll (the simulated board)"
+  "info_json|--depth 32 info --json|0|\"packed32\": true"
+  "version|--version|0|acqhost 1.0 (32-bit Windows build)"
+  "version_board|--version|0|simboard.dll (the simulated board)"
+  "version_host|--version|0|host image library: "
+  "version_windows|--version|0|kernel32.dll"
+  "control_meaning|control eight-bit --query|0|control 13 (eight-bit): 0 (off: lines and frames at full depth)"
 )
 
 # The same against the copy of the plug-in linked against tests/other_board
@@ -39,7 +50,7 @@ set(ACQHOST_OTHER_FIELD_RUNS
   "other_control|--plugin @OTHER@ control width|0|control 0 (width): 320 (pixels per line)"
   "other_check|--plugin @OTHER@ check|0| 0 failed ("
   "other_trace|--plugin @OTHER@ --trace snap -o t.png|0|trace plugin  AcqGetImage(-1)"
-  "other_trace_host|--plugin @OTHER@ --trace snap -o t.png|0|trace host    HostCreateImage(320,240,"
+  "other_trace_host|--plugin @OTHER@ --trace snap -o t.png|0|trace host      HostCreateImage(320,240,"
   "other_board_flag|--plugin @OTHER@ --depth 12 info|2|--depth scripts only the simulated board"
   "other_fault|--plugin @OTHER@ --fail FgOpenBoard check|2|--fail scripts only the simulated board"
 )

@@ -1,6 +1,7 @@
 // acqhost's PNG encoding, decoded back with libpng.
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tools/acqhost/png_file.h"
@@ -81,6 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                       PngRow{"libpng_rgb_300x200", &acqhost::EncodePng, &LargeRgb},
                       PngRow{"libpng_one_pixel", &acqhost::EncodePng, &OnePixel}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// The text chunks of both encodings, as pngcheck (written elsewhere, it
+// checks every chunk's CRC) lists them.
+TEST_P(PngEncoding, TextChunksReadBack) {
+    Picture p = GetParam().picture();
+    p.text = {{"Software", "acqhost test"}, {"Description", "{\"frameNumber\": 7}"}};
+    std::string error;
+    ASSERT_TRUE(acqhost::WriteFileAtomically(Path("t.png"), GetParam().encode(p), &error)) << error;
+    const std::string command = "pngcheck -t '" + Path("t.png") + "' 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    EXPECT_EQ(0, pclose(pipe)) << "pngcheck (scripts/install-deps): " << out;
+    EXPECT_TRUE(Contains(out, "Software:\n    acqhost test"));
+    EXPECT_TRUE(Contains(out, "Description:\n    {\"frameNumber\": 7}"));
+    EXPECT_TRUE(Contains(out, "OK: "));
+}
 
 TEST_F(AcqhostTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
     std::string error;

@@ -31,6 +31,23 @@ if(RUN STREQUAL "info")
   return()
 endif()
 
+# info --json, read back with CMake's own JSON reader.
+if(RUN STREQUAL "infojson")
+  acqhost(--depth 32 --width 320 --family 64 info --json)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "acqhost info --json failed (${rc}):\n${err}")
+  endif()
+  foreach(check "width;320" "depth;24" "packed32;ON" "simulated;ON" "vendor;Vantrel"
+                "board;family;64" "board;depth;32" "tool;acqhost 1.0")
+    list(POP_BACK check expected)
+    string(JSON value ERROR_VARIABLE bad GET "${out}" ${check})
+    if(bad OR NOT value STREQUAL expected)
+      message(FATAL_ERROR "info --json: ${check} is \"${value}\" (${bad}), expected ${expected}:\n${out}")
+    endif()
+  endforeach()
+  return()
+endif()
+
 if(RUN STREQUAL "v96")
   acqhost(--v96 --fail FgSetTriggerMode:1 snap --external-trigger -o v96.png)
   if(rc EQUAL 0)

@@ -17,7 +17,12 @@ execute_process(COMMAND ${WINE_RUN} ${ACQHOST} ${arguments}
 if(NOT rc EQUAL expectedExit)
   message(FATAL_ERROR "acqhost ${arguments}: exit ${rc}, expected ${expectedExit}\n${out}\n${err}")
 endif()
-string(FIND "${out}${err}" "${expectedText}" at)
+# --trace's lines are looked at as they are and without their two time
+# columns.
+string(REPLACE "\r" "" out "${out}")
+string(REPLACE "\r" "" err "${err}")
+string(REGEX REPLACE "(^|\n)trace +[^ \n]+ +[^ \n]+ " "\\1trace " calls "${err}")
+string(FIND "${out}${err}\n${calls}" "${expectedText}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "acqhost ${arguments}: expected \"${expectedText}\" in:\n${out}\n${err}")
 endif()

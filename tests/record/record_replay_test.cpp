@@ -63,6 +63,27 @@ std::string ReadText(const fs::path &path) {
     return text.str();
 }
 
+// A PNG file of acqhost's without its text chunks: they carry the time and
+// the tool's view of the board, which differ between a run and its replay;
+// everything else must be the same byte for byte.
+std::string PngWithoutText(const fs::path &path) {
+    const std::string png = ReadText(path);
+    if (png.size() < 8) return png;
+    std::string kept = png.substr(0, 8);
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = uint32_t{static_cast<uint8_t>(png[at])} << 24 |
+                                uint32_t{static_cast<uint8_t>(png[at + 1])} << 16 |
+                                uint32_t{static_cast<uint8_t>(png[at + 2])} << 8 |
+                                uint32_t{static_cast<uint8_t>(png[at + 3])};
+        const size_t chunk = size_t{length} + 12;
+        if (at + chunk > png.size()) return png;
+        if (png.compare(at + 4, 4, "tEXt") != 0) kept += png.substr(at, chunk);
+        at += chunk;
+    }
+    return at == png.size() ? kept : png;
+}
+
 void WriteText(const fs::path &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -224,10 +245,10 @@ class RecordReplay : public ::testing::Test {
 
 struct CommandCase {
     const char *name;
-    const char *flags;        // board flags, the same for both runs
-    const char *command;      // the command and its flags
-    const char *files;        // output files compared byte for byte (space-separated)
-    bool sameOutput;          // standard output compared too (it holds no timings)
+    const char *flags;    // board flags, the same for both runs
+    const char *command;  // the command and its flags
+    const char *files;    // PNG files compared byte for byte but for their text (space-separated)
+    bool sameOutput;      // standard output compared too (it holds no timings)
     const char *replayFlags;  // board flags of the replay ("": the recording run's)
     // Every frame the replay draws hashes as recorded. Not so where a wait
     // completes no frame before the first one (two signals per frame): the
@@ -251,8 +272,8 @@ TEST_P(RecordedCommand, ReplaysWithTheSameOutput) {
         EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
     }
     for (const std::string &file : Words(c.files)) {
-        const std::string a = ReadText(dir_ / "recorded" / file);
-        const std::string b = ReadText(dir_ / "replayed" / file);
+        const std::string a = PngWithoutText(dir_ / "recorded" / file);
+        const std::string b = PngWithoutText(dir_ / "replayed" / file);
         EXPECT_FALSE(a.empty()) << file << " was not written when recording";
         EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
                             << a.size() << " and " << b.size() << " bytes)";
@@ -310,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, RecordedCommand, ::testing::ValuesIn(kCommand
 struct OtherBoardCase {
     const char *name;
     const char *command;  // the command and its flags
-    const char *files;    // output files compared byte for byte (space-separated)
+    const char *files;    // PNG files compared byte for byte but for their text (space-separated)
     bool sameOutput;      // standard output compared too (it holds no timings)
 };
 
@@ -334,8 +355,8 @@ TEST_P(OtherBoardCommand, ReplaysOnTheSimulatedBoardWithTheSameOutput) {
     EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
     EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
     for (const std::string &file : Words(c.files)) {
-        const std::string a = ReadText(dir_ / "recorded" / file);
-        const std::string b = ReadText(dir_ / "replayed" / file);
+        const std::string a = PngWithoutText(dir_ / "recorded" / file);
+        const std::string b = PngWithoutText(dir_ / "replayed" / file);
         EXPECT_FALSE(a.empty()) << file << " was not written when recording";
         EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
                             << a.size() << " and " << b.size() << " bytes)";
@@ -479,8 +500,8 @@ TEST_F(RecordReplay, RecorderAsTheBoardLibraryRecordsTheSession) {
     EXPECT_NE(std::string::npos, lines.front().find("other_board.dll")) << lines.front();
     const ToolRun replayed = Replay("", "snap -o snap.png");
     EXPECT_EQ(0, replayed.exitCode) << replayed.err;
-    EXPECT_TRUE(ReadText(dir_ / "recorded" / "snap.png") ==
-                ReadText(dir_ / "replayed" / "snap.png"));
+    EXPECT_TRUE(PngWithoutText(dir_ / "recorded" / "snap.png") ==
+                PngWithoutText(dir_ / "replayed" / "snap.png"));
 }
 #endif
 

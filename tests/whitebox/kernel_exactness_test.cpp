@@ -30,7 +30,8 @@ static_assert(std::size(kLevelNames) == kInstructionSetCount, "a name for every 
 std::vector<size_t> Lengths() {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 70; ++n) lengths.push_back(n);
-    for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097}) {
+    // The last one above the streaming copy's blocks of 16 KiB.
+    for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097, 16411}) {
         lengths.push_back(n);
     }
     return lengths;
@@ -161,10 +162,58 @@ TEST(KernelLevels, TheChoiceOfInstructionSet) {
     ForceKernelInstructionSet(best);
 }
 
+// The store mode by the size of the work, on every level: the ordinary table
+// up to the threshold, the streaming one above it (the same table on the
+// scalar level, which has no streaming stores).
+class StoreModeChoice : public ::testing::TestWithParam<InstructionSet> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(ForceKernelInstructionSet(GetParam())); }
+    void TearDown() override { ForceKernelInstructionSet(BestInstructionSet()); }
+};
+
+TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
+    const uint64_t cache = LastLevelCacheBytes();
+    // Every processor the plug-in runs on has some hundreds of KiB at least,
+    // and none a cache of gigabytes.
+    EXPECT_GE(cache, uint64_t{256} << 10);
+    EXPECT_LE(cache, uint64_t{4} << 30);
+    EXPECT_EQ(cache, LastLevelCacheBytes()) << "read once";
+    EXPECT_EQ(cache, StreamingThresholdBytes()) << "no cap in the plug-in's code";
+
+    const TransferKernels &cached = ResolvedTransferKernels();
+    EXPECT_EQ(&cached, &ResolvedTransferKernels(0));
+    EXPECT_EQ(&cached, &ResolvedTransferKernels(cache)) << "a frame the size of the cache";
+    const TransferKernels &above = ResolvedTransferKernels(cache + 1);
+    EXPECT_EQ(&above, &ResolvedTransferKernels(UINT64_MAX));
+    // Every kernel streams above the threshold, each entry another function,
+    // but on the scalar level.
+    const bool streams = GetParam() != kInstructionSetScalar;
+    EXPECT_EQ(streams, cached.copyPixelBytes != above.copyPixelBytes);
+    EXPECT_EQ(streams, cached.shiftWordsToBytes != above.shiftWordsToBytes);
+    EXPECT_EQ(streams, cached.highBytesOfWords != above.highBytesOfWords);
+    EXPECT_EQ(streams, cached.firstBytesOfThreeBytePixels != above.firstBytesOfThreeBytePixels);
+    EXPECT_EQ(streams, cached.firstBytesOfFourBytePixels != above.firstBytesOfFourBytePixels);
+    EXPECT_EQ(streams, cached.fourToThreeReversed != above.fourToThreeReversed);
+    EXPECT_EQ(streams, cached.finishStores != above.finishStores) << "a fence after streaming";
+
+    // The integration's divisions likewise, by the output's size; its sums
+    // are added alike.
+    const IntegrationKernels &sums = ResolvedIntegrationKernels();
+    EXPECT_EQ(&sums, &ResolvedIntegrationKernels(cache));
+    const IntegrationKernels &sumsAbove = ResolvedIntegrationKernels(cache + 1);
+    EXPECT_EQ(sums.addBytesToSums16, sumsAbove.addBytesToSums16);
+    EXPECT_EQ(streams, sums.divideSums16ToBytes != sumsAbove.divideSums16ToBytes);
+    EXPECT_EQ(streams, sums.divideSums32ToWords != sumsAbove.divideSums32ToWords);
+    EXPECT_EQ(streams, sums.finishStores != sumsAbove.finishStores);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, StoreModeChoice, ::testing::ValuesIn(Levels()), LevelName);
+
 using PixelKernel = void (*)(const uint8_t *, uint8_t *, size_t);
 
 // What line extraction and the frame copy run, by depth and view: the
-// level's kernel from its table, and the reference.
+// level's kernel from its table (with ordinary or with streaming stores),
+// and the reference.
 struct PixelCase {
     const char *name;
     size_t inBytes;
@@ -173,36 +222,56 @@ struct PixelCase {
     PixelKernel reference;
 };
 
-#define PIXEL_CASE(name, in, out, entry, reference, arguments)                          \
+// The tables of the level in use: the ordinary one, and the streaming one
+// that a piece of work of any size above the threshold gets.
+const TransferKernels &Cached() { return ResolvedTransferKernels(); }
+const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX); }
+
+#define PIXEL_CASE(name, in, out, table, entry, reference, arguments)                   \
     PixelCase {                                                                         \
         name, in, out,                                                                  \
             [](const uint8_t *s, uint8_t *d, size_t n) {                                \
-                ResolvedTransferKernels().entry arguments;                              \
+                table().entry arguments;                                                \
+                table().finishStores();                                                 \
             },                                                                          \
             [](const uint8_t *s, uint8_t *d, size_t n) { scalar::reference arguments; } \
     }
 
-const PixelCase kPixelCases[] = {
-    PIXEL_CASE("Depth8", 1, 1, copyPixelBytes, CopyPixelBytes, (s, d, n)),
-    PIXEL_CASE("Depths9To16", 2, 2, copyPixelBytes, CopyPixelBytes, (s, d, 2 * n)),
-    PIXEL_CASE("Depth10EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 2)),
-    PIXEL_CASE("Depth12EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 4)),
-    PIXEL_CASE("Depth14EightBitView", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 6)),
-    PIXEL_CASE("Depth16EightBitView", 2, 1, highBytesOfWords, HighBytesOfWords, (s, d, n)),
-    PIXEL_CASE("Depth24", 3, 3, copyPixelBytes, CopyPixelBytes, (s, d, 3 * n)),
-    PIXEL_CASE("Depth24EightBitView", 3, 1, firstBytesOfThreeBytePixels,
-               FirstBytesOfThreeBytePixels, (s, d, n)),
-    PIXEL_CASE("Depth32", 4, 3, fourToThreeReversed, FourToThreeReversed, (s, d, n)),
-    PIXEL_CASE("Depth32EightBitView", 4, 1, firstBytesOfFourBytePixels, FirstBytesOfFourBytePixels,
-               (s, d, n)),
-    // Every shift the kernel takes, beyond the three depths that use it.
-    PIXEL_CASE("Shift0", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 0)),
-    PIXEL_CASE("Shift1", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 1)),
-    PIXEL_CASE("Shift3", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 3)),
-    PIXEL_CASE("Shift7", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 7)),
-    PIXEL_CASE("Shift8", 2, 1, shiftWordsToBytes, ShiftWordsToBytes, (s, d, n, 8)),
-};
+// Every depth and view, then every shift the kernel takes, beyond the three
+// depths that use it.
+#define PIXEL_CASES(table, suffix)                                                                \
+    PIXEL_CASE("Depth8" suffix, 1, 1, table, copyPixelBytes, CopyPixelBytes, (s, d, n)),          \
+        PIXEL_CASE("Depths9To16" suffix, 2, 2, table, copyPixelBytes, CopyPixelBytes,             \
+                   (s, d, 2 * n)),                                                                \
+        PIXEL_CASE("Depth10EightBitView" suffix, 2, 1, table, shiftWordsToBytes,                  \
+                   ShiftWordsToBytes, (s, d, n, 2)),                                              \
+        PIXEL_CASE("Depth12EightBitView" suffix, 2, 1, table, shiftWordsToBytes,                  \
+                   ShiftWordsToBytes, (s, d, n, 4)),                                              \
+        PIXEL_CASE("Depth14EightBitView" suffix, 2, 1, table, shiftWordsToBytes,                  \
+                   ShiftWordsToBytes, (s, d, n, 6)),                                              \
+        PIXEL_CASE("Depth16EightBitView" suffix, 2, 1, table, highBytesOfWords, HighBytesOfWords, \
+                   (s, d, n)),                                                                    \
+        PIXEL_CASE("Depth24" suffix, 3, 3, table, copyPixelBytes, CopyPixelBytes, (s, d, 3 * n)), \
+        PIXEL_CASE("Depth24EightBitView" suffix, 3, 1, table, firstBytesOfThreeBytePixels,        \
+                   FirstBytesOfThreeBytePixels, (s, d, n)),                                       \
+        PIXEL_CASE("Depth32" suffix, 4, 3, table, fourToThreeReversed, FourToThreeReversed,       \
+                   (s, d, n)),                                                                    \
+        PIXEL_CASE("Depth32EightBitView" suffix, 4, 1, table, firstBytesOfFourBytePixels,         \
+                   FirstBytesOfFourBytePixels, (s, d, n)),                                        \
+        PIXEL_CASE("Shift0" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
+                   (s, d, n, 0)),                                                                 \
+        PIXEL_CASE("Shift1" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
+                   (s, d, n, 1)),                                                                 \
+        PIXEL_CASE("Shift3" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
+                   (s, d, n, 3)),                                                                 \
+        PIXEL_CASE("Shift7" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
+                   (s, d, n, 7)),                                                                 \
+        PIXEL_CASE("Shift8" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
+                   (s, d, n, 8))
 
+const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming")};
+
+#undef PIXEL_CASES
 #undef PIXEL_CASE
 
 using PixelKernelExactness = KernelsAtLevel<PixelCase>;
@@ -212,7 +281,9 @@ TEST_P(PixelKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) {
     Random random{12345};
     for (size_t count : Lengths()) {
         for (size_t in : kOffsets) {
-            const size_t out = (in * 7 + count) % 4;
+            // Destinations off a 64-byte boundary by every amount, so that the
+            // streaming kernels' first pixels before it take every length.
+            const size_t out = (in * 7 + count) % 67;
             const auto source = RandomBlock(in, count * c.inBytes, random);
             auto fast = Destination(out, count * c.outBytes);
             auto reference = fast;
@@ -296,35 +367,46 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
 }
 
 // Divides one line of random sums (up to the sums that can occur, and a
-// few beyond) both ways.
+// few beyond) by the reference and by both tables of the level in use: the
+// output written with ordinary and with streaming stores.
 void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t out, uint32_t divisor,
                     Random &random) {
-    const IntegrationKernels &kernels = ResolvedIntegrationKernels();
     const uint64_t limit = c.depth == 8 || c.depth == 24 ? 65536 : uint64_t{1} << 32;
     const size_t outBytes = c.depth == 8 ? 1 : c.depth == 24 ? 3 : 2;
-    auto fast = Destination(out, count * outBytes);
-    auto reference = fast;
+    const auto blank = Destination(out, count * outBytes);
+    auto reference = blank;
+    std::vector<uint8_t> sums[3];
     if (c.depth == 24) {
-        const auto s0 = RandomValues(in, count, 2, limit, random);
-        const auto s1 = RandomValues(in, count, 2, limit, random);
-        const auto s2 = RandomValues(in, count, 2, limit, random);
-        kernels.divideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
-                                       fast.data() + out, count, divisor);
-        scalar::DivideRgbSums16ToBytes(s0.data() + in, s1.data() + in, s2.data() + in,
-                                       reference.data() + out, count, divisor);
+        for (auto &plane : sums) plane = RandomValues(in, count, 2, limit, random);
+        scalar::DivideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
+                                       sums[2].data() + in, reference.data() + out, count, divisor);
     } else if (c.depth == 8) {
-        const auto sums = RandomValues(in, count, 2, limit, random);
-        kernels.divideSums16ToBytes(sums.data() + in, fast.data() + out, count, divisor);
-        scalar::DivideSums16ToBytes(sums.data() + in, reference.data() + out, count, divisor);
+        sums[0] = RandomValues(in, count, 2, limit, random);
+        scalar::DivideSums16ToBytes(sums[0].data() + in, reference.data() + out, count, divisor);
     } else {
         // Half the lines within the sums of 256 frames, half over all values.
         const uint64_t sumLimit = random.Next() % 2 ? 256 * (uint64_t{1} << c.depth) : limit;
-        const auto sums = RandomValues(in, count, 4, sumLimit, random);
-        kernels.divideSums32ToWords(sums.data() + in, fast.data() + out, count, divisor, c.maximum);
-        scalar::DivideSums32ToWords(sums.data() + in, reference.data() + out, count, divisor,
+        sums[0] = RandomValues(in, count, 4, sumLimit, random);
+        scalar::DivideSums32ToWords(sums[0].data() + in, reference.data() + out, count, divisor,
                                     c.maximum);
     }
-    ASSERT_EQ(reference, fast) << "divisor " << divisor;
+    const IntegrationKernels *tables[] = {&ResolvedIntegrationKernels(),
+                                          &ResolvedIntegrationKernels(UINT64_MAX)};
+    for (const IntegrationKernels *kernels : tables) {
+        auto fast = blank;
+        if (c.depth == 24) {
+            kernels->divideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
+                                            sums[2].data() + in, fast.data() + out, count, divisor);
+        } else if (c.depth == 8) {
+            kernels->divideSums16ToBytes(sums[0].data() + in, fast.data() + out, count, divisor);
+        } else {
+            kernels->divideSums32ToWords(sums[0].data() + in, fast.data() + out, count, divisor,
+                                         c.maximum);
+        }
+        kernels->finishStores();
+        ASSERT_EQ(reference, fast)
+            << "divisor " << divisor << (kernels == tables[1] ? ", streaming stores" : "");
+    }
 }
 
 using IntegrationKernelExactness = KernelsAtLevel<IntegrationCase>;
@@ -334,7 +416,9 @@ TEST_P(IntegrationKernelExactness, MatchesTheReferenceOverEveryLengthAndOffset) 
     Random random{4242};
     for (size_t count : Lengths()) {
         for (size_t in : kOffsets) {
-            const size_t out = (in * 5 + count) % 4;
+            // Outputs off a 64-byte boundary by every amount, for the streaming
+            // stores' first pixels.
+            const size_t out = (in * 5 + count) % 67;
             SCOPED_TRACE(std::to_string(count) + " pixels from offset " + std::to_string(in) +
                          " into offset " + std::to_string(out));
             ASSERT_NO_FATAL_FAILURE(CheckSums(c, count, in, out, random));

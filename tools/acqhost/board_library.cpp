@@ -103,7 +103,7 @@ bool FindBoardLibrary(void *plugin, BoardLibrary *library, std::string *error) {
     }
     library->path = where.dli_fname;
     // The simulated board acqhost drives is the one beside it.
-    const std::string simulator = host_side::ExecutableFolder() + "simboard.so";
+    const std::string simulator = ModuleFolder() + "simboard.so";
     void *ours = dlopen(simulator.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (ours != nullptr) {
         Dl_info at{};

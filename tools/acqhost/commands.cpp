@@ -25,6 +25,8 @@
 #include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
+#include "tools/acqhost/sequence_files.h"
+#include "tools/acqhost/trace_stream.h"
 #include "transfer/capture_layout.h"
 
 namespace acqhost {
@@ -34,10 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void PrintTraceLine(const char *source, const char *line, void *) {
-    fprintf(stderr, "trace %-7s %s\n", source, line);
 }
 
 // One run of the tool against the plug-in: the stand-ins set up, the
@@ -50,7 +48,7 @@ class Session {
     ~Session() {
         if (open_) plugin_.AcqClose();
         plugin_.Unload();
-        simtrace_set_listener(nullptr, nullptr);
+        EndTrace();
         for (int32_t id : images_) simhost_delete_image(id);
     }
 
@@ -165,25 +163,79 @@ bool ParseSize(const std::string &text, int32_t *width, int32_t *height) {
     return true;
 }
 
-const char *Describe(const Picture &p) {
-    if (p.channels == 3) return "8-bit RGB";
-    return p.bitDepth == 16 ? "16-bit grey" : "8-bit grey";
+// Where a command writes, in which format.
+struct OutputFile {
+    std::string path;
+    FileChoice choice;
+};
+
+// The output of a command; false (said why) for a bad name or format.
+bool ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
+                         OutputFile *out) {
+    std::string error;
+    if (ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) return true;
+    return Session::Fail(error);
 }
 
-// Writes the image an export handed out; says what went where.
-bool WriteImage(Session &s, int32_t id, const std::string &path, const char *what) {
+// "16-bit grey, 12-bit samples scaled", "8-bit RGB, tiff": what the file
+// holds (PNG unless said).
+std::string Describe(const ImageBytes &image, const FileChoice &choice) {
+    std::string text = image.bytesPerPixel == 1            ? "8-bit grey"
+                       : image.bytesPerPixel == 2          ? "16-bit grey"
+                       : image.bytesPerPixel == 3          ? "8-bit RGB"
+                       : choice.format == FileFormat::kPng ? "8-bit RGB"
+                                                           : "8-bit RGB and the fourth byte";
+    if (image.bytesPerPixel == 2 && image.sampleBits < 16) {
+        text += ", " + std::to_string(image.sampleBits) + "-bit samples";
+        if (choice.format == FileFormat::kPng && !choice.rawSamples) text += " scaled";
+    }
+    if (choice.format != FileFormat::kPng) text += std::string(", ") + FormatName(choice.format);
+    return text;
+}
+
+// What a command's files record of the command and its switches; the
+// frame's own number and time are added by the command, the board's
+// fields by AddBoard.
+FileMetadata CommandMetadata(const char *command, bool eightBit, bool externalTrigger) {
+    FileMetadata m;
+    m.command = command;
+    m.externalTrigger = externalTrigger;
+    m.eightBitView = eightBit;
+    return m;
+}
+
+// The board as described or reported, its trigger mode as it is now (known
+// on the simulated board alone).
+void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated) {
+    m->boardWidth = board.width;
+    m->boardHeight = board.height;
+    m->boardDepth = board.depth;
+    m->triggerMode = simulated ? int64_t{board.triggerMode} : -1;
+}
+
+// Writes the image an export handed out; says what went where. The board
+// is asked once, after the acquisition (a snap may have switched its
+// trigger mode).
+bool WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
+                const char *what) {
     std::string error;
-    Picture picture;
+    std::vector<uint8_t> storage;
+    ImageBytes image;
     const SimBoardDescription board = s.OpenBoard();
-    if (!PictureFromHostImage(id, board.depth, &picture, &error)) return Session::Fail(error);
-    if (!WritePng(path, picture, &error)) return Session::Fail(error);
-    printf("%s: %s (%u x %u, %s)\n", what, path.c_str(), picture.width, picture.height,
-           Describe(picture));
+    AddBoard(&metadata, board, s.simulated());
+    if (!ImageFromHostImage(id, board.depth, &storage, &image, &error)) {
+        return Session::Fail(error);
+    }
+    if (!WriteImageFile(out.path, out.choice, image, metadata, &error)) {
+        return Session::Fail(error);
+    }
+    printf("%s: %s (%u x %u, %s)\n", what, out.path.c_str(), image.width, image.height,
+           Describe(image, out.choice).c_str());
     return true;
 }
 
 // The snap and its copy into a host image, shared by snap and demo.
-int SnapInto(Session &s, const SnapOptions &o) {
+int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
     Plugin &p = s.plugin();
     int32_t into = kNewImage;
     if (!o.into.empty()) {
@@ -208,7 +260,11 @@ int SnapInto(Session &s, const SnapOptions &o) {
         s.Own(into);
     }
     const size_t shown = s.Shown();
+    const Clock::time_point start = Clock::now();
     p.AcqSnap();
+    FileMetadata metadata = CommandMetadata("snap", o.eightBit, o.externalTrigger);
+    metadata.time = std::chrono::system_clock::now();
+    metadata.secondsFromStart = SecondsSince(start);
     if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
     const size_t beforeCopy = s.Shown();
     const int32_t id = p.AcqGetImage(into);
@@ -220,11 +276,13 @@ int SnapInto(Session &s, const SnapOptions &o) {
     if (!s.CheckQuiet(beforeCopy, "the frame copy")) return kExitFailed;
     const int index = s.OpenBoardIndex();
     if (index >= 0) {
+        metadata.hasFrameNumber = s.OpenBoard().noStamp == 0;
+        metadata.frameNumber = simboard_last_stamp(index);
         printf("snap: frame %u of the board\n", simboard_last_stamp(index));
     } else {
         printf("snap: one frame of the board\n");
     }
-    return WriteImage(s, id, o.output, "snap") ? kExitOk : kExitFailed;
+    return WriteImage(s, id, out, metadata, "snap") ? kExitOk : kExitFailed;
 }
 
 // Switches the view and trigger the way the host's menu would.
@@ -233,13 +291,19 @@ void ApplySwitches(Session &s, bool eightBit, bool externalTrigger) {
     if (externalTrigger) Control(s, kControlExternalTrigger, 1);
 }
 
-int IntegrateInto(Session &s, const IntegrateOptions &o) {
+int IntegrateInto(Session &s, const IntegrateOptions &o, const OutputFile &out) {
     const int32_t divisor = o.divisor > 0 ? o.divisor : (o.frames > 0 ? o.frames : 1);
     ProgressHook hook{&ProgressCallback, 0};
     BeginProgress(o.frames, o.cancelAfter);
     InstallInterruptHandler();
     const size_t shown = s.Shown();
+    const Clock::time_point start = Clock::now();
     const int32_t id = s.plugin().AcqAdd(o.frames, divisor, &hook);
+    FileMetadata metadata = CommandMetadata("integrate", o.eightBit, false);
+    metadata.integratedFrames = static_cast<uint32_t>(o.frames);
+    metadata.divisor = static_cast<uint32_t>(divisor);
+    metadata.time = std::chrono::system_clock::now();
+    metadata.secondsFromStart = SecondsSince(start);
     RemoveInterruptHandler();
     if (id >= 0) s.Own(id);
     if (ProgressCancelled() || (id >= 0 && Interrupted())) {
@@ -260,7 +324,7 @@ int IntegrateInto(Session &s, const IntegrateOptions &o) {
     if (!s.CheckQuiet(shown, "the integration")) return kExitFailed;
     printf("integrate: %d frames divided by %d\n", static_cast<int>(o.frames),
            static_cast<int>(divisor));
-    return WriteImage(s, id, o.output, "integrate") ? kExitOk : kExitFailed;
+    return WriteImage(s, id, out, metadata, "integrate") ? kExitOk : kExitFailed;
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -293,11 +357,11 @@ bool StartPluginSession(const GlobalOptions &global,
         simhost_reset();
     }
     EchoMessageBoxes();
-    if (global.trace) simtrace_set_listener(&PrintTraceLine, nullptr);
+    if (global.trace != 0) BeginTrace(global.trace, global.simulatedBoard);
     *path = global.plugin.empty() ? DefaultPluginPath() : global.plugin;
     if (!plugin->Load(*path, error)) return false;
     if (!AttachRecordReplay(plugin->handle, error)) return false;
-    if (global.trace) TraceExports(plugin);
+    if (global.trace != 0) TraceExports(plugin);
     InjectFaults(faults);
     return true;
 }
@@ -344,10 +408,12 @@ int RunInfo(const GlobalOptions &global) {
 }
 
 int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
+    OutputFile out;
+    if (!ChooseCommandOutput(options.file, options.output, "snap", &out)) return kExitUsage;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     ApplySwitches(s, options.eightBit, options.externalTrigger);
-    const int result = SnapInto(s, options);
+    const int result = SnapInto(s, options, out);
     s.Close();
     return result;
 }
@@ -400,15 +466,25 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
 }
 
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
+    OutputFile out;
+    if (!ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
+        return kExitUsage;
+    }
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     ApplySwitches(s, options.eightBit, false);
-    const int result = IntegrateInto(s, options);
+    const int result = IntegrateInto(s, options, out);
     s.Close();
     return result;
 }
 
 int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
+    FileChoice choice;
+    std::string refused;
+    if (!ChooseSequenceFormat(o, &choice, &refused)) {
+        Session::Fail(refused);
+        return kExitUsage;
+    }
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     SimBoardDescription board = s.OpenBoard();
@@ -430,6 +506,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         addresses.push_back(buffers.back().get());
     }
     const size_t shown = s.Shown();
+    const auto wallStart = std::chrono::system_clock::now();
     const Clock::time_point start = Clock::now();
     const int32_t result = s.plugin().AcqGetSequence(addresses.data(), o.frames, o.skipFirst,
                                                      o.skipBetween, o.trigger);
@@ -442,23 +519,19 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     if (!s.simulated() && o.frames > 0) {
         board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
     }
-    std::error_code made;
-    std::filesystem::create_directories(o.outputDir, made);
-    std::vector<std::string> written;
+    FileMetadata boardMetadata = CommandMetadata("sequence", false, o.trigger != 0);
+    AddBoard(&boardMetadata, s.simulated() ? s.OpenBoard() : board, s.simulated());
+    std::vector<ImageBytes> frames;
     for (uint32_t k = 0; k < o.frames; ++k) {
-        char name[32];
-        snprintf(name, sizeof name, "-%03u.png", k);
-        const std::string path = (std::filesystem::path(o.outputDir) / (o.prefix + name)).string();
-        std::string error;
-        const Picture picture =
-            PictureFromFrame(buffers[k].get(), board.width, board.height, board.depth);
-        if (!WritePng(path, picture, &error)) {
-            // The sequence is one result: none of it stays when part fails.
-            for (const std::string &done : written) remove(done.c_str());
-            Session::Fail(error + "; no frame of the sequence was kept");
-            return kExitFailed;
-        }
-        written.push_back(path);
+        frames.push_back(ImageFromFrame(buffers[k].get(), board.width, board.height, board.depth));
+    }
+    const std::vector<FileMetadata> metadata =
+        SequenceMetadata(boardMetadata, frames, board.noStamp == 0, o, wallStart, seconds);
+    std::vector<std::string> written;
+    std::string error;
+    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error)) {
+        Session::Fail(error + "; no frame of the sequence was kept");
+        return kExitFailed;
     }
     for (uint32_t k = 0; k < o.frames; ++k) {
         if (board.noStamp != 0) {
@@ -481,6 +554,8 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
 }
 
 int RunLive(const GlobalOptions &global, const LiveOptions &o) {
+    OutputFile out;
+    if (!ChooseCommandOutput(o.file, o.output, "live", &out)) return kExitUsage;
     Session s(global);
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
@@ -494,6 +569,7 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     }
     s.Own(image);
     const size_t shown = s.Shown();
+    FileMetadata metadata = CommandMetadata("live", false, false);
     InstallInterruptHandler();
     p.AcqStart();
     const auto period = std::chrono::duration<double>(1.0 / (o.fps > 0 ? o.fps : 10));
@@ -508,10 +584,18 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
             result = kExitFailed;
             break;
         }
+        metadata.time = std::chrono::system_clock::now();
+        metadata.secondsFromStart = SecondsSince(start);
+        const int index = s.OpenBoardIndex();
+        metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
+        metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
         std::string error;
-        Picture picture;
-        if (!PictureFromHostImage(image, s.OpenBoard().depth, &picture, &error) ||
-            !WritePng(o.output, picture, &error)) {
+        std::vector<uint8_t> storage;
+        ImageBytes bytes;
+        const SimBoardDescription board = s.OpenBoard();
+        AddBoard(&metadata, board, s.simulated());
+        if (!ImageFromHostImage(image, board.depth, &storage, &bytes, &error) ||
+            !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
             Session::Fail(error);
             result = kExitFailed;
             break;
@@ -526,7 +610,7 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
     if (result == kExitOk) {
         const int index = s.OpenBoardIndex();
-        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second", o.output.c_str(),
+        printf("live: %s rewritten %u times in %.2f s: %.1f copies per second", out.path.c_str(),
                copies, seconds, seconds > 0 ? copies / seconds : 0.0);
         if (index >= 0) printf("; last frame %u", simboard_last_stamp(index));
         printf("\n");

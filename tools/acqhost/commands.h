@@ -9,6 +9,7 @@
 
 #include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_setup.h"
+#include "tools/acqhost/image_files.h"
 #include "tools/acqhost/plugin_loader.h"
 
 namespace acqhost {
@@ -19,7 +20,7 @@ struct GlobalOptions {
     std::string plugin;  // empty: beside the executable
     BoardFlags board;
     std::vector<std::string> faults;
-    bool trace = false;
+    uint32_t trace = 0;  // the sources --trace shows (kTrace* of trace_stream.h); 0: none
     // Set before a command runs (ChooseBoardLibrary): the board library the
     // plug-in calls, and whether it is the simulated board acqhost drives.
     // When it is not, the commands use the plug-in's exports alone.
@@ -28,7 +29,8 @@ struct GlobalOptions {
 };
 
 struct SnapOptions {
-    std::string output = "snap.png";
+    std::string output;  // empty: snap.png, or snap.tif or snap.raw by --format
+    FormatFlags file;
     bool externalTrigger = false;
     bool eightBit = false;
     std::string into;  // "WxH": copy into an existing image of that size
@@ -43,7 +45,8 @@ struct LineOptions {
 };
 
 struct IntegrateOptions {
-    std::string output = "integrated.png";
+    std::string output;  // empty: integrated and the format's extension
+    FormatFlags file;
     int32_t frames = 16;
     int32_t divisor = 0;  // 0: the number of frames (the mean)
     int32_t cancelAfter = 0;
@@ -57,10 +60,13 @@ struct SequenceOptions {
     uint32_t skipFirst = 0;
     uint32_t skipBetween = 0;
     uint32_t trigger = 0;
+    FormatFlags file;
+    std::string stack;  // one multi-page TIFF instead of a file per frame
 };
 
 struct LiveOptions {
-    std::string output = "live.png";
+    std::string output;  // empty: live and the format's extension
+    FormatFlags file;
     double seconds = 5;
     double fps = 10;
 };
@@ -80,7 +86,7 @@ struct DemoOptions {
 // Opens the board and prints what the plug-in reports of it.
 int RunInfo(const GlobalOptions &global);
 // Snaps one frame, copies it into a new image (or one of --into's size) and
-// writes it as PNG; nothing is written when the board showed an error.
+// writes it (PNG, TIFF or raw); nothing is written when the board showed an error.
 int RunSnap(const GlobalOptions &global, const SnapOptions &options);
 // What every command's session does first: on the simulated board builds and
 // installs the boards (the global ones, then extraBoards), elsewhere resets
@@ -95,12 +101,13 @@ bool StartPluginSession(const GlobalOptions &global,
 // Snaps, then prints one run of one line as AcqGetLine hands it over.
 int RunLine(const GlobalOptions &global, const LineOptions &options);
 // Integrates frames through AcqAdd with a progress display and writes the
-// result as PNG; a cancel (Ctrl-C or --cancel-after) writes nothing.
+// result; a cancel (Ctrl-C or --cancel-after) writes nothing.
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options);
-// Captures a sequence into host buffers and writes every frame as PNG,
-// all of them or none.
+// Captures a sequence into host buffers and writes every frame into a file
+// of its own, or all into one multi-page TIFF (--stack); all of them or
+// none.
 int RunSequence(const GlobalOptions &global, const SequenceOptions &options);
-// Live acquisition for a while, the frame copied into one image and its PNG
+// Live acquisition for a while, the frame copied into one image and its file
 // rewritten at the copy rate.
 int RunLive(const GlobalOptions &global, const LiveOptions &options);
 // The board-selection dialog (control code 21), scripted by the options.

@@ -29,8 +29,8 @@ const ControlName kControlNames[] = {
     {"yes-no", kControlYesNo, "0 when the board answers 1 to its yes-no inquiry, else 1"},
     {"zero", kControlZero, "always 0"},
     {"vendor", kControlVendor, "the length of the vendor text"},
-    {"external-trigger", kControlExternalTrigger, "1: snaps wait for the external trigger"},
-    {"eight-bit", kControlEightBitView, "1: lines and frames as one byte per sample"},
+    {"external-trigger", kControlExternalTrigger, "snaps wait for the external trigger"},
+    {"eight-bit", kControlEightBitView, "lines and frames as one byte per sample"},
     {"depth", kControlDepth, "bits per sample as the host is told (10 as 12, 32 as 24)"},
     {"select-board", kControlSelectBoard, "1: the picked board is open; 0: cancelled or failed"},
     {"setup-record", kControlSetupRecord, "the record's words after the call"},
@@ -42,6 +42,36 @@ const ControlName *FindControl(uint32_t code) {
         if (c.code == code) return &c;
     }
     return nullptr;
+}
+
+// What the answer says, where it depends on the answer or on --query: the
+// switches answer their state when queried and 0 (external trigger) or the
+// state before (8-bit view) when switched.
+std::string AnswerMeaning(const ControlName &c, bool query, int32_t value, int32_t answer) {
+    const bool answerOn = answer != 0;
+    const bool switchedOn = (static_cast<uint32_t>(value) & 0xFFFF) != 0;
+    const bool waits = query ? answerOn : switchedOn;
+    switch (c.code) {
+        case kControlYesNo:
+            return answer == 0 ? "the board answers 1 to its yes-no inquiry"
+                               : "the board answers other than 1 to its yes-no inquiry";
+        case kControlExternalTrigger:
+            return std::string(query ? (answerOn ? "on" : "off")
+                                     : (switchedOn ? "switched on" : "switched off")) +
+                   (query ? ": snaps " : "; snaps ") + (waits ? "wait" : "do not wait") +
+                   " for the external trigger";
+        case kControlEightBitView:
+            if (query) {
+                return std::string(answerOn ? "on" : "off") + ": lines and frames " +
+                       (answerOn ? "as one byte per sample" : "at full depth");
+            }
+            return std::string(switchedOn ? "switched on" : "switched off") + "; it was " +
+                   (answerOn ? "on" : "off") + " before";
+        case kControlSelectBoard:
+            return answer == 1 ? "the picked board is open"
+                               : "the dialog was cancelled or its board did not open";
+        default: return c.meaning;
+    }
 }
 
 bool ParseControl(const std::string &text, uint32_t *code) {
@@ -65,6 +95,11 @@ bool OpenOrSay(FieldSession &s) {
 }
 
 }  // namespace
+
+const char *ControlCodeName(uint32_t code) {
+    const ControlName *known = FindControl(code);
+    return known != nullptr ? known->name : nullptr;
+}
 
 void AddFieldCommands(CLI::App &app, FieldCommands *c) {
     c->list = app.add_subcommand("list",
@@ -186,7 +221,7 @@ int RunControl(const GlobalOptions &global, const ControlOptions &o) {
         printf(" (%s)\n", answer == kControlUnknown ? "a code without a meaning"
                                                     : "an answer of a code without a name");
     } else {
-        printf(" (%s)\n", known->meaning);
+        printf(" (%s)\n", AnswerMeaning(*known, o.query, o.value, answer).c_str());
     }
     if (code == kControlVendor && !o.query) printf("vendor: %s\n", text);
     if (data == record) {

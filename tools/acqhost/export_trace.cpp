@@ -1,94 +1,119 @@
 /// \file
-/// \brief Wrappers around the plug-in's exports that print each call.
+/// \brief Wrappers around the plug-in's exports that report each call and
+/// its return into --trace's stream.
 
 #include "tools/acqhost/export_trace.h"
 
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <string>
+
+#include "plugin/entry_points.h"
+#include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/trace_stream.h"
+
 namespace acqhost {
 namespace {
 
 host_side::PluginExports original;
 
-void Line(const char *format, ...) {
+std::string Text(const char *format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    fprintf(stderr, "trace %-7s %s\n", "plugin", text);
+    return text;
+}
+
+// Addresses as the stand-ins' journal writes them: 0 or *.
+const char *Address(const void *p) { return p == nullptr ? "0" : "*"; }
+
+// The command word in hex, with the code's name and the query flag.
+std::string Command(uint32_t command) {
+    std::string text = Text("0x%x", command);
+    const char *name = ControlCodeName(command & kControlCodeMask);
+    const bool query = (command & kControlQueryFlag) != 0;
+    if (name != nullptr || query) {
+        text += " (";
+        text += name != nullptr ? name : "";
+        text += query ? (name != nullptr ? ", query" : "query") : "";
+        text += ")";
+    }
+    return text;
 }
 
 int32_t CAPTFG_CALL TracedAcqOpen(void) {
-    Line("AcqOpen()");
+    TraceExportEntered("AcqOpen()");
     const int32_t r = original.AcqOpen();
-    Line("AcqOpen = %d", static_cast<int>(r));
+    TraceExportReturned(Text("AcqOpen = %d", static_cast<int>(r)));
     return r;
 }
 
 void CAPTFG_CALL TracedAcqClose(void) {
-    Line("AcqClose()");
+    TraceExportEntered("AcqClose()");
     original.AcqClose();
-    Line("AcqClose done");
+    TraceExportReturned("AcqClose done");
 }
 
 int32_t CAPTFG_CALL TracedAcqControl(uint32_t command, int32_t value, void *data) {
-    Line("AcqControl(0x%x, %d, %p)", command, static_cast<int>(value), data);
+    TraceExportEntered(Text("AcqControl(%s, %d, %s)", Command(command).c_str(),
+                            static_cast<int>(value), Address(data)));
     const int32_t r = original.AcqControl(command, value, data);
-    Line("AcqControl = %d", static_cast<int>(r));
+    TraceExportReturned(Text("AcqControl = %d", static_cast<int>(r)));
     return r;
 }
 
 void CAPTFG_CALL TracedAcqSnap(void) {
-    Line("AcqSnap()");
+    TraceExportEntered("AcqSnap()");
     original.AcqSnap();
-    Line("AcqSnap done");
+    TraceExportReturned("AcqSnap done");
 }
 
 void CAPTFG_CALL TracedAcqStart(void) {
-    Line("AcqStart()");
+    TraceExportEntered("AcqStart()");
     original.AcqStart();
-    Line("AcqStart done");
+    TraceExportReturned("AcqStart done");
 }
 
 void CAPTFG_CALL TracedAcqFreeze(void) {
-    Line("AcqFreeze()");
+    TraceExportEntered("AcqFreeze()");
     original.AcqFreeze();
-    Line("AcqFreeze done");
+    TraceExportReturned("AcqFreeze done");
 }
 
 int32_t CAPTFG_CALL TracedAcqGetImage(int32_t imageId) {
-    Line("AcqGetImage(%d)", static_cast<int>(imageId));
+    TraceExportEntered(Text("AcqGetImage(%d)", static_cast<int>(imageId)));
     const int32_t r = original.AcqGetImage(imageId);
-    Line("AcqGetImage = %d", static_cast<int>(r));
+    TraceExportReturned(Text("AcqGetImage = %d", static_cast<int>(r)));
     return r;
 }
 
 void CAPTFG_CALL TracedAcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
-    Line("AcqGetLine(%d, %u, %d, %p)", static_cast<int>(start), line, static_cast<int>(count),
-         destination);
+    TraceExportEntered(Text("AcqGetLine(%d, %u, %d, %s)", static_cast<int>(start), line,
+                            static_cast<int>(count), Address(destination)));
     original.AcqGetLine(start, line, count, destination);
-    Line("AcqGetLine done");
+    TraceExportReturned("AcqGetLine done");
 }
 
 int32_t CAPTFG_CALL TracedAcqAdd(int32_t frameCount, int32_t divisor,
                                  const ProgressHook *progress) {
-    Line("AcqAdd(%d, %d, %p)", static_cast<int>(frameCount), static_cast<int>(divisor),
-         static_cast<const void *>(progress));
+    TraceExportEntered(Text("AcqAdd(%d, %d, %s)", static_cast<int>(frameCount),
+                            static_cast<int>(divisor), Address(progress)));
     const int32_t r = original.AcqAdd(frameCount, divisor, progress);
-    Line("AcqAdd = %d", static_cast<int>(r));
+    TraceExportReturned(Text("AcqAdd = %d", static_cast<int>(r)));
     return r;
 }
 
 int32_t CAPTFG_CALL TracedAcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
                                          uint32_t skipFirst, uint32_t skipBetween,
                                          uint32_t triggerFlag) {
-    Line("AcqGetSequence(%p, %u, %u, %u, %u)", static_cast<const void *>(frameBuffers), frameCount,
-         skipFirst, skipBetween, triggerFlag);
+    TraceExportEntered(Text("AcqGetSequence(%s, %u, %u, %u, %u)", Address(frameBuffers), frameCount,
+                            skipFirst, skipBetween, triggerFlag));
     const int32_t r =
         original.AcqGetSequence(frameBuffers, frameCount, skipFirst, skipBetween, triggerFlag);
-    Line("AcqGetSequence = %d", static_cast<int>(r));
+    TraceExportReturned(Text("AcqGetSequence = %d", static_cast<int>(r)));
     return r;
 }
 

@@ -1,6 +1,7 @@
 // --trace for the plug-in's exports: the resolved pointers are replaced by
-// wrappers that print every call with its arguments on entry and its result
-// on return, in the trace stream the stand-ins' calls go to.
+// wrappers that report every call with its arguments on entry and its result
+// on return into the trace stream (trace_stream.h), where the stand-ins'
+// calls made in between are nested under it.
 #pragma once
 
 #include "tools/host_side/plugin_exports.h"

@@ -44,6 +44,10 @@ struct FieldCommands {
     CheckOptions checkOptions;
 };
 
+// The name acqhost control gives a control code ("width", "eight-bit", ...);
+// null for a code without a name.
+const char *ControlCodeName(uint32_t code);
+
 // Adds list, control and check to the command line.
 void AddFieldCommands(CLI::App &app, FieldCommands *commands);
 // Runs the one that was parsed; -1 when none was.

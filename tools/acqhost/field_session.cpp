@@ -12,13 +12,14 @@
 #include "simulator/trace/simtrace.h"
 #include "tools/acqhost/board_setup.h"
 #include "tools/acqhost/export_trace.h"
+#include "tools/acqhost/trace_stream.h"
 
 namespace acqhost {
 
 FieldSession::~FieldSession() {
     if (open_) plugin_.AcqClose();
     plugin_.Unload();
-    simtrace_set_listener(nullptr, nullptr);
+    EndTrace();
     for (int32_t id : images_) simhost_delete_image(id);
 }
 

@@ -9,15 +9,18 @@
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/record_replay.h"
+#include "tools/acqhost/trace_stream.h"
+#include "tools/acqhost/version_info.h"
 
 using namespace acqhost;
 
 namespace {
 
 const char kUsage[] =
-    "usage: acqhost [BOARD FLAGS] [--trace] [--fail FUNCTION[:NTH[:STATUS]]] "
+    "usage: acqhost [BOARD FLAGS] [--trace[=SOURCES]] [--fail FUNCTION[:NTH[:STATUS]]] "
     "[--record FILE [--record-frames] | --replay FILE] "
     "{info|list|snap|line|integrate|sequence|live|select|control|check|demo} [COMMAND FLAGS]";
 
@@ -38,19 +41,33 @@ int main(int argc, char **argv) {
     CLI::App app{
         "acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
         "a simulated board through its exports."};
-    app.require_subcommand(1, 1);
+    // One command, or --version alone (checked after the parse).
+    app.require_subcommand(0, 1);
     app.fallthrough();
     app.footer(std::string(kUsage) + "\nRun 'acqhost COMMAND --help' for a command's flags." +
                LimitsHelp());
 
     GlobalOptions global;
-    app.add_option("--plugin", global.plugin, "the plug-in module (default: beside acqhost)");
+    app.add_option("--plugin", global.plugin,
+                   "the plug-in module (default: the one beside acqhost, or in ../lib/captfgnt "
+                   "where acqhost is installed)");
     app.add_option("--board", global.board.file,
                    "board-description file (JSON); flags given as well override its first board")
         ->check(CLI::ExistingFile);
-    app.add_flag("--trace", global.trace,
+    std::string traceSources;
+    app.add_flag("--trace{all}", traceSources,
                  "print every call of the plug-in's exports and into the board, host image and "
-                 "Windows libraries as it happens");
+                 "Windows libraries as it happens, on standard error; --trace=SOURCES shows "
+                 "some of board, host, windows and plugin (comma-separated). A line: 'trace WALL "
+                 "VIRTUAL SOURCE CALL', WALL seconds since the start, VIRTUAL the simulated "
+                 "board's clock in seconds (- on another board library); the calls an export "
+                 "makes are indented under it; board statuses other than 0 in hex; a run of "
+                 "calls of one function with one answer folded into 'FUNCTION x N, the last "
+                 "CALL'")
+        ->option_text("[=SOURCES]");
+    bool version = false;
+    app.add_flag("--version", version,
+                 "print acqhost's version, the plug-in's path and the libraries it runs on");
     app.add_option("--fail", global.faults,
                    "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                    "none: every call); --fail list names the functions")
@@ -79,25 +96,36 @@ int main(int argc, char **argv) {
         {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives", 0,
          600000},
     };
+    // The simulated board's flags, listed under a heading of their own in
+    // --help (the README's table of board fields is checked against it).
+    const char kBoardGroup[] =
+        "Simulated board (each flag sets the board field named in the README)";
     for (NumberFlag &n : numbers) {
-        n.option = app.add_option(n.flag, n.value, n.help);
+        n.option = app.add_option(n.flag, n.value, n.help)->group(kBoardGroup);
         if (n.low != 0 || n.high != 0xFFFFFFFFu) n.option->check(CLI::Range(n.low, n.high));
     }
     app.add_option("--pattern", global.board.pattern, "gradient, moving or constant")
-        ->check(CLI::IsMember({"gradient", "moving", "constant"}));
+        ->check(CLI::IsMember({"gradient", "moving", "constant"}))
+        ->group(kBoardGroup);
     app.add_option("--trigger-input", global.board.externalTrigger,
                    "when external triggers come: at-once, after-delay or never")
-        ->check(CLI::IsMember({"at-once", "after-delay", "never"}));
-    app.add_flag("--v96", global.board.v96, "the board is a V96");
-    app.add_flag("--no-stamp", global.board.noStamp, "frames carry no frame number");
+        ->check(CLI::IsMember({"at-once", "after-delay", "never"}))
+        ->group(kBoardGroup);
+    app.add_flag("--v96", global.board.v96, "the board is a V96")->group(kBoardGroup);
+    app.add_flag("--no-stamp", global.board.noStamp,
+                 "frames carry no frame number in their bytes 0 to 3")
+        ->group(kBoardGroup);
 
     auto *info = app.add_subcommand("info", "open the board and print what the plug-in reports");
+    bool infoJson = false;
+    info->add_flag("--json", infoJson, "one JSON document");
 
     SnapOptions snap;
-    auto *snapCommand = app.add_subcommand("snap", "snap one frame and write it as PNG");
-    snapCommand->add_option("-o,--output", snap.output, "PNG file to write")
-        ->capture_default_str()
+    auto *snapCommand =
+        app.add_subcommand("snap", "snap one frame and write it (PNG, TIFF or raw)");
+    snapCommand->add_option("-o,--output", snap.output, OutputHelp("file to write", "snap"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(snapCommand, &snap.file);
     snapCommand->add_flag("--external-trigger", snap.externalTrigger,
                           "wait for the board's external trigger (control code 12)");
     snapCommand->add_flag("--eight-bit", snap.eightBit, "8-bit view (control code 13)");
@@ -118,10 +146,11 @@ int main(int argc, char **argv) {
 
     IntegrateOptions integrate;
     auto *integrateCommand =
-        app.add_subcommand("integrate", "snap and integrate frames into one PNG (Ctrl-C cancels)");
-    integrateCommand->add_option("-o,--output", integrate.output, "PNG file to write")
-        ->capture_default_str()
+        app.add_subcommand("integrate", "snap and integrate frames into one file (Ctrl-C cancels)");
+    integrateCommand
+        ->add_option("-o,--output", integrate.output, OutputHelp("file to write", "integrated"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(integrateCommand, &integrate.file);
     integrateCommand->add_option("--frames", integrate.frames, "frames to add")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -137,11 +166,17 @@ int main(int argc, char **argv) {
 
     SequenceOptions sequence;
     auto *sequenceCommand =
-        app.add_subcommand("sequence", "capture a sequence into numbered PNG files");
+        app.add_subcommand("sequence", "capture a sequence into numbered files or one TIFF stack");
     sequenceCommand->add_option("--output-dir", sequence.outputDir, "folder for the files")
         ->capture_default_str();
-    sequenceCommand->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png, ...")
+    sequenceCommand
+        ->add_option("--prefix", sequence.prefix, "file names: PREFIX-000.png (.tif, .raw), ...")
         ->capture_default_str();
+    sequenceCommand
+        ->add_option("--stack", sequence.stack,
+                     "one multi-page TIFF instead (in --output-dir), a page per frame")
+        ->check(RefuseStandardOutput);
+    AddFormatFlags(sequenceCommand, &sequence.file);
     sequenceCommand->add_option("--frames", sequence.frames, "frames to keep")
         ->capture_default_str();
     sequenceCommand->add_option("--skip-first", sequence.skipFirst, "frames dropped at the start");
@@ -153,10 +188,11 @@ int main(int argc, char **argv) {
 
     LiveOptions live;
     auto *liveCommand = app.add_subcommand(
-        "live", "live acquisition, the frame copied into one image and its PNG rewritten");
-    liveCommand->add_option("-o,--output", live.output, "PNG file rewritten in place")
-        ->capture_default_str()
+        "live", "live acquisition, the frame copied into one image and its file rewritten");
+    liveCommand
+        ->add_option("-o,--output", live.output, OutputHelp("file rewritten in place", "live"))
         ->check(RefuseStandardOutput);
+    AddFormatFlags(liveCommand, &live.file);
     liveCommand->add_option("--seconds", live.seconds, "how long")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
@@ -206,6 +242,19 @@ int main(int argc, char **argv) {
                 e.what(), kUsage);
         return kExitUsage;
     }
+    std::string badTrace;
+    if (app.count("--trace") > 0 && !ParseTraceSources(traceSources, &global.trace, &badTrace)) {
+        fprintf(stderr, "acqhost: %s\n%s\n", badTrace.c_str(), kUsage);
+        return kExitUsage;
+    }
+    if (version) return RunVersion(global);
+    if (app.get_subcommands().empty()) {
+        fprintf(stderr,
+                "acqhost: A subcommand is required\n%s\nRun 'acqhost --help' for the commands "
+                "and flags.\n",
+                kUsage);
+        return kExitUsage;
+    }
     // Flags that describe or script the simulated board, refused on another
     // board library.
     std::vector<std::string> simulatorFlags;
@@ -222,7 +271,8 @@ int main(int argc, char **argv) {
     for (const CLI::Option *option : app.get_options()) {
         const std::string name = option->get_name();
         if (option->count() > 0 && name != "--plugin" && name != "--trace" && name != "--help" &&
-            name != "--record" && name != "--record-frames" && name != "--replay") {
+            name != "--version" && name != "--record" && name != "--record-frames" &&
+            name != "--replay") {
             simulatorFlags.push_back(name);
         }
     }
@@ -245,7 +295,9 @@ int main(int argc, char **argv) {
         return kExitFailed;
     }
     try {
-        if (info->parsed()) return FinishRecordReplay(RunInfo(global));
+        if (info->parsed()) {
+            return FinishRecordReplay(infoJson ? RunInfoJson(global) : RunInfo(global));
+        }
         if (snapCommand->parsed()) return FinishRecordReplay(RunSnap(global, snap));
         if (lineCommand->parsed()) return FinishRecordReplay(RunLine(global, line));
         if (integrateCommand->parsed()) return FinishRecordReplay(RunIntegrate(global, integrate));

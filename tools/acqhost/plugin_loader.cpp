@@ -4,6 +4,10 @@
 
 #include "tools/acqhost/plugin_loader.h"
 
+#include <stdio.h>
+
+#include <filesystem>
+
 #include "tools/host_side/message_boxes.h"
 #include "tools/host_side/module_loading.h"
 
@@ -16,9 +20,34 @@ const char kModuleName[] = "CAPTFGNT.dll";
 const char kModuleName[] = "CAPTFGNT.so";
 #endif
 
+// Where an installed tree keeps the modules, seen from acqhost's folder.
+#if defined(ACQHOST_INSTALLED_MODULES)
+const char kInstalledModules[] = ACQHOST_INSTALLED_MODULES;
+#else
+const char kInstalledModules[] = "";
+#endif
+
+bool Exists(const std::string &path) {
+    FILE *file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    fclose(file);
+    return true;
+}
+
 }  // namespace
 
-std::string DefaultPluginPath() { return host_side::ExecutableFolder() + kModuleName; }
+std::string ModuleFolder() {
+    static const std::string folder = [] {
+        const std::string beside = host_side::ExecutableFolder();
+        if (kInstalledModules[0] == 0 || Exists(beside + kModuleName)) return beside;
+        const std::string installed =
+            std::filesystem::path(beside + kInstalledModules + "/").lexically_normal().string();
+        return Exists(installed + kModuleName) ? installed : beside;
+    }();
+    return folder;
+}
+
+std::string DefaultPluginPath() { return ModuleFolder() + kModuleName; }
 
 bool Plugin::Load(const std::string &path, std::string *error) {
     std::string reason;

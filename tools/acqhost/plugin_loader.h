@@ -21,7 +21,12 @@ struct Plugin : host_side::PluginExports {
     void Unload();
 };
 
-// The plug-in module beside the running executable.
+// The folder of the plug-in and the stand-ins acqhost loads by path (the
+// simulated board, the recorder), with its trailing separator: beside acqhost
+// in the build tree and on Windows, lib/captfgnt/ beside acqhost's bin/ in an
+// installed tree (cmake --install).
+std::string ModuleFolder();
+// The plug-in module in that folder.
 std::string DefaultPluginPath();
 
 // Message boxes the plug-in has put up so far.

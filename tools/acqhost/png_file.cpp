@@ -72,6 +72,14 @@ std::vector<uint8_t> EncodeWithLibpng(const Picture &p) {
         bits.gray = static_cast<png_byte>(p.significantBits);
         png_set_sBIT(png, info, &bits);
     }
+    std::vector<png_text> text(p.text.size());
+    for (size_t i = 0; i < p.text.size(); ++i) {
+        text[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        text[i].key = const_cast<char *>(p.text[i].first.c_str());
+        text[i].text = const_cast<char *>(p.text[i].second.c_str());
+        text[i].text_length = p.text[i].second.size();
+    }
+    if (!text.empty()) png_set_text(png, info, text.data(), static_cast<int>(text.size()));
     png_write_info(png, info);
     png_write_image(png, pointers.data());
     png_write_end(png, info);

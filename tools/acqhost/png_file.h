@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace acqhost {
@@ -18,6 +19,8 @@ struct Picture {
     uint32_t significantBits = 0;  // of a 16-bit sample (10, 12, 14); 0 when all count
     std::vector<uint8_t> bytes8;   // bitDepth 8: width x height x channels
     std::vector<uint16_t> words;   // bitDepth 16: width x height
+    // Text chunks (tEXt): keyword and Latin-1 text, in order.
+    std::vector<std::pair<std::string, std::string>> text;
 };
 
 // The PNG file's bytes, encoded by libpng; empty when libpng gives up.

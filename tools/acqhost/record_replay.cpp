@@ -10,6 +10,7 @@
 
 #include "simulator/board/simboard_control.h"
 #include "tools/acqhost/import_slots.h"
+#include "tools/acqhost/plugin_loader.h"
 #include "tools/host_side/module_loading.h"
 #include "tools/record/captfg_record.h"
 
@@ -62,7 +63,7 @@ void *ReplayFunction(const char *name, void *) { return simboard_replay_function
 
 bool StartRecording(State &s, void *plugin, std::string *error) {
     std::string reason;
-    s.recorder = host_side::LoadModule(host_side::ExecutableFolder() + kRecorderModule, &reason);
+    s.recorder = host_side::LoadModule(ModuleFolder() + kRecorderModule, &reason);
     if (s.recorder == nullptr) {
         *error = std::string("cannot load the recorder ") + kRecorderModule + " (" + reason + ")";
         return false;

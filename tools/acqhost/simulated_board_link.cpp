@@ -11,13 +11,14 @@
 #include <string>
 
 #include "simulator/board/simboard_control.h"
+#include "tools/acqhost/plugin_loader.h"
 #include "tools/host_side/module_loading.h"
 
 namespace acqhost {
 
 void *SimulatedBoardModule() {
     static void *const module = [] {
-        const std::string path = host_side::ExecutableFolder() + "simboard.so";
+        const std::string path = ModuleFolder() + "simboard.so";
         return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }();
     return module;
@@ -90,6 +91,11 @@ void simboard_set_error_echo(int echo) {
 
 uint32_t simboard_last_stamp(int index) {
     ACQHOST_RESOLVED(simboard_last_stamp);
+    return f(index);
+}
+
+uint64_t simboard_virtual_time_ms(int index) {
+    ACQHOST_RESOLVED(simboard_virtual_time_ms);
     return f(index);
 }
 

@@ -1,0 +1,163 @@
+# acqhost.exe's files under Wine (cmake -P), read back by tools written
+# elsewhere (pngcheck, tiffinfo, Debian's Python with Pillow) and compared
+# with the samples acqhost.exe's own `line` prints of the same board.
+# Variables: WINE_RUN, ACQHOST, RUN, WORK, PYTHON.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(acqhost)
+  execute_process(COMMAND ${WINE_RUN} ${ACQHOST} ${ARGN}
+    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "acqhost ${ARGN} failed (${rc}):\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+# A tool on this machine; its output in `out`.
+function(tool)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${rc}; scripts/install-deps installs it):\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_match text pattern)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected /${pattern}/ in:\n${text}")
+  endif()
+endfunction()
+
+# The samples of line LINE as `acqhost line --decimal` prints them, one
+# list entry a pixel ("r,g,b" for colour).
+function(line_samples result flags line count)
+  separate_arguments(flags)
+  acqhost(${flags} line --line ${line} --count ${count} --decimal)
+  # Past the heading line (CMake's ^ anchors at every match, so no regex).
+  string(FIND "${out}" "\n" heading)
+  math(EXPR heading "${heading} + 1")
+  string(SUBSTRING "${out}" ${heading} -1 values)
+  string(STRIP "${values}" values)
+  string(REGEX REPLACE "[ \r\n]+" ";" values "${values}")
+  set(${result} "${values}" PARENT_SCOPE)
+endfunction()
+
+# Row ROW of page PAGE of FILE as Pillow reads it, the same way.
+set(pil_row [=[
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+image.seek(int(sys.argv[3]))
+width = image.size[0]
+row = int(sys.argv[2])
+pixels = list(image.getdata())[row * width:(row + 1) * width]
+print(" ".join(",".join(map(str, p)) if isinstance(p, tuple) else str(p) for p in pixels))
+]=])
+function(pil_row result file row page)
+  tool(${PYTHON} -c "${pil_row}" ${file} ${row} ${page})
+  string(STRIP "${out}" values)
+  string(REPLACE " " ";" values "${values}")
+  set(${result} "${values}" PARENT_SCOPE)
+endfunction()
+
+# pngN, pngN_raw: a snap of an N-bit board as PNG, scaled to 16 bits by bit
+# replication under sBIT (or kept as stored).
+if(RUN MATCHES "^png([0-9]+)(_raw)?$")
+  set(depth ${CMAKE_MATCH_1})
+  set(flags "--depth ${depth} --width 64 --height 8")
+  set(extra "")
+  if(CMAKE_MATCH_2)
+    set(extra --raw-samples)
+  endif()
+  separate_arguments(board UNIX_COMMAND "${flags}")
+  acqhost(${board} snap -o s.png ${extra})
+  tool(pngcheck -vt s.png)
+  expect_match("${out}" "gray = ${depth}")
+  expect_match("${out}" "keyword: Description")
+  line_samples(stored "${flags}" 5 64)
+  set(expected "")
+  foreach(v IN LISTS stored)
+    if(NOT extra)
+      math(EXPR v "((${v} << (16 - ${depth})) | (${v} >> (2 * ${depth} - 16))) & 65535")
+    endif()
+    list(APPEND expected ${v})
+  endforeach()
+  pil_row(read s.png 5 0)
+  if(NOT read STREQUAL expected)
+    message(FATAL_ERROR "row 5 of s.png:\n${read}\nexpected:\n${expected}")
+  endif()
+  return()
+endif()
+
+# raw32: a sequence frame of a 32-bit board with its sidecar: the bytes as
+# the board stored them (bytes 2, 1, 0 are what `line` prints; byte 3 is the
+# fourth byte, which the plug-in never passes on).
+if(RUN STREQUAL "raw32")
+  acqhost(--depth 32 --width 8 --height 4 sequence --frames 1 --format raw)
+  set(read_raw [=[
+import json, sys
+side = json.load(open("frame-000.raw.json"))
+data = open("frame-000.raw", "rb").read()
+print(side["width"], side["height"], side["bytesPerPixel"], side["channelOrder"], side["bytes"],
+      len(data))
+row = data[1 * 8 * 4:2 * 8 * 4]
+print(" ".join("%d,%d,%d" % (row[i + 2], row[i + 1], row[i]) for i in range(0, 32, 4)))
+print(sorted(set(data[i + 3] for i in range(4 * 8, len(data), 4))))
+]=])
+  tool(${PYTHON} -c "${read_raw}")
+  expect_match("${out}" "^8 4 4 BGRX 128 128\n")
+  line_samples(stored "--depth 32 --width 8 --height 4" 1 8)
+  string(REPLACE ";" " " stored "${stored}")
+  expect_match("${out}" "\n${stored}\n\\[165\\]")
+  return()
+endif()
+
+# tiff: a stack of ten 12-bit frames, every page tagged, samples as stored.
+if(RUN STREQUAL "tiff")
+  set(flags "--depth 12 --width 64 --height 8")
+  separate_arguments(board UNIX_COMMAND "${flags}")
+  acqhost(${board} sequence --frames 10 --stack s.tif)
+  tool(tiffinfo s.tif)
+  string(REGEX MATCHALL "TIFF Directory at offset" pages "${out}")
+  list(LENGTH pages count)
+  if(NOT count EQUAL 10)
+    message(FATAL_ERROR "s.tif has ${count} pages, not 10:\n${out}")
+  endif()
+  foreach(page RANGE 9)
+    expect_match("${out}" "Page Number: ${page}-10")
+    expect_match("${out}" "PageName: frame ${page}\n")
+    expect_match("${out}" "\"frameNumber\":${page},")
+  endforeach()
+  expect_match("${out}" "Max Sample Value: 4095")
+  expect_match("${out}" "Software: acqhost ")
+  line_samples(stored "${flags}" 5 64)
+  pil_row(read s.tif 5 9)
+  if(NOT read STREQUAL stored)
+    message(FATAL_ERROR "row 5 of page 9 of s.tif:\n${read}\nexpected:\n${stored}")
+  endif()
+  return()
+endif()
+
+# tiff32: a stack of a 32-bit board: RGB and the fourth byte (165 on the
+# simulated board) as an extra sample.
+if(RUN STREQUAL "tiff32")
+  set(flags "--depth 32 --width 8 --height 4")
+  separate_arguments(board UNIX_COMMAND "${flags}")
+  acqhost(${board} sequence --frames 2 --stack s.tif)
+  tool(tiffinfo s.tif)
+  expect_match("${out}" "Extra Samples: 1<unspecified>")
+  line_samples(stored "${flags}" 1 8)
+  set(expected "")
+  foreach(pixel IN LISTS stored)
+    list(APPEND expected "${pixel},165")
+  endforeach()
+  pil_row(read s.tif 1 1)
+  if(NOT read STREQUAL expected)
+    message(FATAL_ERROR "row 1 of page 1 of s.tif:\n${read}\nexpected:\n${expected}")
+  endif()
+  return()
+endif()
+
+message(FATAL_ERROR "unknown run ${RUN}")

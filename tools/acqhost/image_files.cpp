@@ -1,0 +1,372 @@
+/// \file
+/// \brief The format rule, the metadata every file carries, and the writers
+/// of PNG, TIFF and raw files, each replacing its file whole.
+
+#include "tools/acqhost/image_files.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "tools/acqhost/png_file.h"
+#include "tools/acqhost/tiff_file.h"
+#include "tools/acqhost/version_info.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace acqhost {
+namespace {
+
+std::string Lower(std::string text) {
+    for (char &c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The format an extension names; false for any other extension.
+bool FormatOfExtension(const std::string &path, FileFormat *format) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    const std::string extension = Lower(path.substr(dot));
+    if (extension == ".png") {
+        *format = FileFormat::kPng;
+    } else if (extension == ".tif" || extension == ".tiff") {
+        *format = FileFormat::kTiff;
+    } else if (extension == ".raw") {
+        *format = FileFormat::kRaw;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string TemporaryPath(const std::string &path) {
+#if defined(_WIN32)
+    return path + ".part" + std::to_string(_getpid());
+#else
+    return path + ".part" + std::to_string(getpid());
+#endif
+}
+
+// Renames a finished temporary file over path; the temporary is removed
+// when that fails.
+bool CommitTemporary(const std::string &temporary, const std::string &path, std::string *error) {
+#if defined(_WIN32)
+    const bool renamed =
+        MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!renamed) {
+        *error = "cannot rename " + temporary + " to " + path + " (Windows error " +
+                 std::to_string(GetLastError()) + ")";
+    }
+#else
+    const bool renamed = rename(temporary.c_str(), path.c_str()) == 0;
+    if (!renamed) *error = "cannot rename " + temporary + " to " + path + ": " + strerror(errno);
+#endif
+    if (!renamed) remove(temporary.c_str());
+    return renamed;
+}
+
+bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes,
+                    std::string *error) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *error = "cannot create " + path + ": " + strerror(errno);
+        return false;
+    }
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int savedErrno = errno;
+    const bool closed = fclose(file) == 0;
+    if (!written || !closed) {
+        *error = "cannot write " + path + ": " + strerror(written ? errno : savedErrno);
+        remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+struct tm UtcParts(std::chrono::system_clock::time_point time) {
+    const time_t seconds = std::chrono::system_clock::to_time_t(time);
+    struct tm parts {};
+#if defined(_WIN32)
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    return parts;
+}
+
+// TIFF's DateTime: "YYYY:MM:DD HH:MM:SS", here in UTC.
+std::string TiffDateTime(std::chrono::system_clock::time_point time) {
+    const struct tm parts = UtcParts(time);
+    char text[32];
+    strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &parts);
+    return text;
+}
+
+uint32_t ImageDepth(const ImageBytes &image) {
+    switch (image.bytesPerPixel) {
+        case 1: return 8;
+        case 2: return image.sampleBits;
+        case 3: return 24;
+        default: return 32;
+    }
+}
+
+const char *ChannelOrder(const ImageBytes &image) {
+    switch (image.bytesPerPixel) {
+        case 1:
+        case 2: return "grey";
+        case 3: return "RGB";
+        default: return "BGRX";
+    }
+}
+
+nlohmann::ordered_json MetadataObject(const ImageBytes &image, const FileMetadata &m) {
+    nlohmann::ordered_json j;
+    j["software"] = SoftwareName();
+    j["command"] = m.command;
+    j["frameNumber"] = m.hasFrameNumber ? nlohmann::ordered_json(m.frameNumber) : nullptr;
+    j["time"] = IsoTime(m.time);
+    j["secondsFromStart"] = m.secondsFromStart;
+    j["width"] = image.width;
+    j["height"] = image.height;
+    j["depth"] = ImageDepth(image);
+    j["boardWidth"] = m.boardWidth;
+    j["boardHeight"] = m.boardHeight;
+    j["boardDepth"] = m.boardDepth;
+    j["triggerMode"] = m.triggerMode >= 0 ? nlohmann::ordered_json(m.triggerMode) : nullptr;
+    j["externalTrigger"] = m.externalTrigger;
+    j["eightBitView"] = m.eightBitView;
+    if (m.integratedFrames != 0) {
+        j["integratedFrames"] = m.integratedFrames;
+        j["divisor"] = m.divisor;
+    }
+    return j;
+}
+
+// A sample of `bits` significant bits widened to 16 by repeating its bits
+// below themselves, so that the largest sample becomes 65535 (what the PNG
+// standard asks of samples under sBIT). Words above the depth's largest
+// sample saturate.
+uint16_t ScaleTo16(uint32_t value, uint32_t bits) {
+    const uint32_t largest = (1u << bits) - 1;
+    if (value >= largest) return 0xFFFF;
+    uint32_t scaled = 0;
+    for (int shift = 16 - static_cast<int>(bits); shift > -static_cast<int>(bits);
+         shift -= static_cast<int>(bits)) {
+        scaled |= shift >= 0 ? value << shift : value >> -shift;
+    }
+    return static_cast<uint16_t>(scaled);
+}
+
+// The picture PNG stores: 16-bit samples scaled (unless raw) with sBIT, RGB
+// from a four-byte pixel's bytes 2, 1, 0 (PNG has no place for the fourth).
+Picture PictureOf(const ImageBytes &image, bool rawSamples) {
+    Picture p;
+    p.width = image.width;
+    p.height = image.height;
+    const size_t pixels = size_t{image.width} * image.height;
+    const uint8_t *in = image.data;
+    if (image.bytesPerPixel == 2) {
+        const uint32_t bits = std::min<uint32_t>(std::max<uint32_t>(image.sampleBits, 1), 16);
+        p.bitDepth = 16;
+        p.significantBits = bits < 16 ? bits : 0;
+        p.words.resize(pixels);
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint32_t word = uint32_t{in[2 * i]} | uint32_t{in[2 * i + 1]} << 8;
+            p.words[i] =
+                rawSamples || bits >= 16 ? static_cast<uint16_t>(word) : ScaleTo16(word, bits);
+        }
+        return p;
+    }
+    p.channels = image.bytesPerPixel == 1 ? 1 : 3;
+    p.bytes8.resize(pixels * p.channels);
+    if (image.bytesPerPixel <= 3) {
+        memcpy(p.bytes8.data(), in, p.bytes8.size());
+    } else {
+        for (size_t i = 0; i < pixels; ++i) {
+            p.bytes8[3 * i] = in[4 * i + 2];
+            p.bytes8[3 * i + 1] = in[4 * i + 1];
+            p.bytes8[3 * i + 2] = in[4 * i];
+        }
+    }
+    return p;
+}
+
+bool WritePngFile(const std::string &path, bool rawSamples, const ImageBytes &image,
+                  const FileMetadata &metadata, std::string *error) {
+    Picture picture = PictureOf(image, rawSamples);
+    picture.text = {{"Software", SoftwareName()},
+                    {"Creation Time", IsoTime(metadata.time)},
+                    {"Description", MetadataJson(image, metadata)}};
+    return WritePng(path, picture, error);
+}
+
+bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMetadata &metadata,
+                  std::string *error) {
+    const size_t bytes = size_t{image.width} * image.height * image.bytesPerPixel;
+    nlohmann::ordered_json sidecar;
+    const size_t slash = path.find_last_of("/\\");
+    sidecar["file"] = slash == std::string::npos ? path : path.substr(slash + 1);
+    sidecar["width"] = image.width;
+    sidecar["height"] = image.height;
+    sidecar["depth"] = ImageDepth(image);
+    sidecar["bytesPerPixel"] = image.bytesPerPixel;
+    sidecar["channelOrder"] = ChannelOrder(image);
+    sidecar["byteOrder"] =
+        image.bytesPerPixel == 2 ? nlohmann::ordered_json("little-endian") : nullptr;
+    sidecar["bytes"] = bytes;
+    sidecar.update(MetadataObject(image, metadata));
+    const std::string text = sidecar.dump(2) + "\n";
+    return WriteFilesAtomically({path, path + ".json"},
+                                {std::vector<uint8_t>(image.data, image.data + bytes),
+                                 std::vector<uint8_t>(text.begin(), text.end())},
+                                error);
+}
+
+}  // namespace
+
+const char *FormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::kPng: return "png";
+        case FileFormat::kTiff: return "tiff";
+        default: return "raw";
+    }
+}
+
+const char *FormatExtension(FileFormat format) {
+    switch (format) {
+        case FileFormat::kPng: return ".png";
+        case FileFormat::kTiff: return ".tif";
+        default: return ".raw";
+    }
+}
+
+bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, FileFormat *format,
+                      std::string *error) {
+    FileFormat byName = FileFormat::kPng;
+    const bool named = FormatOfExtension(path, &byName);
+    if (!formatFlag.empty()) {
+        const std::string flag = Lower(formatFlag);
+        if (flag == "png") {
+            *format = FileFormat::kPng;
+        } else if (flag == "tiff" || flag == "tif") {
+            *format = FileFormat::kTiff;
+        } else if (flag == "raw") {
+            *format = FileFormat::kRaw;
+        } else {
+            *error = "--format " + formatFlag + ": acqhost writes png, tiff or raw";
+            return false;
+        }
+        if (named && byName != *format) {
+            *error = "--format " + std::string(FormatName(*format)) + " contradicts the name " +
+                     path + ", which says " + FormatName(byName) +
+                     "; give a name that agrees or leave one of them out";
+            return false;
+        }
+    } else if (named) {
+        *format = byName;
+    } else {
+        *error = "cannot tell the format of " + path +
+                 ": name the file .png, .tif, .tiff or .raw, or give --format png, tiff or raw";
+        return false;
+    }
+    return true;
+}
+
+bool ChooseOutput(const FormatFlags &flags, const std::string &given, const char *stem,
+                  std::string *path, FileChoice *choice, std::string *error) {
+    *path = given;
+    if (path->empty()) {
+        FileFormat format = FileFormat::kPng;
+        if (!flags.format.empty() && !ChooseFileFormat(flags.format, "", &format, error)) {
+            return false;
+        }
+        *path = std::string(stem) + FormatExtension(format);
+    }
+    choice->rawSamples = flags.rawSamples;
+    return ChooseFileFormat(flags.format, *path, &choice->format, error);
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point time) {
+    const struct tm parts = UtcParts(time);
+    char text[40];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
+        1000;
+    char withMillis[48];
+    snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text,
+             static_cast<int>(millis < 0 ? millis + 1000 : millis));
+    return withMillis;
+}
+
+std::string SoftwareName() { return std::string("acqhost ") + ToolVersion(); }
+
+std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) {
+    return MetadataObject(image, metadata).dump();
+}
+
+bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
+                    const FileMetadata &metadata, std::string *error) {
+    switch (choice.format) {
+        case FileFormat::kPng: return WritePngFile(path, choice.rawSamples, image, metadata, error);
+        case FileFormat::kTiff: return WriteTiffStack(path, {image}, {metadata}, error);
+        default: return WriteRawFile(path, image, metadata, error);
+    }
+}
+
+bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
+                    const std::vector<FileMetadata> &metadata, std::string *error) {
+    std::vector<TiffPage> pages;
+    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
+        TiffPage page;
+        page.image = images[i];
+        page.description = MetadataJson(images[i], metadata[i]);
+        page.dateTime = TiffDateTime(metadata[i].time);
+        if (metadata[i].hasFrameNumber) {
+            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
+        }
+        pages.push_back(page);
+    }
+    const std::string temporary = TemporaryPath(path);
+    if (!WriteTiffPages(temporary, pages, error)) {
+        remove(temporary.c_str());
+        return false;
+    }
+    return CommitTemporary(temporary, path, error);
+}
+
+bool WriteFilesAtomically(const std::vector<std::string> &paths,
+                          const std::vector<std::vector<uint8_t>> &contents, std::string *error) {
+    std::vector<std::string> temporaries;
+    bool ok = paths.size() == contents.size();
+    for (size_t i = 0; ok && i < paths.size(); ++i) {
+        const std::string temporary = TemporaryPath(paths[i]);
+        ok = WriteWholeFile(temporary, contents[i], error);
+        if (ok) temporaries.push_back(temporary);
+    }
+    size_t committed = 0;
+    while (ok && committed < paths.size()) {
+        ok = CommitTemporary(temporaries[committed], paths[committed], error);
+        if (ok) committed += 1;
+    }
+    if (!ok) {
+        // What was renamed already goes too: the files are one result.
+        for (size_t i = 0; i < temporaries.size(); ++i) {
+            remove(i < committed ? paths[i].c_str() : temporaries[i].c_str());
+        }
+    }
+    return ok;
+}
+
+}  // namespace acqhost

@@ -1,0 +1,188 @@
+/// \file
+/// \brief acqhost --version (the tool, the plug-in and the modules beneath
+/// it) and info --json.
+
+#include "tools/acqhost/version_info.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "plugin/entry_points.h"
+#include "simulator/board/simboard_control.h"
+#include "tools/acqhost/board_library.h"
+#include "tools/acqhost/field_session.h"
+#include "tools/acqhost/import_slots.h"
+#include "tools/acqhost/plugin_loader.h"
+#include "tools/acqhost/result_messages.h"
+#include "tools/host_side/module_loading.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace acqhost {
+namespace {
+
+const char kBoardRole[] = "board library";
+const char kHostRole[] = "host image library";
+const char kWindowsRole[] = "Windows services";
+
+#if defined(_WIN32)
+// Whether an import name is the function, plain or stdcall-decorated.
+bool SameFunction(const char *imported, const char *function) {
+    const size_t n = strlen(function);
+    return strncmp(imported, function, n) == 0 && (imported[n] == 0 || imported[n] == '@');
+}
+#endif
+
+}  // namespace
+
+std::vector<PluginLibrary> PluginLibraries(void *plugin) {
+    std::vector<PluginLibrary> libraries;
+#if defined(_WIN32)
+    auto *base = static_cast<uint8_t *>(plugin);
+    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return libraries;
+    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
+         imp->Name != 0; ++imp) {
+        const char *name = reinterpret_cast<const char *>(base + imp->Name);
+        bool board = false, byName = false;
+        if (imp->OriginalFirstThunk != 0) {
+            for (auto *t = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+                 t->u1.AddressOfData != 0; ++t) {
+                if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) continue;
+                byName = true;
+                auto *n = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + t->u1.AddressOfData);
+                board =
+                    board || SameFunction(reinterpret_cast<const char *>(n->Name), "FgOpenBoard");
+            }
+        }
+        std::string path = name;
+        if (HMODULE module = GetModuleHandleA(name); module != nullptr) {
+            char file[MAX_PATH];
+            const DWORD n = GetModuleFileNameA(module, file, MAX_PATH);
+            if (n > 0 && n < MAX_PATH) path.assign(file, n);
+        }
+        libraries.push_back({board ? kBoardRole : !byName ? kHostRole : kWindowsRole, path});
+    }
+#else
+    const struct {
+        const char *role;
+        const char *function;
+    } kRoles[] = {
+        {kBoardRole, "FgOpenBoard"},
+        {kHostRole, "HostCreateImage"},
+        {kWindowsRole, "LocalAlloc"},
+    };
+    for (const auto &r : kRoles) {
+        void *bound = ImportedFunction(plugin, r.function);
+        // The loader names a module found through acqhost's own run path
+        // ("bin/../lib/captfgnt/...") with the dots; the file is the same.
+        const std::string path = bound != nullptr ? ModulePathOf(bound) : std::string();
+        libraries.push_back(
+            {r.role,
+             path.empty() ? path : std::filesystem::path(path).lexically_normal().string()});
+    }
+#endif
+    // The board library first, then the host's, then the system's.
+    const auto rank = [](const PluginLibrary &l) {
+        return l.role == kBoardRole ? 0 : l.role == kHostRole ? 1 : 2;
+    };
+    std::stable_sort(
+        libraries.begin(), libraries.end(),
+        [&](const PluginLibrary &a, const PluginLibrary &b) { return rank(a) < rank(b); });
+    return libraries;
+}
+
+int RunVersion(const GlobalOptions &global) {
+    printf("acqhost %s (%s)\n", ToolVersion(),
+#if defined(_WIN32)
+           "32-bit Windows build"
+#else
+           "native build"
+#endif
+    );
+    const std::string path = global.plugin.empty() ? DefaultPluginPath() : global.plugin;
+    Plugin plugin;
+    std::string error;
+    if (!plugin.Load(path, &error)) {
+        printf("plug-in:            %s (does not load)\n", path.c_str());
+        fprintf(stderr, "acqhost: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    printf("plug-in:            %s\n", path.c_str());
+    BoardLibrary board;
+    std::string unknown;
+    const bool found = FindBoardLibrary(plugin.handle, &board, &unknown);
+    for (const PluginLibrary &library : PluginLibraries(plugin.handle)) {
+        std::string note;
+        if (library.role == kBoardRole && found) {
+            note = board.simulated ? " (the simulated board)" : " (not the simulated board)";
+        }
+        printf("%-19s %s%s\n", (library.role + ":").c_str(),
+               library.path.empty() ? "cannot be told" : library.path.c_str(), note.c_str());
+    }
+    plugin.Unload();
+    return kExitOk;
+}
+
+int RunInfoJson(const GlobalOptions &global) {
+    FieldSession s(global);
+    if (!s.Start()) return kExitFailed;
+    const int32_t opened = s.Open();
+    if (opened != kOpenSucceeded) {
+        FieldSession::Fail(OpenResultSentence(opened));
+        return kExitFailed;
+    }
+    // The calls info makes, in its order.
+    const int32_t width = s.Control(kControlWidth);
+    const int32_t height = s.Control(kControlHeight);
+    const int32_t depth = s.Control(kControlDepth);
+    char vendor[64] = {};
+    const int32_t vendorLength = s.Control(kControlVendor, 0, vendor);
+    const int32_t yesNo = s.Control(kControlYesNo);
+    const int32_t trigger = s.Control(kControlQueryFlag | kControlExternalTrigger);
+    const int32_t view = s.Control(kControlQueryFlag | kControlEightBitView);
+    nlohmann::json board = nullptr;
+    nlohmann::json packed32 = nullptr;  // the exports tell 3- and 4-byte pixels alike
+    if (s.simulated()) {
+        SimBoardDescription d;
+        simboard_default_description(&d);
+        const int index = simboard_searched_board();
+        if (index >= 0) simboard_description(index, &d);
+        board = {{"family", d.family}, {"number", d.number}, {"depth", d.depth}};
+        packed32 = d.depth == 32;
+    } else if (depth != 24) {
+        packed32 = false;
+    }
+    const nlohmann::json document = {
+        {"tool", std::string("acqhost ") + ToolVersion()},
+        {"plugin", s.path()},
+        {"boardLibrary", global.boardLibrary},
+        {"simulated", s.simulated()},
+        {"board", board},
+        {"width", width},
+        {"height", height},
+        {"depth", depth},
+        {"vendor", std::string(vendor, strnlen(vendor, sizeof vendor))},
+        {"vendorLength", vendorLength},
+        {"code2", yesNo},
+        {"packed32", packed32},
+        {"externalTrigger", trigger != 0},
+        {"eightBitView", view != 0},
+    };
+    s.Close();
+    // A vendor text of another library need not be UTF-8: replaced, not thrown.
+    printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    return kExitOk;
+}
+
+}  // namespace acqhost
