@@ -1,29 +1,34 @@
 /// \file
 /// \brief The references every path is read against, on the same bytes:
-/// memcpy (the memory limit of one core), libyuv's plane copies and
-/// conversions, OpenCV's add for the sums and libdivide's vector division
-/// for the normalisation.
+/// the copies whose best is one core's memory limit (memcpy, streaming
+/// stores, `rep movsb`, libyuv CopyPlane), libyuv's plane conversions,
+/// OpenCV's add for the sums and libdivide's vector division for the
+/// normalisation. The i686 build has the copies of its own only.
 
 #include "bench/baselines.h"
 
 #include <benchmark/benchmark.h>
-#include <libyuv.h>
 #include <string.h>
 
 #include <chrono>
 #include <memory>
-#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
+#include "bench/copy_limits.h"
+
+#if CAPTFG_BENCH_LIBRARIES
+#include <libyuv.h>
+
+#include <opencv2/core.hpp>
+
 #include "bench/libdivide_normalise.h"
+#endif
 
 namespace bench {
 namespace {
 
 int Int(size_t value) { return static_cast<int>(value); }
-
-bool IsFourByte(const Geometry &g) { return BytesPerPixel(g.depth) == 4; }
 
 }  // namespace
 
@@ -36,31 +41,57 @@ size_t AccumulatorBytes(const Geometry &g) {
     }
 }
 
-Kernel MemcpyFrame(const Geometry &) {
-    uint8_t *out = Scratch(kSlotMemcpyOut, FrameBytes());
-    const uint8_t *frame = CaptureBuffer();
-    const size_t bytes = FrameBytes();
-    return [=] { memcpy(out, frame, bytes); };
+Copies CopiesOf(const uint8_t *from, const std::vector<uint8_t *> &to, size_t lineBytes,
+                size_t lines) {
+    const size_t bytes = lineBytes * lines;
+    Copies copies{
+        {"memcpy",
+         [=] {
+             for (uint8_t *out : to) memcpy(out, from, bytes);
+         }},
+        {"stream",
+         [=] {
+             for (uint8_t *out : to) StreamCopy(out, from, bytes);
+         }},
+        {"movsb",
+         [=] {
+             for (uint8_t *out : to) StringMoveCopy(out, from, bytes);
+         }},
+    };
+#if CAPTFG_BENCH_LIBRARIES
+    const int line = Int(lineBytes);
+    const int height = Int(lines);
+    copies.push_back({"yuv_plane", [=] {
+                          for (uint8_t *out : to)
+                              libyuv::CopyPlane(from, line, out, line, line, height);
+                      }});
+#endif
+    return copies;
 }
 
-Kernel MemcpySequence(const Geometry &, const Options &options) {
+Copies FrameCopies(const Geometry &g) {
+    const size_t lineBytes = FrameBytes() / g.height;
+    return CopiesOf(CaptureBuffer(), {Scratch(kSlotMemcpyOut, FrameBytes())}, lineBytes, g.height);
+}
+
+Copies SequenceCopies(const Geometry &g, const Options &options) {
     std::vector<uint8_t *> buffers(options.sequenceFrames);
     for (size_t k = 0; k < buffers.size(); ++k) {
         buffers[k] = Scratch(kSlotSequence + Int(k), FrameBytes());
     }
-    const uint8_t *frame = CaptureBuffer();
-    const size_t bytes = FrameBytes();
-    return [=] {
-        for (uint8_t *buffer : buffers) memcpy(buffer, frame, bytes);
-    };
+    return CopiesOf(CaptureBuffer(), buffers, FrameBytes() / g.height, g.height);
 }
 
-Kernel MemcpyAccumulators(const Geometry &g) {
+Copies AccumulatorCopies(const Geometry &g) {
     const size_t bytes = AccumulatorBytes(g);
     const uint8_t *from = Scratch(kSlotAccumulatorFrom, bytes);
     uint8_t *to = Scratch(kSlotAccumulatorTo, bytes);
-    return [=] { memcpy(to, from, bytes); };
+    return CopiesOf(from, {to}, bytes / g.height, g.height);
 }
+
+Kernel MemcpyFrame(const Geometry &g) { return FrameCopies(g).front().run; }
+
+#if CAPTFG_BENCH_LIBRARIES
 
 Baseline LineLibrary(const Geometry &g, bool view) {
     const int w = Int(g.width);
@@ -99,7 +130,7 @@ Baseline SumLibrary(const Geometry &g) {
     auto sums = std::make_shared<cv::Mat>(h, w, sumType, Scratch(kSlotCvSums, AccumulatorBytes(g)));
     sums->setTo(0);
     uint8_t *frame = const_cast<uint8_t *>(CaptureBuffer());  // only read
-    if (IsFourByte(g)) {
+    if (BytesPerPixel(g.depth) == 4) {
         // Lines arrive as three bytes per pixel: libyuv ARGBToRAW, then the add.
         auto line =
             std::make_shared<cv::Mat>(1, w, CV_8UC3, Scratch(kSlotLine, size_t{g.width} * 3));
@@ -147,6 +178,14 @@ Baseline DivideLibrary(const Geometry &g, const Options &options) {
     return {"libdivide", [=] { NormaliseSse2(job); }};
 }
 
+#else
+
+Baseline LineLibrary(const Geometry &, bool) { return {"", nullptr}; }
+Baseline SumLibrary(const Geometry &) { return {"", nullptr}; }
+Baseline DivideLibrary(const Geometry &, const Options &) { return {"", nullptr}; }
+
+#endif
+
 namespace {
 
 bool Ready(benchmark::State &state, const Geometry &g) {
@@ -182,9 +221,18 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
     };
     const size_t frameBytes = size_t{g.width} * g.height * BytesPerPixel(g.depth);
     const auto library = [g](bool view) { return [g, view] { return LineLibrary(g, view).run; }; };
-    std::vector<Entry> entries{
-        {"memcpy", [g] { return MemcpyFrame(g); }, frameBytes, 1},
-    };
+    std::vector<Entry> entries;
+    for (const char *copy : {"memcpy", "stream", "movsb", "yuv_plane"}) {
+        const auto make = [g, copy]() -> Kernel {
+            for (const Baseline &c : FrameCopies(g)) {
+                if (c.name == copy) return c.run;
+            }
+            return nullptr;
+        };
+        if (std::string(copy) == "yuv_plane" && !CAPTFG_BENCH_LIBRARIES) continue;
+        entries.push_back({copy, make, frameBytes, 1});
+    }
+#if CAPTFG_BENCH_LIBRARIES
     if (BytesPerPixel(g.depth) == 4) {
         entries.push_back({"yuv_argb_to_raw", library(false), frameBytes, 1});
         entries.push_back({"yuv_extract_byte", library(true), frameBytes, 1});
@@ -195,18 +243,26 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
         }
     }
     entries.push_back({"cv_add", [g] { return SumLibrary(g).run; }, frameBytes, 1});
-    entries.push_back(
-        {"memcpy_acc", [g] { return MemcpyAccumulators(g); }, AccumulatorBytes(g), 1});
     entries.push_back({"libdivide", [g, options] { return DivideLibrary(g, options).run; },
                        AccumulatorBytes(g), 1});
-    entries.push_back({"memcpy_seq", [g, options] { return MemcpySequence(g, options); },
-                       frameBytes, double(options.sequenceFrames)});
+#else
+    (void)library;
+#endif
+    entries.push_back(
+        {"memcpy_acc", [g] { return AccumulatorCopies(g).front().run; }, AccumulatorBytes(g), 1});
+    entries.push_back({"memcpy_seq",
+                       [g, options] { return SequenceCopies(g, options).front().run; }, frameBytes,
+                       double(options.sequenceFrames)});
     for (const Entry &e : entries) {
         auto *b = benchmark::RegisterBenchmark(
             (std::string(e.path) + "/" + GeometryName(g)).c_str(),
             [g, e](benchmark::State &s) { Alone(s, g, e.make, e.bytes, e.units); });
         b->Unit(benchmark::kMillisecond)->UseManualTime();
-        if (options.minTime > 0) b->MinTime(options.minTime);
+        if (options.iterations > 0) {
+            b->Iterations(options.iterations);
+        } else if (options.minTime > 0) {
+            b->MinTime(options.minTime);
+        }
     }
 }
 

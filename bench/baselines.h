@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
@@ -23,14 +24,23 @@ struct Baseline {
 // Every kernel expects UseBoard(geometry) to have succeeded and lives only
 // as long as the board's scratch buffers.
 
+// The copies whose best is the limit of a path, on the same bytes: memcpy
+// first ("memcpy"), then streaming stores ("stream"), `rep movsb` ("movsb")
+// and, where the benchmarks have libyuv, its CopyPlane ("yuv_plane").
+using Copies = std::vector<Baseline>;
+
+// One frame out of the capture buffer.
+Copies FrameCopies(const Geometry &geometry);
+// The frame into each sequence buffer (sequenceFrames frames per run).
+Copies SequenceCopies(const Geometry &geometry, const Options &options);
+// The accumulators' bytes.
+Copies AccumulatorCopies(const Geometry &geometry);
+
 // memcpy of one frame out of the capture buffer.
 Kernel MemcpyFrame(const Geometry &geometry);
-// memcpy of the frame into each sequence buffer (sequenceFrames frames per run).
-Kernel MemcpySequence(const Geometry &geometry, const Options &options);
-// memcpy of the accumulators' bytes.
-Kernel MemcpyAccumulators(const Geometry &geometry);
 // The library doing a line's work over the frame: at full depth or in the
-// 8-bit view.
+// 8-bit view. No run where the build has no libraries to compare with
+// (the i686 build), as for the functions below.
 Baseline LineLibrary(const Geometry &geometry, bool eightBitView);
 // OpenCV adding one frame into sums.
 Baseline SumLibrary(const Geometry &geometry);

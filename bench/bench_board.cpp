@@ -1,10 +1,14 @@
 #include "bench/bench_board.h"
 
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <string.h>
 
 #include <map>
 
+#include "platform/host_image_library.h"
 #include "plugin/driver_state.h"
 #include "plugin/entry_points.h"
 #include "simulator/board/simboard_control.h"
@@ -26,8 +30,24 @@ Session &TheSession() {
     return session;
 }
 
+uint8_t *AllocateAligned(size_t bytes) {
+#if defined(_WIN32)
+    return static_cast<uint8_t *>(_aligned_malloc(bytes, 64));
+#else
+    return static_cast<uint8_t *>(aligned_alloc(64, bytes));
+#endif
+}
+
+void FreeAligned(uint8_t *buffer) {
+#if defined(_WIN32)
+    _aligned_free(buffer);
+#else
+    free(buffer);
+#endif
+}
+
 void FreeScratch(Session &session) {
-    for (auto &entry : session.scratch) free(entry.second.first);
+    for (auto &entry : session.scratch) FreeAligned(entry.second.first);
     session.scratch.clear();
 }
 
@@ -54,6 +74,15 @@ uint32_t OutputBytesPerPixel(uint32_t depth, bool eightBitView) {
     if (eightBitView) return 1;
     const uint32_t b = BytesPerPixel(depth);
     return b == 4 ? 3 : b;
+}
+
+int32_t ImageTypeWord(uint32_t depth) {
+    switch (ReportedDepth(depth)) {
+        case 8: return kHostTypeByte | kHostTypeNewImageFlag;
+        case 16: return kHostTypeUnsigned16Alt | kHostTypeNewImageFlag;
+        case 24: return kHostTypeRgb | kHostTypeNewImageFlag;
+        default: return kHostTypeUnsigned16 | kHostTypeNewImageFlag;  // 12, and 14 (two bytes)
+    }
 }
 
 void ReleaseBoard() {
@@ -106,11 +135,11 @@ uint8_t *Scratch(int slot, size_t bytes) {
     auto it = session.scratch.find(slot);
     if (it != session.scratch.end()) {
         if (it->second.second >= bytes) return it->second.first;
-        free(it->second.first);
+        FreeAligned(it->second.first);
         session.scratch.erase(it);
     }
     const size_t rounded = (bytes + 63) / 64 * 64;
-    uint8_t *buffer = static_cast<uint8_t *>(aligned_alloc(64, rounded == 0 ? 64 : rounded));
+    uint8_t *buffer = AllocateAligned(rounded == 0 ? 64 : rounded);
     if (buffer == nullptr) return nullptr;
     memset(buffer, 0x5A, rounded);  // every page present before anything is timed
     session.scratch[slot] = {buffer, rounded};

@@ -28,6 +28,10 @@ uint32_t ReportedDepth(uint32_t depth);
 // Bytes per pixel a line leaves the plug-in with.
 uint32_t OutputBytesPerPixel(uint32_t depth, bool eightBitView);
 
+// The host image type word (new-image flag set) of a frame of this depth as
+// AcqGetImage makes it.
+int32_t ImageTypeWord(uint32_t depth);
+
 // Makes the board of this geometry the open one (closing any other), with
 // one frame snapped into the capture buffer and the 8-bit view off. Empty
 // on success, otherwise why it failed.

@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
-#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
+
+#if CAPTFG_BENCH_LIBRARIES
+#include <opencv2/core.hpp>
+#endif
 
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
@@ -18,6 +21,38 @@ namespace {
 const char kPeakFlag[] = "--peak-integration=";
 const char kQuickFlag[] = "--captfg_quick";
 
+struct Size {
+    uint32_t width;
+    uint32_t height;
+};
+
+// 1, 2, 12 and 50 megapixels.
+const Size kSizes[] = {{1024, 1024}, {1920, 1080}, {4096, 3072}, {8192, 6144}};
+
+// The largest cache of this processor in bytes (0 when it cannot be told).
+size_t LastLevelCache() {
+    size_t largest = 0;
+    for (const auto &cache : benchmark::CPUInfo::Get().caches) {
+        if (cache.type != "Instruction" && size_t(cache.size) > largest) largest = cache.size;
+    }
+    return largest;
+}
+
+// The size whose goals count on this machine: the smallest whose frame and
+// its destination, at one byte per pixel, take at least four times the
+// last-level cache, so that caching cannot carry a copy; the largest where
+// none does.
+Size VerdictSize(size_t cache) {
+    for (const Size &size : kSizes) {
+        if (cache > 0 && 2 * size_t{size.width} * size.height >= 4 * cache) return size;
+    }
+    return kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
+}
+
+bool Same(const Size &a, uint32_t width, uint32_t height) {
+    return a.width == width && a.height == height;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -25,35 +60,74 @@ int main(int argc, char **argv) {
     bool quick = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
+#if !defined(_WIN32)
         if (strncmp(argv[i], kPeakFlag, sizeof kPeakFlag - 1) == 0) {
             return bench::RunPeakIntegration(argv[i] + sizeof kPeakFlag - 1);
         }
+#endif
         if (strcmp(argv[i], kQuickFlag) == 0) {
             quick = true;
             continue;
         }
         args.push_back(argv[i]);
     }
+#if CAPTFG_BENCH_LIBRARIES
     cv::setNumThreads(1);
+#endif
 
     bench::Options options;
     if (quick) {
         options.addIterations = 2;
         options.minTime = 0.05;
     }
-    const uint32_t sizes[][2] = {{1920, 1080}, {4096, 3072}};
+    const size_t cache = LastLevelCache();
+    const Size verdict = VerdictSize(cache);
+    // Where the goals are read: medians of five repetitions.
+    const int repetitions = quick ? 1 : 5;
     const uint32_t depths[] = {8, 10, 12, 14, 16, 24, 32};
-    for (const auto &size : sizes) {
+    for (const Size &size : kSizes) {
+        bench::Options atSize = options;
+        // A tenth of a second of each path's own time per benchmark (per
+        // repetition where there are several) keeps the whole run short
+        // enough to run both builds one after the other.
+        if (!quick) atSize.minTime = 0.1;
+        if (Same(verdict, size.width, size.height)) atSize.repetitions = repetitions;
+        // The line-by-line copy is held to the whole-buffer copy at 1 and 12 MP.
+        if (Same(size, 1024, 1024) || Same(size, 4096, 3072)) atSize.imageRepetitions = repetitions;
+        // The large frames take long enough per run to need no growing
+        // count of iterations: a fixed one spares the rounds that find it.
+        if (!quick && size_t{size.width} * size.height >= 4096u * 3072u) atSize.iterations = 8;
+        if (size_t{size.width} * size.height >= 8192u * 6144u) {
+            atSize.iterations = quick ? 1 : 3;
+            atSize.addIterations = 1;  // one call is four frames already, five repetitions
+        }
+        const bool endToEnd = !Same(size, 1920, 1080);
         for (uint32_t depth : depths) {
-            const bench::Geometry geometry{size[0], size[1], depth};
-            bench::RegisterBaselines(geometry, options);
-            bench::RegisterPluginPaths(geometry, options);
-            if (size[0] == 4096 && depth == 8) bench::RegisterRecordedSequence(geometry, options);
+            const bench::Geometry geometry{size.width, size.height, depth};
+            bench::RegisterBaselines(geometry, atSize);
+            bench::RegisterPluginPaths(geometry, atSize);
+            if (endToEnd && (depth == 8 || depth == 16)) bench::RegisterEndToEnd(geometry, atSize);
+#if !defined(_WIN32)
+            if (Same(size, 4096, 3072) && depth == 8) {
+                bench::RegisterRecordedSequence(geometry, options);
+            }
+#endif
         }
     }
+#if !defined(_WIN32)
     bench::RegisterPeakMemory(bench::Geometry{4096, 3072, 16}, options);
     if (!quick) bench::RegisterPeakMemory(bench::Geometry{4096, 3072, 32}, options);
+#endif
 
+    benchmark::AddCustomContext("captfg_cache_bytes", std::to_string(cache));
+    benchmark::AddCustomContext("captfg_verdict_size", std::to_string(verdict.width) + "x" +
+                                                           std::to_string(verdict.height));
+    benchmark::AddCustomContext("captfg_repetitions", std::to_string(repetitions));
+#if defined(_WIN32)
+    benchmark::AddCustomContext("captfg_build", "i686");
+#else
+    benchmark::AddCustomContext("captfg_build", "native");
+#endif
     benchmark::AddCustomContext("captfg_add_frames", std::to_string(options.addFrames));
     benchmark::AddCustomContext("captfg_add_divisor", std::to_string(options.addDivisor));
     benchmark::AddCustomContext("captfg_sequence_frames", std::to_string(options.sequenceFrames));

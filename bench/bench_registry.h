@@ -15,6 +15,9 @@ struct Options {
     uint32_t sequenceFrames = 3;  // frames kept per AcqGetSequence
     uint32_t peakFrames = 256;    // frames of the peak-memory integration
     double minTime = 0.25;        // seconds of timed work per benchmark; 0: the flag's
+    int64_t iterations = 0;       // per benchmark (and repetition) instead of minTime; 0: minTime
+    int repetitions = 1;          // of every path's benchmark (the verdict size: several)
+    int imageRepetitions = 1;     // of the image copies (where their goal is read)
 };
 
 // Scratch slots shared by the benchmark files.
@@ -35,6 +38,10 @@ enum Slot : int {
 
 void RegisterPluginPaths(const Geometry &geometry, const Options &options);
 void RegisterBaselines(const Geometry &geometry, const Options &options);
+// What a user waits for: AcqSnap then AcqGetImage into a new image and into
+// an existing one, and a whole AcqAdd call, with the host's part in them
+// (creating its images, their pages zeroed at first touch) measured apart.
+void RegisterEndToEnd(const Geometry &geometry, const Options &options);
 void RegisterPeakMemory(const Geometry &geometry, const Options &options);
 // AcqGetSequence with every board call recorded (hashes only), beside the
 // same capture unrecorded.

@@ -16,6 +16,7 @@
 #include "bench/baselines.h"
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
+#include "bench/paired_loop.h"
 #include "bench/reference.h"
 #include "platform/host_image_library.h"
 #include "plugin/entry_points.h"
@@ -23,8 +24,6 @@
 
 namespace bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs `check` once per benchmark name; a failed check skips the benchmark
 // with its message, so only a path that delivers the right bytes is timed.
@@ -71,78 +70,11 @@ void SetBytes(benchmark::State &state, size_t perIteration) {
                             static_cast<int64_t>(perIteration));
 }
 
-// A baseline run between two runs of a path, its mean time (over `units`)
-// reported in `counter`: the ratio then compares the same moments of the run
-// on a machine whose memory others share.
-struct Pair {
-    std::string name;  // counters <name>_ns (mean) and <name>_ratio (median of path / pair)
-    Kernel run;
-    double units;       // the pair's time is divided by this (frames per run)
-    bool againstExtra;  // compared with the path's extra figure, not its own time
-};
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// What one run of a path took: its time, and optionally a second figure
-// (the normalisation of AcqAdd). Negative: the path failed.
-struct PathTimes {
-    double seconds;
-    double extra;
-};
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Times `path` as the iteration time and every pair after it. Besides the
-// means, the medians of the paths' times and of the ratios between a path
-// and its pairs, iteration by iteration, keep a burst of load elsewhere on
-// the machine from moving a ratio.
-template <class Path>
-void PairedLoop(benchmark::State &state, const char *what, Path &&path,
-                const std::vector<Pair> &pairs) {
-    std::vector<double> totals(pairs.size());
-    std::vector<std::vector<double>> ratios(pairs.size());
-    std::vector<double> times;
-    std::vector<double> extras;
-    for (auto _ : state) {
-        const PathTimes t = path();
-        if (t.seconds < 0) {
-            state.SkipWithError((std::string(what) + " failed").c_str());
-            return;
-        }
-        state.SetIterationTime(t.seconds);
-        times.push_back(t.seconds);
-        extras.push_back(t.extra);
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const Clock::time_point start = Clock::now();
-            pairs[i].run();
-            benchmark::ClobberMemory();
-            const double seconds = Seconds(start, Clock::now()) / pairs[i].units;
-            totals[i] += seconds;
-            ratios[i].push_back((pairs[i].againstExtra ? t.extra : t.seconds) / seconds);
-        }
-    }
-    state.counters["median_ns"] = Median(times) * 1e9;
-    if (!extras.empty() && extras.front() >= 0) {
-        state.counters["extra_median_ns"] = Median(extras) * 1e9;
-    }
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        state.counters[pairs[i].name + "_ns"] =
-            benchmark::Counter(totals[i] * 1e9, benchmark::Counter::kAvgIterations);
-        state.counters[pairs[i].name + "_ratio"] = Median(ratios[i]);
-    }
-}
-
-// The memcpy pair, and the library pair where there is one; the library's
+// The limit's pairs, and the library pair where there is one; the library's
 // name goes into the label.
 std::vector<Pair> FramePairs(benchmark::State &state, const Geometry &g, const Baseline &library) {
-    std::vector<Pair> pairs{{"memcpy", MemcpyFrame(g), 1, false}};
+    std::vector<Pair> pairs;
+    AddLimitPairs(pairs, FrameCopies(g), 1, false);
     if (library.run) {
         pairs.push_back({"library", library.run, 1, false});
         state.SetLabel(library.name);
@@ -184,15 +116,6 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
         SetBytes(state, FrameBytes());
     }
     SetEightBitView(false);
-}
-
-int32_t ImageTypeWord(uint32_t depth) {
-    switch (ReportedDepth(depth)) {
-        case 8: return kHostTypeByte | kHostTypeNewImageFlag;
-        case 16: return kHostTypeUnsigned16Alt | kHostTypeNewImageFlag;
-        case 24: return kHostTypeRgb | kHostTypeNewImageFlag;
-        default: return kHostTypeUnsigned16 | kHostTypeNewImageFlag;  // 12, and 14 (two bytes)
-    }
 }
 
 // AcqGetImage into an existing image of the frame's size: the whole-buffer
@@ -256,11 +179,11 @@ struct AddClock {
 AddClock addClock;
 
 int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
-    if (code == 2) {
+    if (code == kProgressRange) {
         addClock.ranged = true;
         addClock.start = Clock::now();
         addClock.framesDone = addClock.start;
-    } else if (code == 4) {
+    } else if (code == kProgressPosition) {
         addClock.positions += 1;
         if (addClock.positions == addClock.frames) addClock.framesDone = Clock::now();
         if (addClock.positions == addClock.frames + addClock.height) {
@@ -298,10 +221,13 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
         return error;
     });
     if (!ok) return;
-    const std::vector<Pair> pairs{{"memcpy", MemcpyFrame(g), 1, false},
-                                  {"library", SumLibrary(g).run, 1, false},
-                                  {"acc_memcpy", MemcpyAccumulators(g), 1, true},
-                                  {"acc_library", DivideLibrary(g, options).run, 1, true}};
+    std::vector<Pair> pairs;
+    AddLimitPairs(pairs, FrameCopies(g), 1, false);
+    AddLimitPairs(pairs, AccumulatorCopies(g), 1, true);
+    const Baseline sums = SumLibrary(g);
+    if (sums.run) pairs.push_back({"library", sums.run, 1, false});
+    const Baseline division = DivideLibrary(g, options);
+    if (division.run) pairs.push_back({"acc_library", division.run, 1, true});
     double normalise = 0;
     PairedLoop(
         state, "AcqAdd",
@@ -342,15 +268,20 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
     });
     if (!ok) return;
     double total = 0;
-    PairedLoop(state, "AcqGetSequence",
-               [&] {
-                   const Clock::time_point start = Clock::now();
-                   const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
-                   const double seconds = Seconds(start, Clock::now());
-                   total += seconds;
-                   return PathTimes{result == 0 ? seconds / count : -1.0, -1};
-               },
-               {{"memcpy", MemcpySequence(g, options), double(count), false}});
+    PairedLoop(
+        state, "AcqGetSequence",
+        [&] {
+            const Clock::time_point start = Clock::now();
+            const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
+            const double seconds = Seconds(start, Clock::now());
+            total += seconds;
+            return PathTimes{result == 0 ? seconds / count : -1.0, -1};
+        },
+        [&] {
+            std::vector<Pair> pairs;
+            AddLimitPairs(pairs, SequenceCopies(g, options), double(count), false);
+            return pairs;
+        }());
     state.counters["fps"] = total > 0 ? double(state.iterations()) * count / total : 0;
     SetBytes(state, FrameBytes());
 }
@@ -364,9 +295,12 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
         auto *b = benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond);
         if (iterations > 0) {
             b->Iterations(iterations);
+        } else if (options.iterations > 0) {
+            b->Iterations(options.iterations);
         } else if (options.minTime > 0) {
             b->MinTime(options.minTime);
         }
+        if (options.repetitions > 1) b->Repetitions(options.repetitions);
         return b->UseManualTime();
     };
     for (bool view : {false, true}) {
@@ -375,7 +309,9 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
     }
     for (bool whole : {true, false}) {
         const std::string name = (whole ? "image_whole" : "image_lines") + at;
-        add(name, [=](benchmark::State &s) { ImageCopy(s, name, g, whole); });
+        auto *b = add(name, [=](benchmark::State &s) { ImageCopy(s, name, g, whole); });
+        if (options.imageRepetitions > options.repetitions)
+            b->Repetitions(options.imageRepetitions);
     }
     auto *snap = benchmark::RegisterBenchmark(("snap" + at).c_str(),
                                               [=](benchmark::State &s) { Snap(s, g); });

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Prints the benchmark suite's ratio table from its JSON results.
+"""Prints the benchmark suite's ratio tables from its JSON results.
 
-Every path's time is shown as a ratio of memcpy of its input bytes and of a
-library baseline run on the same bytes in the same process, beside the
-target ratio. Standard library only.
+Every path's time is shown against the limit (the best, iteration by
+iteration, of memcpy, streaming stores, `rep movsb` and libyuv CopyPlane of
+its input bytes, all run in the same process between the path's runs),
+against memcpy alone and against a library baseline on the same bytes,
+beside its goal. With two result files (the native build's, then the i686
+build's under Wine) the tables hold both side by side. Standard library only.
 
-Usage: bench_table.py [build/bench/results.json]
+Usage: bench_table.py [build/bench/results.json [build/windows-bench/results.json]]
 """
 
 import json
 import sys
 
-SIZES = ["1920x1080", "4096x3072"]
+SIZES = ["1024x1024", "1920x1080", "4096x3072", "8192x6144"]
 DEPTHS = [8, 10, 12, 14, 16, 24, 32]
+# Where the line-by-line copy is held to the whole-buffer copy.
+IMAGE_GOAL_SIZES = ["1024x1024", "4096x3072"]
 
 
 def bytes_per_pixel(depth):
@@ -36,28 +41,39 @@ def view_library(depth):
     return "yuv_extract_byte" if b == 4 else None
 
 
-def full_target(depth):
-    # (ratio to memcpy at most, must be faster than the library baseline)
-    return (1.2, True) if bytes_per_pixel(depth) == 4 else (1.05, False)
+# A goal: (at most this, against what, and whether the library must be
+# beaten). Against "limit" or, for the line-by-line copy, "whole" (the
+# whole-buffer copy of the same frame).
+def copy_goal(depth):
+    # Four-byte pixels leave as three bytes (four-to-three).
+    return (1.0, "limit", True) if bytes_per_pixel(depth) == 4 else (1.10, "limit", False)
 
 
-def view_target(depth):
-    if depth == 8:
-        return (1.05, False)  # the 8-bit view of an 8-bit frame is the plain copy
-    return (1.0, False)
+def view_goal(depth):
+    # The 8-bit view of an 8-bit frame is the plain copy.
+    return (1.10, "limit", False) if depth == 8 else (1.0, "limit", False)
 
 
-# Path rows: title, benchmark, memcpy baseline, library baseline, target.
+def lines_goal(depth):
+    return (1.05, "whole", False)
+
+
+# Path rows: title, benchmark, library baseline, goal.
 ROWS = [
-    ("AcqGetLine, full depth", "line_full", "memcpy", full_library, full_target),
-    ("AcqGetLine, 8-bit view", "line_view", "memcpy", view_library, view_target),
-    ("AcqGetImage, whole buffer", "image_whole", "memcpy", full_library, full_target),
-    ("AcqGetImage, line by line", "image_lines", "memcpy", full_library, full_target),
-    ("AcqAdd, per frame", "add.frame", "memcpy", lambda d: "cv_add", lambda d: (3.0, False)),
-    ("AcqAdd, normalisation", "add.normalise", "memcpy_acc", lambda d: "libdivide",
-     lambda d: (1.5, True)),
-    ("AcqGetSequence, per frame", "sequence", "memcpy_seq", lambda d: None,
-     lambda d: (1.05, False)),
+    ("AcqGetLine, full depth", "line_full", full_library, copy_goal),
+    ("AcqGetLine, 8-bit view", "line_view", view_library, view_goal),
+    ("AcqGetImage, whole buffer", "image_whole", full_library, copy_goal),
+    ("AcqGetImage, line by line", "image_lines", full_library, lines_goal),
+    ("AcqAdd, per frame", "add.frame", lambda d: "cv_add", lambda d: (2.5, "limit", False)),
+    ("AcqAdd, normalisation", "add.normalise", lambda d: "libdivide",
+     lambda d: (1.2, "limit", False)),
+    ("AcqGetSequence, per frame", "sequence", lambda d: None, lambda d: (1.10, "limit", False)),
+]
+
+END_TO_END = [
+    ("AcqSnap + AcqGetImage(-1)", "e2e_new"),
+    ("AcqSnap + AcqGetImage(id)", "e2e_into"),
+    ("AcqAdd(4, ...), whole call", "e2e_add"),
 ]
 
 LIBRARY_NAMES = {
@@ -69,65 +85,80 @@ LIBRARY_NAMES = {
     "libdivide": "libdivide vector",
 }
 
+COPIES = [("memcpy", "memcpy"), ("stream", "streaming stores"), ("movsb", "rep movsb"),
+          ("yuv_plane", "libyuv CopyPlane")]
+
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-
-
-def load(path):
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
-    runs = data.get("benchmarks", [])
-    results = {}
-    # With repetitions the medians stand for their benchmark; a benchmark
-    # that stopped with an error has no aggregates and keeps its run.
-    for wanted in ("iteration", "median"):
-        for r in runs:
-            kind = r.get("aggregate_name", "") if r.get("run_type") == "aggregate" else "iteration"
-            if kind != wanted:
-                continue
-            key = "/".join(r.get("run_name", r["name"]).split("/")[:3])
-            results[key] = r
-    return data.get("context", {}), results
 
 
 def time_ns(run):
     return float(run["real_time"]) * TO_NS.get(run.get("time_unit", "ns"), 1.0)
 
 
-class Figures:
-    """Times in ns and paired ratios by benchmark key; errors by key."""
+class Results:
+    """One run's figures: per benchmark key (path/WxH/depth) its run, the
+    median of its repetitions where it had several."""
 
-    def __init__(self, results):
-        self.times = {}
-        self.errors = {}
-        # Medians of path / baseline over the iterations of a path's own
-        # benchmark, the baselines run between its runs: (x memcpy, x library,
-        # library).
-        self.ratios = {}
-        for key, run in results.items():
-            if run.get("error_occurred"):
-                self.errors[key] = run.get("error_message", "error")
-                continue
-            self.times[key] = float(run["median_ns"]) if "median_ns" in run else time_ns(run)
-            path, _, rest = key.partition("/")
-            if path == "add":
-                self.times["add.frame/" + rest] = self.times[key]
-                self.times["add.normalise/" + rest] = float(run.get("extra_median_ns", 0.0))
-                self.ratios["add.frame/" + rest] = (
-                    run.get("memcpy_ratio"), run.get("library_ratio"), "cv_add")
-                self.ratios["add.normalise/" + rest] = (
-                    run.get("acc_memcpy_ratio"), run.get("acc_library_ratio"), "libdivide")
-            elif "memcpy_ratio" in run:
-                self.ratios[key] = (run["memcpy_ratio"], run.get("library_ratio"),
-                                    run.get("label"))
-            if path == "sequence":
-                self.times["sequence.fps/" + rest] = float(run.get("fps", 0.0))
+    def __init__(self, path):
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        self.context = data.get("context", {})
+        self.runs = {}
+        # The medians stand for their benchmark; a benchmark that stopped
+        # with an error has no aggregates and keeps its run.
+        for wanted in ("iteration", "median"):
+            for r in data.get("benchmarks", []):
+                kind = (r.get("aggregate_name", "") if r.get("run_type") == "aggregate"
+                        else "iteration")
+                if kind != wanted:
+                    continue
+                key = "/".join(r.get("run_name", r["name"]).split("/")[:3])
+                self.runs[key] = r
+        self.build = self.context.get("captfg_build", "native")
+        self.verdict = self.context.get("captfg_verdict_size", SIZES[-1])
+        self.cache = int(self.context.get("captfg_cache_bytes", "0") or 0)
+        self.repetitions = int(self.context.get("captfg_repetitions", "1") or 1)
+        self.quick = self.context.get("captfg_quick") == "1"
 
-    def get(self, path, at):
-        return self.times.get(path + "/" + at)
+    def run(self, path, at):
+        return self.runs.get(path.split(".")[0] + "/" + at)
 
     def error(self, path, at):
-        base = path.split(".")[0]
-        return self.errors.get(path + "/" + at) or self.errors.get(base + "/" + at)
+        r = self.run(path, at)
+        if r is not None and r.get("error_occurred"):
+            return r.get("error_message", "error")
+        return None
+
+    def figures(self, path, at):
+        """(time ns, x limit, x memcpy, x library, library name) or None."""
+        r = self.run(path, at)
+        if r is None or r.get("error_occurred"):
+            return None
+        base, _, part = path.partition(".")
+        if base == "add" and part == "normalise":
+            return (float(r.get("extra_median_ns", 0.0)), r.get("acc_limit_ratio"),
+                    r.get("acc_memcpy_ratio"), r.get("acc_library_ratio"), "libdivide")
+        measured = float(r["median_ns"]) if "median_ns" in r else time_ns(r)
+        library = r.get("label") or ("cv_add" if base == "add" else None)
+        return (measured, r.get("limit_ratio"), r.get("memcpy_ratio"), r.get("library_ratio"),
+                library if r.get("library_ratio") is not None else None)
+
+    def bandwidths(self, at):
+        """GB/s of each copy of one frame, from the copies run between the
+        frame paths' runs (the medians of their means over the paths)."""
+        w, h, depth = at.replace("/", "x").split("x")
+        frame = int(w) * int(h) * bytes_per_pixel(int(depth))
+        found = []
+        for key, title in COPIES:
+            counter = "memcpy_ns" if key == "memcpy" else "lim_%s_ns" % key
+            times = sorted(float(r[counter]) for r in (
+                self.run(p, at) for p in ("line_full", "line_view", "image_whole", "image_lines"))
+                if r and not r.get("error_occurred") and r.get(counter))
+            if times:
+                middle = times[len(times) // 2] if len(times) % 2 else (
+                    times[len(times) // 2 - 1] + times[len(times) // 2]) / 2
+                found.append((title, frame / middle))
+        return found
 
 
 def fmt_time(ns):
@@ -136,62 +167,218 @@ def fmt_time(ns):
     return "%.1f us" % (ns / 1e3)
 
 
-def ratio(a, b):
-    return a / b if a is not None and b else None
+def fmt_ratio(value):
+    return "%.2f" % value if value is not None else "-"
 
 
-def table(figures, size, in_cache):
-    lines = [
-        "| path | depth | time | x memcpy | x library (baseline) | target | met |",
-        "|---|---|---|---|---|---|---|",
-    ]
-    for title, path, limit, library_of, target_of in ROWS:
+def goal_text(goal):
+    most, against, beat = goal
+    text = "<= %.2f x %s" % (most, "whole buffer" if against == "whole" else "limit")
+    return text + (", < library" if beat else "")
+
+
+def row_verdict(results, path, at, goal):
+    """(ratio the goal reads, met or None) for one row of one build."""
+    figures = results.figures(path, at)
+    if figures is None:
+        return None, None
+    most, against, beat = goal
+    if against == "whole":
+        whole = results.figures("image_whole", at)
+        value = figures[0] / whole[0] if whole and whole[0] else None
+    else:
+        value = figures[1]
+    if value is None:
+        return None, None
+    ok = value <= most
+    if beat and figures[3] is not None:
+        # A build without the library (i686) is read by the ratio alone.
+        ok = ok and figures[3] < 1.0
+    return value, ok
+
+
+def met_text(ok, counts):
+    if ok is None:
+        return "-"
+    text = "yes" if ok else "no"
+    return text if counts else "(%s)" % text
+
+
+def describe(results):
+    lines = []
+    cache = "%d MiB" % (results.cache >> 20) if results.cache else "unknown"
+    lines.append("%s build, one run on %s (%s CPUs)%s: last-level cache %s; verdict size %s"
+                 " (its frames and their destinations at least four times the cache, or the"
+                 " largest), medians of %d repetitions there." % (
+                     "i686 (under Wine)" if results.build == "i686" else "Native",
+                     results.context.get("host_name", "this machine"),
+                     results.context.get("num_cpus", "?"),
+                     ", quick run" if results.quick else "", cache, results.verdict,
+                     results.repetitions))
+    at = results.verdict + "/16"
+    found = results.bandwidths(at)
+    if found:
+        lines.append("Copy bandwidth of one core, %s frames (%.0f MiB): %s." % (
+            at, bandwidth_bytes(results.verdict, 16) / 2**20,
+            ", ".join("%s %.1f GB/s" % item for item in found)))
+    return lines
+
+
+def bandwidth_bytes(size, depth):
+    w, h = (int(v) for v in size.split("x"))
+    return w * h * bytes_per_pixel(depth)
+
+
+def path_table(builds, size):
+    """The path rows of one size for one or more builds."""
+    single = len(builds) == 1
+    if single:
+        head = ["| path | depth | time | x limit | x memcpy | x library (baseline) | goal | met |",
+                "|---|---|---|---|---|---|---|---|"]
+    else:
+        names = [("i686" if b.build == "i686" else "native") for b in builds]
+        cells = []
+        for n in names:
+            cells += ["%s time" % n, "x limit", "x memcpy"]
+        head = ["| path | depth | " + " | ".join(cells) + " | x library (baseline) | goal | met"
+                " (" + " / ".join(names) + ") |",
+                "|" + "---|" * (len(cells) + 5)]
+    lines = []
+    for title, path, library_of, goal_of in ROWS:
         for depth in DEPTHS:
             at = "%s/%d" % (size, depth)
-            library = library_of(depth)
-            most, beat = target_of(depth)
-            target = "<= %.2f" % most + (", < library" if beat else "")
-            measured = figures.get(path, at)
-            error = figures.error(path, at)
-            if measured is None and not error:
+            goal = goal_of(depth)
+            cells = []
+            verdicts = []
+            library_cell = "-"
+            seen = False
+            for b in builds:
+                figures = b.figures(path, at)
+                error = b.error(path, at)
+                seen = seen or figures is not None or error is not None
+                # The image goal at 1 and 12 MP counts for the image rows only.
+                counts_here = size == b.verdict or (
+                    size in IMAGE_GOAL_SIZES and path == "image_lines")
+                if error:
+                    cells += ["not measured: %s" % error, "", ""]
+                    verdicts.append("-")
+                    continue
+                if figures is None:
+                    cells += ["-", "-", "-"]
+                    verdicts.append("-")
+                    continue
+                measured, to_limit, to_memcpy, to_library, library = figures
+                cell = fmt_time(measured)
+                if path == "sequence":
+                    fps = b.run(path, at).get("fps")
+                    if fps:
+                        cell += " (%.0f fps)" % fps
+                if path == "image_lines":
+                    whole = b.figures("image_whole", at)
+                    if whole and whole[0]:
+                        cell += " (%.2f x whole)" % (measured / whole[0])
+                cells += [cell, fmt_ratio(to_limit), fmt_ratio(to_memcpy)]
+                if to_library is not None and library_cell == "-":
+                    library_cell = "%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))
+                _, ok = row_verdict(b, path, at, goal)
+                verdicts.append(met_text(ok, counts_here))
+            if not seen:
                 continue  # not run (filtered out)
-            if error:
-                lines.append("| %s | %d | not measured: %s | | | %s | |"
-                             % (title, depth, error, target))
+            lines.append("| %s | %d | %s | %s | %s | %s |" % (
+                title, depth, " | ".join(cells), library_cell, goal_text(goal),
+                " / ".join(verdicts)))
+    if not lines:
+        return ""
+    return "\n".join(head + lines)
+
+
+def end_to_end_table(builds):
+    names = [("i686" if b.build == "i686" else "native") for b in builds]
+    cells = []
+    for n in names:
+        prefix = "" if len(builds) == 1 else n + " "
+        cells += [prefix + "time", "host images", "plug-in", "plug-in x limit", "x limit"]
+    head = ["| call | frame | " + " | ".join(cells) + " |", "|" + "---|" * (len(cells) + 2)]
+    lines = []
+    for title, path in END_TO_END:
+        for size in SIZES:
+            for depth in DEPTHS:
+                at = "%s/%d" % (size, depth)
+                row = []
+                seen = False
+                for b in builds:
+                    r = b.run(path, at)
+                    if r is None:
+                        row += ["-"] * 5
+                        continue
+                    seen = True
+                    if r.get("error_occurred"):
+                        row += ["not measured: %s" % r.get("error_message", "error")] + [""] * 4
+                        continue
+                    row += [fmt_time(float(r["median_ns"])), fmt_time(float(r["host_ns"])),
+                            fmt_time(float(r["rest_ns"])), fmt_ratio(r.get("rest_limit_ratio")),
+                            fmt_ratio(r.get("limit_ratio"))]
+                if seen:
+                    lines.append("| %s | %s | %s |" % (title, at, " | ".join(row)))
+    if not lines:
+        return ""
+    return "\n".join(head + lines)
+
+
+# The goals as one list: title, rows (path, depths), sizes ("verdict" or
+# named), goal.
+GOALS = [
+    ("Whole-buffer copy", "image_whole", [8, 10, 12, 14, 16, 24], "verdict", (1.10, "limit", False)),
+    ("Sequence copy", "sequence", DEPTHS, "verdict", (1.10, "limit", False)),
+    ("Full-depth line copy", "line_full", [8, 10, 12, 14, 16, 24], "verdict",
+     (1.10, "limit", False)),
+    ("8-bit view", "line_view", [10, 12, 14, 16, 24, 32], "verdict", (1.0, "limit", False)),
+    ("Four-to-three, line read", "line_full", [32], "verdict", (1.0, "limit", True)),
+    ("Four-to-three, into an image", "image_whole", [32], "verdict", (1.0, "limit", True)),
+    ("Line-by-line copy, 12 MP", "image_lines", DEPTHS, "4096x3072", (1.05, "whole", False)),
+    ("Line-by-line copy, 1 MP", "image_lines", DEPTHS, "1024x1024", (1.05, "whole", False)),
+    ("AcqAdd per frame", "add.frame", DEPTHS, "verdict", (2.5, "limit", False)),
+    ("Normalisation", "add.normalise", DEPTHS, "verdict", (1.2, "limit", False)),
+]
+
+
+def goal_summary(builds):
+    names = [("i686" if b.build == "i686" else "native") for b in builds]
+    head = ["| goal | " + " | ".join("%s: worst (depth)" % n for n in names) + " | target | met |",
+            "|" + "---|" * (len(names) + 3)]
+    lines = []
+    for title, path, depths, where, goal in GOALS:
+        cells = []
+        verdicts = []
+        for b in builds:
+            size = b.verdict if where == "verdict" else where
+            worst = None
+            all_ok = True
+            for depth in depths:
+                value, ok = row_verdict(b, path, "%s/%d" % (size, depth), goal)
+                if value is None:
+                    continue
+                if worst is None or value > worst[0]:
+                    worst = (value, depth)
+                all_ok = all_ok and ok
+            if worst is None:
+                cells.append("-")
+                verdicts.append("-")
                 continue
-            paired = figures.ratios.get(path + "/" + at)
-            if paired and paired[0]:
-                to_limit, to_library = paired[0], paired[1]
-                library = paired[2] or library
-            else:
-                # Baselines timed on their own.
-                to_limit = ratio(measured, figures.get(limit, at))
-                to_library = ratio(measured, figures.get(library, at) if library else None)
-            cell = fmt_time(measured)
-            if path == "sequence":
-                cell += " (%.0f fps" % figures.get("sequence.fps", at)
-                if to_limit:
-                    cell += "; memcpy %.0f" % (1e9 * to_limit / measured)
-                cell += ")"
-            library_cell = ("%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))
-                            if to_library is not None else "-")
-            if to_limit is None:
-                met = "-"
-            else:
-                faster = to_library is not None and to_library < 1.0
-                ok = to_limit <= most and (faster or not beat)
-                met = "yes" if ok else "no"
-                if in_cache:
-                    met = "(%s)" % met
-            lines.append("| %s | %d | %s | %s | %s | %s | %s |" % (
-                title, depth, cell, "%.2f" % to_limit if to_limit is not None else "-",
-                library_cell, target, met))
-    return "\n".join(lines)
+            cell = "%.2f (%d) at %s" % (worst[0], worst[1], size)
+            if goal[2]:
+                library = b.figures(path, "%s/%d" % (size, worst[1]))[3]
+                cell += "; %s x libyuv" % fmt_ratio(library) if library is not None else ""
+            cells.append(cell)
+            verdicts.append("yes" if all_ok else "no")
+        lines.append("| %s | %s | %s | %s |" % (title, " | ".join(cells), goal_text(goal),
+                                                 " / ".join(verdicts)))
+    return "\n".join(head + lines)
 
 
 def peak_table(results):
     lines = []
-    for key, run in sorted(results.items()):
+    for key, run in sorted(results.runs.items()):
         if not key.startswith("peak_memory/"):
             continue
         at = key.partition("/")[2]
@@ -211,35 +398,41 @@ def peak_table(results):
 
 
 def main(argv):
-    path = argv[1] if len(argv) > 1 else "build/bench/results.json"
-    context, results = load(path)
-    figures = Figures(results)
-    llc = 0
-    for cache in context.get("caches", []):
-        if cache.get("type") in ("Unified", "Data"):
-            llc = max(llc, int(cache.get("size", 0)))
-    print("Ratios in one run on %s (%s CPUs, last-level cache %d KiB)%s." % (
-        context.get("host_name", "this machine"), context.get("num_cpus", "?"), llc // 1024,
-        ", quick run" if context.get("captfg_quick") == "1" else ""))
+    paths = argv[1:] or ["build/bench/results.json"]
+    builds = [Results(p) for p in paths]
+    for b in builds:
+        for line in describe(b):
+            print(line)
+    print()
+    print("### Goals")
+    print()
+    print(goal_summary(builds))
     for size in SIZES:
-        w, h = (int(v) for v in size.split("x"))
-        # Source and destination of the smallest frame together within the
-        # cache: the ratios then compare cache speeds, not memory speeds.
-        in_cache = llc > 0 and 2 * w * h <= llc
-        rows = table(figures, size, in_cache)
-        if rows.count("\n") < 2:
+        rows = path_table(builds, size)
+        if not rows:
             continue  # nothing of this size was run
+        counted = [size == b.verdict for b in builds]
         print()
-        print("### %s%s" % (size, " (frames partly in the cache: verdicts in brackets)"
-                            if in_cache else ""))
+        print("### %s%s" % (size, "" if any(counted) else
+                            " (not the verdict size: verdicts in brackets, but for the image"
+                            " rows' goal at 1 and 12 MP)"
+                            if size in IMAGE_GOAL_SIZES else
+                            " (not the verdict size: verdicts in brackets)"))
         print()
         print(rows)
-    peaks = peak_table(results)
-    if peaks:
+    e2e = end_to_end_table(builds)
+    if e2e:
         print()
-        print("### Peak memory")
+        print("### What a user waits for")
         print()
-        print(peaks)
+        print(e2e)
+    for b in builds:
+        peaks = peak_table(b)
+        if peaks:
+            print()
+            print("### Peak memory (%s)" % b.build)
+            print()
+            print(peaks)
     return 0
 
 

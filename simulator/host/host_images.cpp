@@ -1,10 +1,28 @@
 // Host images in memory behind the Host* functions: zeroed at creation, ids
-// from 0 up, access handles from 1 up. Every call runs through one seam that
-// journals it, asks the fault seam under its name where the call can be
-// refused, and answers the call's failure value for whatever it could not
-// allocate; a call that fails makes nothing.
+// from 0 up, access handles from 1 up. An image's pixels are pages of their
+// own straight from the system, which come zeroed (as a real host's
+// allocator hands out large blocks): creating an image fills nothing, and
+// the pages cost their zeroing when first touched. One page after the
+// pixels is kept inaccessible, so a write past an image's end faults. Every call runs through one
+// seam that journals it, asks the fault seam under its name where the call can be refused, and
+// answers the call's failure value for whatever it could not allocate; a call that fails makes
+// nothing.
 
+#include <stddef.h>
+#include <stdint.h>
+
+#include <new>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/host_image_library.h"
 #include "simulator/host/simhost_control.h"
@@ -21,6 +39,101 @@ using Map = simmemory::Map<Key, Value, Memory>;
 
 constexpr int32_t kLargestSide = 0xFFFF;  // sides are 16-bit in the size attribute
 
+size_t PageSize() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+#else
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+// Zeroed pages for `bytes` of pixels and the inaccessible page after them;
+// null when the system has none.
+uint8_t *MapZeroedPages(size_t bytes, size_t *mapped) {
+    const size_t page = PageSize();
+    if (bytes > SIZE_MAX - 2 * page) return nullptr;
+    const size_t usable = (bytes + page - 1) / page * page;
+    *mapped = usable + page;
+#if defined(_WIN32)
+    // Reserved with its guard page, committed without it.
+    void *reserved = VirtualAlloc(nullptr, *mapped, MEM_RESERVE, PAGE_NOACCESS);
+    if (reserved == nullptr) return nullptr;
+    if (VirtualAlloc(reserved, usable, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+        VirtualFree(reserved, 0, MEM_RELEASE);
+        return nullptr;
+    }
+    uint8_t *pages = static_cast<uint8_t *>(reserved);
+#else
+    void *mapping =
+        mmap(nullptr, *mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    uint8_t *pages = static_cast<uint8_t *>(mapping);
+    if (mprotect(pages + usable, page, PROT_NONE) != 0) {
+        munmap(mapping, *mapped);
+        return nullptr;
+    }
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // The rest of the last page is out of bounds too.
+    ASAN_POISON_MEMORY_REGION(pages + bytes, usable - bytes);
+#endif
+    return pages;
+}
+
+void UnmapPages(uint8_t *pages, size_t mapped) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(pages, mapped - PageSize());
+#endif
+#if defined(_WIN32)
+    (void)mapped;
+    VirtualFree(pages, 0, MEM_RELEASE);
+#else
+    munmap(pages, mapped);
+#endif
+}
+
+// An image's pixels: zeroed pages, counted against the library's memory cap
+// by the bytes asked for. Throws std::bad_alloc past the cap or when the
+// system has no pages, as the library's containers do.
+class Pixels {
+  public:
+    Pixels() = default;
+    explicit Pixels(size_t bytes) {
+        const size_t cap = Budget::cap;
+        if (cap != 0 && (bytes > cap || Budget::held > cap - bytes)) throw std::bad_alloc();
+        pages_ = MapZeroedPages(bytes, &mapped_);
+        if (pages_ == nullptr) throw std::bad_alloc();
+        bytes_ = bytes;
+        Budget::held += bytes;
+    }
+    Pixels(Pixels &&other) noexcept { Swap(other); }
+    Pixels &operator=(Pixels &&other) noexcept {
+        Pixels gone(std::move(*this));
+        Swap(other);
+        return *this;
+    }
+    Pixels(const Pixels &) = delete;
+    Pixels &operator=(const Pixels &) = delete;
+    ~Pixels() {
+        if (pages_ == nullptr) return;
+        UnmapPages(pages_, mapped_);
+        Budget::held -= bytes_;
+    }
+    uint8_t *data() const { return pages_; }
+
+  private:
+    void Swap(Pixels &other) noexcept {
+        std::swap(pages_, other.pages_);
+        std::swap(mapped_, other.mapped_);
+        std::swap(bytes_, other.bytes_);
+    }
+    uint8_t *pages_ = nullptr;
+    size_t mapped_ = 0;  // the pages and the guard page
+    size_t bytes_ = 0;   // what the cap counts
+};
+
 struct Attribute {
     uint32_t value = 0;
     uint32_t sets = 0;  // how often it was set
@@ -33,7 +146,7 @@ struct Image {
     uint32_t bytesPerPixel = 0;
     uint32_t stride = 0;
     bool contiguous = true;
-    simmemory::Vector<uint8_t, Memory> pixels;
+    Pixels pixels;
     Map<int32_t, Attribute> attributes;
 };
 
@@ -76,7 +189,7 @@ int32_t Create(int32_t width, int32_t height, int32_t typeWord) {
     image.bytesPerPixel = bpp;
     image.stride = static_cast<uint32_t>(width) * bpp + state.linePadding;
     image.contiguous = state.linePadding == 0;
-    image.pixels.assign(size_t{image.stride} * static_cast<uint32_t>(height), 0);
+    image.pixels = Pixels(size_t{image.stride} * static_cast<uint32_t>(height));
     const int32_t id = state.nextId;
     state.images.emplace(id, std::move(image));
     state.nextId += 1;

@@ -2,6 +2,8 @@
 // allocates answers its failure value when the library's memory cap does
 // not take what it needs, and keeps nothing of what it began to make.
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -192,6 +194,27 @@ TEST_F(StandInMemory, ImagesAreCountedWhileTheyLive) {
     simhost_set_memory_cap(kSmallCap);
     ASSERT_EQ(kHostNoImage, HostCreateImage(20000, 20000, kHostTypeRgb, 0));
     EXPECT_EQ(id + 1, HostCreateImage(64, 48, kHostTypeByte, 0));
+}
+
+// Every new image starts zeroed, padding included, even where an image that
+// was written all over lay just before it.
+TEST_F(StandInMemory, NewImagesAreZeroedWhereOldOnesLay) {
+    for (uint32_t padding : {0u, 13u}) {
+        simhost_set_line_padding(padding);
+        const int32_t old = simhost_create_image(1000, 700, kHostTypeRgb);
+        ASSERT_LE(0, old);
+        const size_t bytes = size_t{simhost_image_stride(old)} * 700;
+        memset(simhost_image_line(old, 0), 0xFF, bytes);
+        simhost_delete_image(old);
+        const int32_t id = simhost_create_image(1000, 700, kHostTypeRgb);
+        ASSERT_LE(0, id);
+        const uint8_t *pixels = simhost_image_line(id, 0);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i) nonZero += pixels[i] != 0 ? 1 : 0;
+        EXPECT_EQ(0u, nonZero) << "padding " << padding << ": of " << bytes << " bytes";
+        simhost_delete_image(id);
+    }
+    simhost_set_line_padding(0);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// The ways one core can copy bytes, each a candidate for the memory's limit:
+// the C library's memcpy, streaming (non-temporal) stores that bypass the
+// caches, and the processor's string move.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace bench {
+
+// Stores 16 bytes at a time around the caches (SSE2), then fences.
+void StreamCopySse2(uint8_t *to, const uint8_t *from, size_t bytes);
+// The same 32 bytes at a time (AVX); only where the processor has AVX.
+void StreamCopyAvx(uint8_t *to, const uint8_t *from, size_t bytes);
+// The widest streaming copy this processor has.
+void StreamCopy(uint8_t *to, const uint8_t *from, size_t bytes);
+// `rep movsb`.
+void StringMoveCopy(uint8_t *to, const uint8_t *from, size_t bytes);
+
+}  // namespace bench
