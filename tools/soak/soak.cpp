@@ -1,7 +1,8 @@
 // Soak: loads the plug-in as the host does and runs long series of board
 // opens and closes, snaps, sequence captures and integrations on the
 // simulated board, with the journal off. Reports resident memory and what
-// the stand-ins hold at the start and at the end, and fails on any growth.
+// the stand-ins hold at the start and at the end, and fails on any growth
+// (resident memory: more than a few pages).
 //
 //   captfg_soak [--open-close N] [--snaps N] [--sequences N] [--integrations N]
 //               [--short FACTOR]
@@ -91,21 +92,44 @@ constexpr Counts kShortWarmUp{1000, 100, 10, 10};
 constexpr Counts kFullCounts{300, 10000, 300, 300};
 constexpr Counts kFullWarmUp{10, 100, 10, 10};
 
+// Bytes the C library's allocator has handed out and not had back, where it
+// tells (glibc); 0 elsewhere.
+uint64_t AllocatedBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
+// Resident memory may rise by a few pages with no block held: the heap's top
+// settles where freed blocks lie, a page of the runtime is touched late. The
+// allocator's count may rise by a block or two the runtime keeps once (32
+// bytes here, with every count at 0). Neither depends on the counts; a leak
+// does, and one block of the smallest size (32 bytes) lost per open/close or
+// per snap of the short soak is several times the allocator's slack.
+constexpr uint64_t kResidentSlackBytes = 64 * 1024;
+constexpr uint64_t kAllocatedSlackBytes = 1024;
+
 struct Snapshot {
     uint64_t resident = 0;
+    uint64_t allocated = 0;
     std::string held;  // the stand-ins' accounting
 };
 
 Snapshot Take() {
     Snapshot s;
     s.resident = ResidentBytes();
+    s.allocated = AllocatedBytes();
     s.held = stand_ins::Leaks();
     return s;
 }
 
 void Print(const char *when, const Snapshot &s) {
-    printf("%-6s resident %8.1f KiB, stand-ins hold: %s\n", when,
-           static_cast<double>(s.resident) / 1024.0, s.held.empty() ? "nothing" : s.held.c_str());
+    printf("%-6s resident %8.1f KiB, allocated %8.1f KiB, stand-ins hold: %s\n", when,
+           static_cast<double>(s.resident) / 1024.0, static_cast<double>(s.allocated) / 1024.0,
+           s.held.empty() ? "nothing" : s.held.c_str());
 }
 
 int32_t CAPTFG_CALL QuietProgress(int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -205,9 +229,16 @@ int Soak(PluginModule &plugin, const Board &board, const Counts &warmUp, const C
 #if defined(CAPTFG_SOAK_UNDER_ASAN)
     printf("resident memory not compared: the address sanitizer's quarantine grows it\n");
 #else
-    if (end.resident > start.resident) {
-        fprintf(stderr, "soak: resident memory grew by %llu bytes\n",
-                static_cast<unsigned long long>(end.resident - start.resident));
+    if (end.allocated > start.allocated + kAllocatedSlackBytes) {
+        fprintf(stderr, "soak: allocated memory grew by %llu bytes (more than %llu)\n",
+                static_cast<unsigned long long>(end.allocated - start.allocated),
+                static_cast<unsigned long long>(kAllocatedSlackBytes));
+        status = 1;
+    }
+    if (end.resident > start.resident + kResidentSlackBytes) {
+        fprintf(stderr, "soak: resident memory grew by %llu bytes (more than %llu)\n",
+                static_cast<unsigned long long>(end.resident - start.resident),
+                static_cast<unsigned long long>(kResidentSlackBytes));
         status = 1;
     }
 #endif
