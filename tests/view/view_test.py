@@ -232,6 +232,14 @@ class Run:
                                       env=env, capture_output=True, text=True, timeout=WAIT)
             if sent.returncode == 0:
                 return
+            # A key that ends the viewer closes its window between the key's
+            # press and its release, and xdotool then reports the release as
+            # failed: the key was taken.
+            try:
+                self.process.wait(1)
+                return
+            except subprocess.TimeoutExpired:
+                pass
             # The window found first may have been one SDL replaced; look again.
             self.window = None
         check(False, "xdotool key %s failed: %s (the viewer %s)"
