@@ -33,24 +33,6 @@ SimBoardDescription Board(uint32_t depth, uint32_t width = 32, uint32_t height =
     return board;
 }
 
-std::string BoardFlags(const SimBoardDescription &board) {
-    return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
-           " --height " + std::to_string(board.height) + " --noise " + std::to_string(board.noise);
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t Count(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
-
 // A PNG sample of `bits` widened to 16 bits by bit replication, as the PNG
 // standard recommends for samples under sBIT.
 uint32_t Scaled(uint32_t sample, uint32_t bits) {

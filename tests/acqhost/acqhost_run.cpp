@@ -16,7 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace acqhost_test {
-namespace {
 
 std::string ReadText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -25,7 +24,16 @@ std::string ReadText(const std::string &path) {
     return text.str();
 }
 
-}  // namespace
+size_t Count(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+std::string BoardFlags(const SimBoardDescription &board) {
+    return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
+           " --height " + std::to_string(board.height) + " --noise " + std::to_string(board.noise);
+}
 
 Png ReadPng(const std::string &path) {
     Png result;

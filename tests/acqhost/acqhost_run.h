@@ -53,6 +53,15 @@ class AcqhostTest : public ::testing::Test {
     std::string dir_;
 };
 
+// The whole file as bytes; "" when it cannot be read.
+std::string ReadText(const std::string &path);
+
+// How often part stands in text (overlapping places counted).
+size_t Count(const std::string &text, const std::string &part);
+
+// The acqhost flags that describe the board's depth, size and noise.
+std::string BoardFlags(const SimBoardDescription &board);
+
 // --trace's lines without their two time columns ("trace   0.000412    0.000
 // board     FgInquire(...)=0" as "trace board     FgInquire(...)=0"), so that
 // the calls and their nesting can be compared; other lines as they are.

@@ -33,11 +33,6 @@ SimBoardDescription Board(uint32_t depth, uint32_t width = 64, uint32_t height =
 
 using row_names::NamedRow;
 
-std::string BoardFlags(const SimBoardDescription &board) {
-    return "--depth " + std::to_string(board.depth) + " --width " + std::to_string(board.width) +
-           " --height " + std::to_string(board.height) + " --noise " + std::to_string(board.noise);
-}
-
 // --- snap ------------------------------------------------------------------
 
 struct SnapCase {
@@ -220,20 +215,14 @@ TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
     std::string progress;
     for (int i = 0; i < 500 && progress.find("integrate:  10%") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream in(err);
-        std::ostringstream text;
-        text << in.rdbuf();
-        progress = text.str();
+        progress = ReadText(err);
     }
     kill(pid, SIGINT);
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status)) << "acqhost must end through the callback, not the signal";
     EXPECT_EQ(130, WEXITSTATUS(status));
-    std::ifstream in(err);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_TRUE(Contains(text.str(), "integration cancelled after"));
+    EXPECT_TRUE(Contains(ReadText(err), "integration cancelled after"));
     EXPECT_FALSE(Exists("mean.png"));
 }
 

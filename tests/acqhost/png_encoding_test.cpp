@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "tests/acqhost/acqhost_run.h"
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/png_file.h"
 
 namespace acqhost_test {

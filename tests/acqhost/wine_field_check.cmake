@@ -4,6 +4,8 @@
 # (put for @OTHER@ in the arguments). The text is
 # looked for in the output and the errors together (--trace writes to the
 # errors).
+include(${CMAKE_CURRENT_LIST_DIR}/wine_acqhost.cmake)
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" fields "${ROW}")
@@ -12,8 +14,7 @@ string(REPLACE "@OTHER@" "${OTHER_PLUGIN}" arguments "${arguments}")
 list(GET fields 2 expectedExit)
 list(GET fields 3 expectedText)
 separate_arguments(arguments UNIX_COMMAND "${arguments}")
-execute_process(COMMAND ${WINE_RUN} ${ACQHOST} ${arguments}
-  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+wine_acqhost(${arguments})
 if(NOT rc EQUAL expectedExit)
   message(FATAL_ERROR "acqhost ${arguments}: exit ${rc}, expected ${expectedExit}\n${out}\n${err}")
 endif()

@@ -5,9 +5,11 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+include(${CMAKE_CURRENT_LIST_DIR}/wine_acqhost.cmake)
+
+# acqhost.exe under Wine, which must succeed; its output in `out`.
 function(acqhost)
-  execute_process(COMMAND ${WINE_RUN} ${ACQHOST} ${ARGN}
-    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  wine_acqhost(${ARGN})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "acqhost ${ARGN} failed (${rc}):\n${out}${err}")
   endif()
@@ -22,12 +24,6 @@ function(tool)
     message(FATAL_ERROR "${ARGN} failed (${rc}; scripts/install-deps installs it):\n${out}${err}")
   endif()
   set(out "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect_match text pattern)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "expected /${pattern}/ in:\n${text}")
-  endif()
 endfunction()
 
 # The samples of line LINE as `acqhost line --decimal` prints them, one

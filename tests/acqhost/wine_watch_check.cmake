@@ -1,6 +1,8 @@
 # One row of watch_runs.cmake under Wine (cmake -P): the files made first,
 # acqhost.exe run with the row's arguments, then its exit code, its output
 # and the files compared. Variables: WINE_RUN, ACQHOST, ROW, WORK.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_acqhost.cmake)
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" fields "${ROW}")
@@ -20,8 +22,7 @@ foreach(name IN LISTS before)
   file(WRITE ${WORK}/${name} "an earlier run's bytes")
 endforeach()
 separate_arguments(arguments UNIX_COMMAND "${arguments}")
-execute_process(COMMAND ${WINE_RUN} ${ACQHOST} ${arguments}
-  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+wine_acqhost(${arguments})
 if(NOT rc EQUAL expectedExit)
   message(FATAL_ERROR "acqhost ${arguments}: exit ${rc}, expected ${expectedExit}\n${out}\n${err}")
 endif()

@@ -17,6 +17,7 @@
 
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/simboard_control.h"
+#include "tests/record/run_folder.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,15 +31,8 @@ extern char **environ;
 
 namespace {
 
-// This run's own number, so that runs side by side (two builds, two
-// checkouts) never share a working folder.
-std::string RunNumber() {
-#if defined(_WIN32)
-    return std::to_string(GetCurrentProcessId());
-#else
-    return std::to_string(getpid());
-#endif
-}
+using record_test::ProgramFolder;
+using record_test::RunNumber;
 
 namespace fs = std::filesystem;
 
@@ -100,17 +94,6 @@ std::string Join(const std::vector<std::string> &lines) {
     std::string text;
     for (const std::string &line : lines) text += line + "\n";
     return text;
-}
-
-// The folder of this test program, where acqhost and the modules lie.
-fs::path ProgramFolder() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return fs::path(std::string(path, n)).parent_path();
-#else
-    return fs::canonical("/proc/self/exe").parent_path();
-#endif
 }
 
 // Runs acqhost with the arguments (words without spaces) in `folder`.

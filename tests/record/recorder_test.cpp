@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
+#include "tests/record/run_folder.h"
 #include "tools/record/captfg_record.h"
 #include "tools/record/frame_hash.h"
 
@@ -107,23 +108,8 @@ typedef FgStatus(CAPTFG_CALL *InquireFn)(FgBoard, uint32_t, uint32_t *);
 typedef FgStatus(CAPTFG_CALL *CommandFn)(FgBoard, uint32_t, uint32_t, uint32_t, uint32_t);
 typedef FgStatus(CAPTFG_CALL *CleanUpFn)(FgBoard, uint32_t);
 
-fs::path ProgramFolder() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return fs::path(std::string(path, n)).parent_path();
-#else
-    return fs::canonical("/proc/self/exe").parent_path();
-#endif
-}
-
-std::string RunNumber() {
-#if defined(_WIN32)
-    return std::to_string(GetCurrentProcessId());
-#else
-    return std::to_string(getpid());
-#endif
-}
+using record_test::ProgramFolder;
+using record_test::RunNumber;
 
 // The recorder module's functions, loaded once for the process.
 struct RecorderModule {

@@ -4,13 +4,13 @@
 
 #include "tools/acqhost/export_trace.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 
 #include <string>
 
 #include "plugin/entry_points.h"
 #include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/text_format.h"
 #include "tools/acqhost/trace_stream.h"
 
 namespace acqhost {
@@ -18,21 +18,12 @@ namespace {
 
 host_side::PluginExports original;
 
-std::string Text(const char *format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // Addresses as the stand-ins' journal writes them: 0 or *.
 const char *Address(const void *p) { return p == nullptr ? "0" : "*"; }
 
 // The command word in hex, with the code's name and the query flag.
 std::string Command(uint32_t command) {
-    std::string text = Text("0x%x", command);
+    std::string text = Format("0x%x", command);
     const char *name = ControlCodeName(command & kControlCodeMask);
     const bool query = (command & kControlQueryFlag) != 0;
     if (name != nullptr || query) {
@@ -47,7 +38,7 @@ std::string Command(uint32_t command) {
 int32_t CAPTFG_CALL TracedAcqOpen(void) {
     TraceExportEntered("AcqOpen()");
     const int32_t r = original.AcqOpen();
-    TraceExportReturned(Text("AcqOpen = %d", static_cast<int>(r)));
+    TraceExportReturned(Format("AcqOpen = %d", static_cast<int>(r)));
     return r;
 }
 
@@ -58,10 +49,10 @@ void CAPTFG_CALL TracedAcqClose(void) {
 }
 
 int32_t CAPTFG_CALL TracedAcqControl(uint32_t command, int32_t value, void *data) {
-    TraceExportEntered(Text("AcqControl(%s, %d, %s)", Command(command).c_str(),
-                            static_cast<int>(value), Address(data)));
+    TraceExportEntered(Format("AcqControl(%s, %d, %s)", Command(command).c_str(),
+                              static_cast<int>(value), Address(data)));
     const int32_t r = original.AcqControl(command, value, data);
-    TraceExportReturned(Text("AcqControl = %d", static_cast<int>(r)));
+    TraceExportReturned(Format("AcqControl = %d", static_cast<int>(r)));
     return r;
 }
 
@@ -84,36 +75,36 @@ void CAPTFG_CALL TracedAcqFreeze(void) {
 }
 
 int32_t CAPTFG_CALL TracedAcqGetImage(int32_t imageId) {
-    TraceExportEntered(Text("AcqGetImage(%d)", static_cast<int>(imageId)));
+    TraceExportEntered(Format("AcqGetImage(%d)", static_cast<int>(imageId)));
     const int32_t r = original.AcqGetImage(imageId);
-    TraceExportReturned(Text("AcqGetImage = %d", static_cast<int>(r)));
+    TraceExportReturned(Format("AcqGetImage = %d", static_cast<int>(r)));
     return r;
 }
 
 void CAPTFG_CALL TracedAcqGetLine(int32_t start, uint32_t line, int32_t count, void *destination) {
-    TraceExportEntered(Text("AcqGetLine(%d, %u, %d, %s)", static_cast<int>(start), line,
-                            static_cast<int>(count), Address(destination)));
+    TraceExportEntered(Format("AcqGetLine(%d, %u, %d, %s)", static_cast<int>(start), line,
+                              static_cast<int>(count), Address(destination)));
     original.AcqGetLine(start, line, count, destination);
     TraceExportReturned("AcqGetLine done");
 }
 
 int32_t CAPTFG_CALL TracedAcqAdd(int32_t frameCount, int32_t divisor,
                                  const ProgressHook *progress) {
-    TraceExportEntered(Text("AcqAdd(%d, %d, %s)", static_cast<int>(frameCount),
-                            static_cast<int>(divisor), Address(progress)));
+    TraceExportEntered(Format("AcqAdd(%d, %d, %s)", static_cast<int>(frameCount),
+                              static_cast<int>(divisor), Address(progress)));
     const int32_t r = original.AcqAdd(frameCount, divisor, progress);
-    TraceExportReturned(Text("AcqAdd = %d", static_cast<int>(r)));
+    TraceExportReturned(Format("AcqAdd = %d", static_cast<int>(r)));
     return r;
 }
 
 int32_t CAPTFG_CALL TracedAcqGetSequence(void *const *frameBuffers, uint32_t frameCount,
                                          uint32_t skipFirst, uint32_t skipBetween,
                                          uint32_t triggerFlag) {
-    TraceExportEntered(Text("AcqGetSequence(%s, %u, %u, %u, %u)", Address(frameBuffers), frameCount,
-                            skipFirst, skipBetween, triggerFlag));
+    TraceExportEntered(Format("AcqGetSequence(%s, %u, %u, %u, %u)", Address(frameBuffers),
+                              frameCount, skipFirst, skipBetween, triggerFlag));
     const int32_t r =
         original.AcqGetSequence(frameBuffers, frameCount, skipFirst, skipBetween, triggerFlag);
-    TraceExportReturned(Text("AcqGetSequence = %d", static_cast<int>(r)));
+    TraceExportReturned(Format("AcqGetSequence = %d", static_cast<int>(r)));
     return r;
 }
 

@@ -4,24 +4,16 @@
 
 #include "tools/acqhost/image_files.h"
 
-#include <errno.h>
 #include <stdio.h>
-#include <string.h>
 #include <time.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/png_file.h"
 #include "tools/acqhost/tiff_file.h"
 #include "tools/acqhost/version_info.h"
-
-#if defined(_WIN32)
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace acqhost {
 namespace {
@@ -44,50 +36,6 @@ bool FormatOfExtension(const std::string &path, FileFormat *format) {
     } else if (extension == ".raw") {
         *format = FileFormat::kRaw;
     } else {
-        return false;
-    }
-    return true;
-}
-
-std::string TemporaryPath(const std::string &path) {
-#if defined(_WIN32)
-    return path + ".part" + std::to_string(_getpid());
-#else
-    return path + ".part" + std::to_string(getpid());
-#endif
-}
-
-// Renames a finished temporary file over path; the temporary is removed
-// when that fails.
-bool CommitTemporary(const std::string &temporary, const std::string &path, std::string *error) {
-#if defined(_WIN32)
-    const bool renamed =
-        MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!renamed) {
-        *error = "cannot rename " + temporary + " to " + path + " (Windows error " +
-                 std::to_string(GetLastError()) + ")";
-    }
-#else
-    const bool renamed = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!renamed) *error = "cannot rename " + temporary + " to " + path + ": " + strerror(errno);
-#endif
-    if (!renamed) remove(temporary.c_str());
-    return renamed;
-}
-
-bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes,
-                    std::string *error) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = "cannot create " + path + ": " + strerror(errno);
-        return false;
-    }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int savedErrno = errno;
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed) {
-        *error = "cannot write " + path + ": " + strerror(written ? errno : savedErrno);
-        remove(path.c_str());
         return false;
     }
     return true;

@@ -1,20 +1,11 @@
 /// \file
-/// \brief PNG encoding through libpng and atomic file replacement.
+/// \brief PNG encoding through libpng.
 
 #include "tools/acqhost/png_file.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <string.h>
-
-#if defined(_WIN32)
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <png.h>
+
+#include "tools/acqhost/file_replace.h"
 
 namespace acqhost {
 namespace {
@@ -90,41 +81,6 @@ std::vector<uint8_t> EncodeWithLibpng(const Picture &p) {
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const Picture &picture) { return EncodeWithLibpng(picture); }
-
-bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
-                         std::string *error) {
-#if defined(_WIN32)
-    const std::string temporary = path + ".part" + std::to_string(_getpid());
-#else
-    const std::string temporary = path + ".part" + std::to_string(getpid());
-#endif
-    FILE *file = fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        *error = "cannot create " + temporary + ": " + strerror(errno);
-        return false;
-    }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int savedErrno = errno;
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed) {
-        *error = "cannot write " + temporary + ": " + strerror(written ? errno : savedErrno);
-        remove(temporary.c_str());
-        return false;
-    }
-#if defined(_WIN32)
-    const bool renamed =
-        MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!renamed) {
-        *error = "cannot rename " + temporary + " to " + path + " (Windows error " +
-                 std::to_string(GetLastError()) + ")";
-    }
-#else
-    const bool renamed = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!renamed) *error = "cannot rename " + temporary + " to " + path + ": " + strerror(errno);
-#endif
-    if (!renamed) remove(temporary.c_str());
-    return renamed;
-}
 
 bool WritePng(const std::string &path, const Picture &picture, std::string *error) {
     const std::vector<uint8_t> bytes = EncodePng(picture);

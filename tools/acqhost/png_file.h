@@ -26,12 +26,7 @@ struct Picture {
 // The PNG file's bytes, encoded by libpng; empty when libpng gives up.
 std::vector<uint8_t> EncodePng(const Picture &picture);
 
-// Writes the bytes under a temporary name beside path, then renames it over
-// path; false with a sentence in *error, and no file left behind.
-bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
-                         std::string *error);
-
-// EncodePng then WriteFileAtomically.
+// EncodePng then WriteFileAtomically (file_replace.h).
 bool WritePng(const std::string &path, const Picture &picture, std::string *error);
 
 }  // namespace acqhost

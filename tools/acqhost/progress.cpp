@@ -3,7 +3,6 @@
 
 #include "tools/acqhost/progress.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include "tools/acqhost/cancel.h"
 #include "tools/acqhost/status_line.h"
+#include "tools/acqhost/text_format.h"
 
 namespace acqhost {
 namespace {
@@ -32,20 +32,6 @@ struct Progress {
     std::unique_ptr<StatusLine> status;
 };
 Progress progress;
-
-std::string Format(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(ACQHOST_PRINTF, 1, 2)))
-#endif
-    ;
-std::string Format(const char *format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // "frame 7 of 16, 48.2 frames/s, 0.2 s left" or, once the frames are in,
 // "dividing the sums, 0.1 s left".

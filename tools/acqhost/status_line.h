@@ -6,13 +6,7 @@
 
 #include <string>
 
-// mingw's stdio takes the C99 formats (%zu) that its printf attribute does
-// not know.
-#if defined(__MINGW32__)
-#define ACQHOST_PRINTF gnu_printf
-#else
-#define ACQHOST_PRINTF printf
-#endif
+#include "tools/acqhost/text_format.h"
 
 namespace acqhost {
 

@@ -27,6 +27,7 @@
 #include "tools/acqhost/limits.h"
 #include "tools/acqhost/png_file.h"
 #include "tools/acqhost/result_messages.h"
+#include "tools/acqhost/text_format.h"
 #include "tools/acqhost/view_command.h"
 #include "tools/acqhost/view_font.h"
 #include "tools/acqhost/view_picture.h"
@@ -60,16 +61,6 @@ void Say(const char *format, ...) {
     fputc('\n', stdout);
     fflush(stdout);
     va_end(args);
-}
-
-std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char *format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 class Viewer;
