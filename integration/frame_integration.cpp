@@ -33,14 +33,12 @@ int32_t Plus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-// Bytes of the output image's pixels.
+// Bytes of the output image's pixels: its pixels take what a line read
+// delivers, one byte, one word or three bytes.
 uint64_t OutputBytes(const AccumulatorSet &sums) {
     if (sums.width <= 0 || sums.height <= 0) return 0;
-    const uint32_t pixelBytes = sums.layout.kind == kIntegrateBytes   ? 1
-                                : sums.layout.kind == kIntegrateWords ? 2
-                                                                      : 3;
     return uint64_t{static_cast<uint32_t>(sums.width)} * static_cast<uint32_t>(sums.height) *
-           pixelBytes;
+           sums.layout.lineBytesPerPixel;
 }
 
 // Creates the next accumulator and opens its access; false when the host

@@ -221,6 +221,23 @@ class RecordReplay : public ::testing::Test {
     }
     fs::path Recording() const { return dir_ / "session.jsonl"; }
 
+    // The replayed run wrote the recorded run's files (but for their text
+    // chunks, which carry each run's time), and with sameOutput printed what
+    // it printed.
+    void ExpectSameResults(const ToolRun &recorded, const ToolRun &replayed,
+                           const std::string &files, bool sameOutput) {
+        for (const std::string &file : Words(files)) {
+            const std::string a = PngWithoutText(dir_ / "recorded" / file);
+            const std::string b = PngWithoutText(dir_ / "replayed" / file);
+            EXPECT_FALSE(a.empty()) << file << " was not written when recording";
+            EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
+                                << a.size() << " and " << b.size() << " bytes)";
+        }
+        if (sameOutput) {
+            EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
+        }
+    }
+
     fs::path dir_;
 };
 
@@ -254,16 +271,7 @@ TEST_P(RecordedCommand, ReplaysWithTheSameOutput) {
     if (c.framesAsRecorded) {
         EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
     }
-    for (const std::string &file : Words(c.files)) {
-        const std::string a = PngWithoutText(dir_ / "recorded" / file);
-        const std::string b = PngWithoutText(dir_ / "replayed" / file);
-        EXPECT_FALSE(a.empty()) << file << " was not written when recording";
-        EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
-                            << a.size() << " and " << b.size() << " bytes)";
-    }
-    if (c.sameOutput) {
-        EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
-    }
+    ExpectSameResults(recorded, replayed, c.files, c.sameOutput);
 }
 
 const CommandCase kCommands[] = {
@@ -337,16 +345,7 @@ TEST_P(OtherBoardCommand, ReplaysOnTheSimulatedBoardWithTheSameOutput) {
     EXPECT_EQ(std::string::npos, replayed.err.find("diverged")) << replayed.err;
     EXPECT_EQ(std::string::npos, replayed.err.find("differ from the recorded")) << replayed.err;
     EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
-    for (const std::string &file : Words(c.files)) {
-        const std::string a = PngWithoutText(dir_ / "recorded" / file);
-        const std::string b = PngWithoutText(dir_ / "replayed" / file);
-        EXPECT_FALSE(a.empty()) << file << " was not written when recording";
-        EXPECT_TRUE(a == b) << file << " differs between the recorded and the replayed run ("
-                            << a.size() << " and " << b.size() << " bytes)";
-    }
-    if (c.sameOutput) {
-        EXPECT_EQ(WithoutRecordLines(recorded.out), WithoutRecordLines(replayed.out));
-    }
+    ExpectSameResults(recorded, replayed, c.files, c.sameOutput);
 }
 
 const OtherBoardCase kOtherBoardCommands[] = {
