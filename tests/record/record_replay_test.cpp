@@ -21,18 +21,15 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char **environ;
 #endif
 
 namespace {
 
 using record_test::ProgramFolder;
+using record_test::ReadText;
 using record_test::RunNumber;
+using record_test::RunProgram;
+using record_test::ToolRun;
 
 namespace fs = std::filesystem;
 
@@ -43,19 +40,6 @@ const char kSwappedPlugin[] = "swapped\\CAPTFGNT.dll";
 const char kAcqhost[] = "acqhost";
 const char kSwappedPlugin[] = "swapped/CAPTFGNT.so";
 #endif
-
-struct ToolRun {
-    long exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A PNG file of acqhost's without its text chunks: they carry the time and
 // the tool's view of the board, which differ between a run and its replay;
@@ -98,64 +82,7 @@ std::string Join(const std::vector<std::string> &lines) {
 
 // Runs acqhost with the arguments (words without spaces) in `folder`.
 ToolRun Acqhost(const fs::path &folder, const std::vector<std::string> &arguments) {
-    ToolRun run;
-    const fs::path program = ProgramFolder() / kAcqhost;
-    const fs::path outFile = folder / "stdout.txt";
-    const fs::path errFile = folder / "stderr.txt";
-#if defined(_WIN32)
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileA(outFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = CreateFileA(errFile.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    std::string command = "\"" + program.string() + "\"";
-    for (const std::string &a : arguments) command += " " + a;
-    if (CreateProcessA(program.string().c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.string().c_str(), &startup, &process) != 0) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        run.exitCode = static_cast<long>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-#else
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    const fs::path here = fs::current_path();
-    fs::current_path(folder);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    fs::current_path(here);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
-#endif
-    run.out = ReadText(outFile);
-    run.err = ReadText(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return run;
+    return RunProgram(ProgramFolder() / kAcqhost, folder, arguments);
 }
 
 std::vector<std::string> Words(const std::string &text) {

@@ -7,6 +7,13 @@
 /// answers in the end line are the ones the session's own inquiries got.
 /// Out-values are read from the caller's storage after the call, so what
 /// the caller sees is what the library wrote.
+///
+/// Nothing a recording needs may change what the caller gets: every call
+/// is forwarded once and answers what the library answered, whatever the
+/// recorder runs out of (no exception leaves an Fg* function). What could
+/// not be recorded makes the recording incomplete, which its end line says.
+/// Each line goes to the file whole, in one write, as it is done, so a
+/// recording cut short by a kill ends at a whole line.
 
 #include "tools/record/captfg_record.h"
 
@@ -14,26 +21,24 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
 #include "tools/record/frame_hash.h"
 
 #if defined(_WIN32)
-#include <pthread.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #endif
 #if defined(CAPTFG_RECORD_ZLIB)
 #include <zlib.h>
@@ -64,7 +69,10 @@ typedef int32_t(CAPTFG_CALL *IsV96Fn)(FgBoard);
 typedef FgStatus(CAPTFG_CALL *DialogFn)(uint32_t, uint32_t, uint32_t *, uint32_t *, uint32_t *,
                                         uint32_t *);
 
-// The functions forwarded to, as resolved at start.
+// The functions forwarded to, as resolved at start. They stay for the
+// process's life: a call that comes after the recording ended (a module
+// closing its board at unload after its host finished the recording) still
+// reaches the library.
 struct Next {
     FindBoardFn findBoard = nullptr;
     OpenBoardFn openBoard = nullptr;
@@ -94,85 +102,84 @@ struct Capture {
     uint32_t bytes;
 };
 
-// The hash of one large frame, worked on by the hash helpers and by
-// whoever waits for its value: each takes the next block not yet taken, so
-// the value comes as soon as the threads that run get through the blocks,
-// and a waiter whose helpers have not woken yet hashes the blocks itself.
-// One job per frame, never reused: a helper that wakes late finds every
-// block taken and reads nothing.
-struct HashJob {
-    // Each block's state: free, taken by helper k (k + 1) or by the waiter,
-    // or hashed.
-    static constexpr uint8_t kFree = 0;
-    static constexpr uint8_t kWaiter = 0xFE;
-    static constexpr uint8_t kHashed = 0xFF;
-
-    HashJob(const uint8_t *frame, size_t frameBytes)
-        : bytes(frame),
-          count(frameBytes),
-          blocks(captfg_record::FrameHashBlocks(frameBytes)),
-          values(blocks, 0),
-          state(new std::atomic<uint8_t>[blocks]) {
-        for (size_t b = 0; b < blocks; ++b) state[b].store(kFree);
+// The recording file, written a whole line at a time with the system's own
+// write: no buffer of the recorder's holds part of a line.
+class Output {
+  public:
+    bool Open(const char *path) {
+#if defined(_WIN32)
+        handle_ = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle_ != INVALID_HANDLE_VALUE;
+#else
+        fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return fd_ >= 0;
+#endif
     }
-
-    const uint8_t *const bytes;
-    const size_t count;
-    const size_t blocks;
-    std::vector<uint64_t> values;
-    std::unique_ptr<std::atomic<uint8_t>[]> state;
-    std::atomic<size_t> next{0};
-
-    bool Take(size_t b, uint8_t who) {
-        uint8_t expected = kFree;
-        return state[b].compare_exchange_strong(expected, who);
+    bool IsOpen() const {
+#if defined(_WIN32)
+        return handle_ != INVALID_HANDLE_VALUE;
+#else
+        return fd_ >= 0;
+#endif
     }
-    void Hash(size_t b) {
-        using namespace captfg_record;
-        const size_t at = b * kFrameHashBlock;
-        values[b] = FrameHashBlock(bytes + at, std::min(kFrameHashBlock, count - at));
-        state[b].store(kHashed, std::memory_order_release);
-    }
-    void Work(uint8_t who) {
-        for (;;) {
-            const size_t b = next.fetch_add(1);
-            if (b >= blocks) return;
-            if (Take(b, who)) Hash(b);
+    // All of `count` bytes, in one write where the system takes them so.
+    bool Write(const char *bytes, size_t count) {
+        while (count > 0) {
+#if defined(_WIN32)
+            const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+            DWORD written = 0;
+            if (!WriteFile(handle_, bytes, chunk, &written, nullptr) || written == 0) return false;
+#else
+            const ssize_t written = write(fd_, bytes, count);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+#endif
+            bytes += written;
+            count -= static_cast<size_t>(written);
         }
+        return true;
     }
-};
+    bool Close() {
+        if (!IsOpen()) return true;
+#if defined(_WIN32)
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+#else
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+#endif
+        return closed;
+    }
 
-// The threads that hash large frames beside the caller: started with the
-// first one and kept for the process's life, each waiting for the next job.
-struct HashHelpers {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::shared_ptr<HashJob> job;  // the latest offered
-    uint64_t generation = 0;       // counts the jobs offered
-    bool started = false;
-    std::vector<std::thread> threads;
+  private:
+#if defined(_WIN32)
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
 };
-
-HashHelpers &TheHashHelpers() {
-    static HashHelpers *helpers = new HashHelpers;  // outlives every static destructor
-    return *helpers;
-}
 
 // A completed frame whose line waits for its hash: the line, with room for
 // the hash's digits, and the lines of the calls that finished meanwhile
-// (calls that leave the capture buffer alone), written after it.
+// (calls that leave the capture buffer alone), written after it. The hash
+// is taken on the caller's thread just before the next call that could
+// change the buffer goes to the board.
 struct PendingFrame {
     bool active = false;
     std::string line;
     size_t hashAt = 0;  // where the hash's digits go in the line
     std::vector<std::string> after;
-    std::shared_ptr<HashJob> job;
+    Capture capture{};
 };
 
 struct Recorder {
-    std::mutex lock;
-    FILE *file = nullptr;
+    std::timed_mutex lock;
+    Output file;
+    bool recording = false;
     bool failed = false;  // a line could not be written
+    bool complete = true;
+    char reason[200] = {};  // the first thing left out, when not complete
     bool keepFrames = false;
     bool fromEnvironment = false;
     bool environmentTried = false;
@@ -190,58 +197,97 @@ Recorder &TheRecorder() {
     return *recorder;
 }
 
-// One line under construction: "key":value pairs separated by commas.
+// Notes the first thing the recording lacks, and the number of the call
+// it came with; the end line says it.
+void MarkIncomplete(Recorder &r, const char *what, uint64_t call) {
+    if (!r.recording || !r.complete) return;
+    r.complete = false;
+    snprintf(r.reason, sizeof r.reason, "%s (call %llu)", what,
+             static_cast<unsigned long long>(call));
+}
+
+// The most one line of the recording may take. A test copy of the recorder
+// is built with a small limit, so that a frame too large to keep shows what
+// running out of memory does.
+#if defined(CAPTFG_RECORD_TEST_LINE_LIMIT)
+constexpr size_t kLineLimit = CAPTFG_RECORD_TEST_LINE_LIMIT;
+#else
+constexpr size_t kLineLimit = static_cast<size_t>(-1);
+#endif
+
+void Reserve(std::string &text, uint64_t bytes) {
+    if (bytes > kLineLimit || bytes >= text.max_size()) throw std::bad_alloc();
+    text.reserve(static_cast<size_t>(bytes));
+}
+
+// One line under construction: "key":value pairs separated by commas. It
+// never throws: where memory runs out the line is marked broken, and a
+// broken line is not written.
 class Line {
   public:
-    Line &Word(const char *key, uint32_t value) {
-        Key(key);
-        text_ += std::to_string(value);
-        return *this;
-    }
-    Line &Number(const char *key, uint64_t value) {
-        Key(key);
-        text_ += std::to_string(value);
-        return *this;
-    }
+    Line &Word(const char *key, uint32_t value) { return Append(key, std::to_string(value)); }
+    Line &Number(const char *key, uint64_t value) { return Append(key, std::to_string(value)); }
     Line &Text(const char *key, const std::string &value) {
-        Key(key);
-        text_ += '"';
+        try {
+            Key(key);
+            AppendQuoted(&text_, value);
+        } catch (...) {
+            broken_ = true;
+        }
+        return *this;
+    }
+    Line &Raw(const char *key, const std::string &json) { return Append(key, json); }
+    Line &Hex(const char *key, const void *bytes, size_t count) {
+        static const char digits[] = "0123456789abcdef";
+        try {
+            std::string hex;
+            hex.reserve(count * 2);
+            const auto *p = static_cast<const uint8_t *>(bytes);
+            for (size_t i = 0; i < count; ++i) {
+                hex += digits[p[i] >> 4];
+                hex += digits[p[i] & 15];
+            }
+            Text(key, hex);
+        } catch (...) {
+            broken_ = true;
+        }
+        return *this;
+    }
+    bool Empty() const { return text_.empty(); }
+    bool Broken() const { return broken_; }
+    // The pairs as an object; throws where memory runs out.
+    std::string Object() const { return "{" + text_ + "}"; }
+    // The pairs so far, the object left open for more.
+    const std::string &Pairs() const { return text_; }
+
+    static void AppendQuoted(std::string *out, const std::string &value) {
+        *out += '"';
         for (char c : value) {
             const unsigned char u = static_cast<unsigned char>(c);
             if (c == '"' || c == '\\') {
-                text_ += '\\';
-                text_ += c;
+                *out += '\\';
+                *out += c;
             } else if (u < 0x20) {
                 char escaped[8];
                 snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                text_ += escaped;
+                *out += escaped;
             } else {
-                text_ += c;
+                *out += c;
             }
         }
-        text_ += '"';
-        return *this;
+        *out += '"';
     }
-    Line &Raw(const char *key, const std::string &json) {
-        Key(key);
-        text_ += json;
-        return *this;
-    }
-    Line &Hex(const char *key, const void *bytes, size_t count) {
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(count * 2);
-        const auto *p = static_cast<const uint8_t *>(bytes);
-        for (size_t i = 0; i < count; ++i) {
-            hex += digits[p[i] >> 4];
-            hex += digits[p[i] & 15];
-        }
-        return Text(key, hex);
-    }
-    bool Empty() const { return text_.empty(); }
-    std::string Object() const { return "{" + text_ + "}"; }
 
   private:
+    Line &Append(const char *key, const std::string &value) {
+        try {
+            Key(key);
+            text_ += value;
+        } catch (...) {
+            broken_ = true;
+        }
+        return *this;
+    }
     void Key(const char *key) {
         if (!text_.empty()) text_ += ',';
         text_ += '"';
@@ -249,6 +295,7 @@ class Line {
         text_ += "\":";
     }
     std::string text_;
+    bool broken_ = false;
 };
 
 uint64_t ThreadNumber() {
@@ -259,38 +306,86 @@ uint64_t ThreadNumber() {
 #endif
 }
 
-void WriteLine(Recorder &r, const std::string &line) {
-    if (r.file == nullptr) return;
-    if (fputs(line.c_str(), r.file) < 0 || fputc('\n', r.file) == EOF) r.failed = true;
+// Writes `line` and its newline in one write. The line's storage has room
+// for the newline where the caller reserved it; without that room and the
+// memory for it, the newline follows in a write of its own.
+void WriteLine(Recorder &r, std::string &line) {
+    if (!r.file.IsOpen()) return;
+    bool written;
+    try {
+        line += '\n';
+        written = r.file.Write(line.data(), line.size());
+        line.pop_back();
+    } catch (...) {
+        written = r.file.Write(line.data(), line.size()) && r.file.Write("\n", 1);
+    }
+    if (!written && !r.failed) {
+        r.failed = true;
+        MarkIncomplete(r, "a line could not be written to the file", r.calls);
+    }
 }
 
 #if defined(CAPTFG_RECORD_ZLIB)
-std::string Base64(const uint8_t *bytes, size_t count) {
-    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((count + 2) / 3 * 4);
-    for (size_t i = 0; i < count; i += 3) {
-        const uint32_t b0 = bytes[i];
-        const uint32_t b1 = i + 1 < count ? bytes[i + 1] : 0;
-        const uint32_t b2 = i + 2 < count ? bytes[i + 2] : 0;
-        const uint32_t v = b0 << 16 | b1 << 8 | b2;
-        out += table[v >> 18 & 63];
-        out += table[v >> 12 & 63];
-        out += i + 1 < count ? table[v >> 6 & 63] : '=';
-        out += i + 2 < count ? table[v & 63] : '=';
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Appends the base64 of `count` bytes; with `last` false only whole groups
+// of three are taken, and the number of bytes taken is answered.
+size_t AppendBase64(std::string &out, const uint8_t *bytes, size_t count, bool last) {
+    const size_t whole = count / 3 * 3;
+    for (size_t i = 0; i < whole; i += 3) {
+        const uint32_t v = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out += kBase64[v >> 18 & 63];
+        out += kBase64[v >> 12 & 63];
+        out += kBase64[v >> 6 & 63];
+        out += kBase64[v & 63];
     }
-    return out;
+    if (!last || whole == count) return whole;
+    const uint32_t b0 = bytes[whole];
+    const uint32_t b1 = whole + 1 < count ? bytes[whole + 1] : 0;
+    const uint32_t v = b0 << 16 | b1 << 8;
+    out += kBase64[v >> 18 & 63];
+    out += kBase64[v >> 12 & 63];
+    out += whole + 1 < count ? kBase64[v >> 6 & 63] : '=';
+    out += '=';
+    return count;
 }
 
+// The most zlib's deflate makes of `bytes` bytes (its compressBound, in 64
+// bits so that a 32-bit build cannot wrap it).
+uint64_t DeflateBound(uint64_t bytes) {
+    return bytes + (bytes >> 12) + (bytes >> 14) + (bytes >> 25) + 13;
+}
+
+// Appends "zlib":"BASE64" for the frame to `text`, deflating it straight
+// into the base64 through a small buffer: the line holds the only copy.
+// `tail` more bytes are kept free after it. Throws std::bad_alloc where the
+// memory for it cannot be had.
+void AppendKeptFrame(std::string &text, const uint8_t *frame, uint32_t bytes, size_t tail) {
+    const char key[] = ",\"zlib\":\"";
+    Reserve(text, text.size() + (sizeof key - 1) + (DeflateBound(bytes) + 2) / 3 * 4 + 1 + tail);
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK) throw std::bad_alloc();
+    text += key;
+    uint8_t chunk[3 * 16384];
+    size_t held = 0;  // bytes at the chunk's start not yet in base64
+    z.next_in = const_cast<Bytef *>(frame);
+    z.avail_in = bytes;
+    int state = Z_OK;
+    while (state == Z_OK) {
+        z.next_out = chunk + held;
+        z.avail_out = static_cast<uInt>(sizeof chunk - held);
+        state = deflate(&z, Z_FINISH);
+        if (state != Z_OK && state != Z_STREAM_END) break;
+        const size_t filled = sizeof chunk - z.avail_out;
+        const size_t taken = AppendBase64(text, chunk, filled, state == Z_STREAM_END);
+        held = filled - taken;
+        memmove(chunk, chunk + taken, held);
+    }
+    deflateEnd(&z);
+    if (state != Z_STREAM_END) throw std::bad_alloc();
+    text += '"';
+}
 #endif
-
-// Large frames are hashed on this many threads, the caller's among them.
-constexpr size_t kHashThreads = 4;
-
-// Whether a frame of `count` bytes is worth threads of its own.
-bool HashesOnThreads(size_t count) {
-    return captfg_record::FrameHashBlocks(count) >= 2 * kHashThreads;
-}
 
 std::string HashText(uint64_t hash) {
     char text[24];
@@ -298,154 +393,72 @@ std::string HashText(uint64_t hash) {
     return text;
 }
 
-// The hash helpers run the recorder's code for the process's life: the
-// recorder stays loaded from their start on.
-void KeepModuleLoaded() {
-#if defined(_WIN32)
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCSTR>(&KeepModuleLoaded), &self);
-#else
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void *>(&KeepModuleLoaded), &self) != 0 &&
-        self.dli_fname != nullptr) {
-        // A second reference that is never dropped, and the module marked
-        // never to be unloaded.
-        dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+// The frame's hash, its blocks taken from the last to the first: a frame
+// its caller has just copied from first to last is still partly in the
+// cache at its end, and the blocks read first are the ones most likely
+// still there. Blocks are independent, so the value is the one-pass one.
+uint64_t HashFromTheEnd(const uint8_t *bytes, size_t count) {
+    using namespace captfg_record;
+    const size_t blocks = FrameHashBlocks(count);
+    std::vector<uint64_t> values;
+    try {
+        values.resize(blocks);
+    } catch (...) {
+        return FrameHash(bytes, count);
     }
-#endif
+    for (size_t b = blocks; b-- > 0;) {
+        const size_t at = b * kFrameHashBlock;
+        values[b] =
+            FrameHashBlock(bytes + at, count - at < kFrameHashBlock ? count - at : kFrameHashBlock);
+    }
+    return FrameHashFold(values.data(), blocks, count);
 }
 
-void HelperLoop(HashHelpers &h, uint8_t who) {
-    uint64_t seen = 0;
-    for (;;) {
-        std::shared_ptr<HashJob> job;
-        {
-            std::unique_lock<std::mutex> hold(h.lock);
-            h.wake.wait(hold, [&] { return h.generation != seen; });
-            seen = h.generation;
-            job = h.job;
-        }
-        if (job != nullptr) job->Work(who);
-    }
-}
-
-// Whether helper `who` has ended (at process exit Windows ends every other
-// thread before the recorder's last lines are written; elsewhere they run
-// until the process ends).
-bool HelperEnded(HashHelpers &h, uint8_t who) {
-#if defined(_WIN32)
-    if (who == 0 || who > h.threads.size()) return true;
-    HANDLE handle = static_cast<HANDLE>(pthread_gethandle(h.threads[who - 1].native_handle()));
-    return handle == nullptr || WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
-#else
-    (void)h;
-    (void)who;
-    return false;
-#endif
-}
-
-// Offers a large frame to the hash helpers (started on the first one); its
-// value is had with FinishHash, which hashes all of it where no helper runs.
-std::shared_ptr<HashJob> StartHash(const uint8_t *bytes, size_t count) {
-    auto job = std::make_shared<HashJob>(bytes, count);
-    HashHelpers &h = TheHashHelpers();
-    {
-        std::lock_guard<std::mutex> hold(h.lock);
-        if (!h.started) {
-            h.started = true;
-            KeepModuleLoaded();
-            try {
-                for (size_t k = 0; k + 1 < kHashThreads; ++k) {
-                    const uint8_t who = static_cast<uint8_t>(k + 1);
-                    h.threads.emplace_back([&h, who] { HelperLoop(h, who); });
-                }
-            } catch (...) {
-                // No thread to be had: the blocks are hashed by the waiter.
-            }
-        }
-        h.job = job;
-        h.generation += 1;
-    }
-    h.wake.notify_all();
-    return job;
-}
-
-// The frame's value (the one-thread value): the blocks not yet taken are
-// hashed here, then the ones the helpers took are waited for; a block whose
-// helper has ended without it is hashed here.
-uint64_t FinishHash(HashJob &job) {
-    HashHelpers &h = TheHashHelpers();
-    job.Work(HashJob::kWaiter);
-    for (size_t b = 0; b < job.blocks; ++b) {
-        for (;;) {
-            const uint8_t state = job.state[b].load(std::memory_order_acquire);
-            if (state == HashJob::kHashed) break;
-            if (state == HashJob::kFree && job.Take(b, HashJob::kWaiter)) {
-                job.Hash(b);  // its taker has not come to it
-                break;
-            }
-            if (state != HashJob::kFree && state != HashJob::kWaiter && HelperEnded(h, state)) {
-                job.Hash(b);
-                break;
-            }
-            std::this_thread::yield();
-        }
-    }
-    return captfg_record::FrameHashFold(job.values.data(), job.blocks, job.count);
+// Whether a frame's hash waits for the next call that may change the
+// buffer: a frame of more than one hash block, not kept. The caller copies
+// such a frame first, and the hash then reads what of it the cache still
+// holds, on the same thread: a hash beside the copy on other cores fetches
+// the very lines the copy reads next into their caches, and the copy pays
+// for taking them back (measured: with three helper threads, 1.5 x the
+// unrecorded time against 1.2 x for the hash taken afterwards).
+bool HashedLater(const Recorder &r, size_t count) {
+    return !r.keepFrames && captfg_record::FrameHashBlocks(count) >= 2;
 }
 
 // The hash's digits in a frame object until its value is had.
 const char kHashToCome[] = "................";
-const char kHashKey[] = "\"hash\":\"";
 
-// The frame object of a call that completed a frame on `board`, with room
-// for the hash (kHashToCome); empty when no capture buffer is known for it.
-std::string FrameObject(Recorder &r, FgBoard board, Capture *capture) {
-    const auto found = r.captures.find(board);
-    if (found == r.captures.end() || found->second.buffer == nullptr) return std::string();
-    const Capture &c = *capture = found->second;
-    Line frame;
-    frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", kHashToCome);
-    if (c.bytes >= 4) {
-        uint32_t stamp;
-        memcpy(&stamp, c.buffer, 4);
-        frame.Word("stamp", stamp);
-    }
-#if defined(CAPTFG_RECORD_ZLIB)
-    if (r.keepFrames) {
-        uLongf packed = compressBound(c.bytes);
-        std::string data(packed, '\0');
-        if (compress2(reinterpret_cast<Bytef *>(&data[0]), &packed, c.buffer, c.bytes, 1) == Z_OK) {
-            frame.Text("zlib", Base64(reinterpret_cast<const uint8_t *>(data.data()), packed));
-        }
-    }
-#endif
-    return frame.Object();
-}
-
-// Writes the waiting frame's line, once its hash is had, and the lines
-// that finished after it. Called before every call that could change a
-// capture buffer goes to the board, so the hash is of the frame as the
-// board delivered it.
+// Writes the waiting frame's line, its hash taken now, and the lines that
+// finished after it. Called before every call that could change a capture
+// buffer goes to the board, so the hash is of the frame as the board
+// delivered it.
 void SettleLocked(Recorder &r) {
     PendingFrame &p = r.pending;
     if (!p.active) return;
     p.active = false;
-    p.line.replace(p.hashAt, sizeof kHashToCome - 1, HashText(FinishHash(*p.job)));
-    p.job.reset();
+    const std::string hash = HashText(HashFromTheEnd(p.capture.buffer, p.capture.bytes));
+    p.line.replace(p.hashAt, hash.size(), hash);
     WriteLine(r, p.line);
-    for (const std::string &line : p.after) WriteLine(r, line);
+    for (std::string &line : p.after) WriteLine(r, line);
     p.after.clear();
+    p.line.clear();
 }
 
 void Settle() {
     Recorder &r = TheRecorder();
-    std::lock_guard<std::mutex> hold(r.lock);
-    SettleLocked(r);
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        try {
+            SettleLocked(r);
+        } catch (...) {
+            r.pending = PendingFrame{};
+            MarkIncomplete(r, "out of memory: a frame's line was lost", r.calls + 1);
+        }
+    } catch (...) {
+    }
 }
 
-// Whether a call may go to the board while a frame's hash is still being
+// Whether a call may go to the board while a frame's hash is still to be
 // taken: only calls that ask the board something or choose the bank for
 // the next frame, none of which lets the board write a capture buffer. The
 // frame stays the delivered one for as long as its caller reads it too
@@ -453,7 +466,8 @@ void Settle() {
 enum class Buffer { MayChange, Untouched };
 
 // One recorded call: its name and the arguments that are not addresses go
-// in before the call; status, out-values and frame after.
+// in before the call; status, out-values and frame after. Nothing of it
+// throws.
 class Recorded {
   public:
     explicit Recorded(const char *function, Buffer buffer = Buffer::MayChange)
@@ -466,55 +480,112 @@ class Recorded {
     template <typename Status>
     Status Finish(Status status) {
         Recorder &r = TheRecorder();
-        std::lock_guard<std::mutex> hold(r.lock);
-        const auto now = std::chrono::system_clock::now();
-        Line line;
-        line.Text("kind", "call")
-            .Number("n", ++r.calls)
-            .Text("fn", function_)
-            .Raw("args", args_.Object())
-            .Word("status", static_cast<uint32_t>(status));
-        if (!out_.Empty()) line.Raw("out", out_.Object());
-        Capture capture{};
-        const std::string frame =
-            hasFrame_ && status == 0 ? FrameObject(r, frameBoard_, &capture) : std::string();
-        if (!frame.empty()) line.Raw("frame", frame);
-        line.Number("thread", ThreadNumber())
-            .Number(
-                "us",
-                static_cast<uint64_t>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(now - r.start).count()));
-        std::string text = line.Object();
-        if (frame.empty()) {
-            if (r.pending.active) {
-                r.pending.after.push_back(text);
-            } else {
-                WriteLine(r, text);
+        try {
+            std::lock_guard<std::timed_mutex> hold(r.lock);
+            if (!r.recording) return status;
+            const uint64_t n = ++r.calls;
+            try {
+                Write(r, n, static_cast<uint32_t>(status));
+            } catch (...) {
+                MarkIncomplete(r, "out of memory: the call is not recorded", n);
             }
-            return status;
+        } catch (...) {
         }
-        // A frame's line follows every line before it. Its hash is the last
-        // string key of the line: nothing after it is a string but the kept
-        // frame's base64, which holds no quote.
-        SettleLocked(r);
-        const size_t hashAt = text.rfind(kHashKey) + sizeof kHashKey - 1;
-        if (!r.keepFrames && HashesOnThreads(capture.bytes)) {
-            // A large frame is hashed while its caller goes on, and its line
-            // written once the hash is had.
-            PendingFrame &p = r.pending;
-            p.line = std::move(text);
-            p.hashAt = hashAt;
-            p.job = StartHash(capture.buffer, capture.bytes);
-            p.active = true;
-            return status;
-        }
-        text.replace(hashAt, sizeof kHashToCome - 1,
-                     HashText(captfg_record::FrameHash(capture.buffer, capture.bytes)));
-        WriteLine(r, text);
         return status;
     }
 
   private:
+    void Write(Recorder &r, uint64_t n, uint32_t status) {
+        const auto now = std::chrono::system_clock::now();
+        if (args_.Broken() || out_.Broken()) throw std::bad_alloc();
+        Line head;
+        head.Text("kind", "call")
+            .Number("n", n)
+            .Text("fn", function_)
+            .Raw("args", args_.Object())
+            .Word("status", status);
+        if (!out_.Empty()) head.Raw("out", out_.Object());
+        Line tail;
+        tail.Number("thread", ThreadNumber())
+            .Number(
+                "us",
+                static_cast<uint64_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - r.start).count()));
+        if (head.Broken() || tail.Broken()) throw std::bad_alloc();
+        std::string text = "{" + head.Pairs();
+        Capture capture{};
+        size_t hashAt = 0;
+        const bool frame = hasFrame_ && status == 0 &&
+                           FrameObject(r, n, text, &capture, &hashAt, tail.Pairs().size() + 4);
+        text += ',';
+        text += tail.Pairs();
+        text += '}';
+        if (!frame) {
+            if (r.pending.active) {
+                r.pending.after.push_back(std::move(text));
+            } else {
+                WriteLine(r, text);
+            }
+            return;
+        }
+        // A frame's line follows every line before it.
+        SettleLocked(r);
+        if (HashedLater(r, capture.bytes)) {
+            PendingFrame &p = r.pending;
+            p.line = std::move(text);
+            p.hashAt = hashAt;
+            p.capture = capture;
+            p.active = true;
+            return;
+        }
+        const std::string hash = HashText(HashFromTheEnd(capture.buffer, capture.bytes));
+        text.replace(hashAt, hash.size(), hash);
+        WriteLine(r, text);
+    }
+
+    // Appends the frame object of call n, which completed a frame on the
+    // board, to `text`, with room for the hash (kHashToCome) at *hashAt;
+    // false, appending nothing, when no capture buffer is known for it.
+    // A kept frame that cannot be had in memory leaves its hash alone.
+    bool FrameObject(Recorder &r, uint64_t n, std::string &text, Capture *capture, size_t *hashAt,
+                     size_t tail) {
+        const auto found = r.captures.find(frameBoard_);
+        if (found == r.captures.end() || found->second.buffer == nullptr) return false;
+        const Capture &c = *capture = found->second;
+        Line frame;
+        frame.Number("index", r.frames).Word("bytes", c.bytes);
+        text += ",\"frame\":{";
+        text += frame.Pairs();
+        text += ",\"hash\":\"";
+        *hashAt = text.size();
+        text += kHashToCome;
+        text += '"';
+        if (c.bytes >= 4) {
+            uint32_t stamp;
+            memcpy(&stamp, c.buffer, 4);
+            text += ",\"stamp\":" + std::to_string(stamp);
+        }
+        if (frame.Broken()) throw std::bad_alloc();
+        r.frames += 1;
+#if defined(CAPTFG_RECORD_ZLIB)
+        if (r.keepFrames) {
+            const size_t before = text.size();
+            try {
+                AppendKeptFrame(text, c.buffer, c.bytes, tail + 2);
+            } catch (const std::bad_alloc &) {
+                text.resize(before);
+                text.shrink_to_fit();
+                MarkIncomplete(r, "out of memory: the frame is kept as its hash alone", n);
+            }
+        }
+#else
+        (void)n;
+        (void)tail;
+#endif
+        text += '}';
+        return true;
+    }
+
     const char *function_;
     Line args_;
     Line out_;
@@ -522,8 +593,8 @@ class Recorded {
     bool hasFrame_ = false;
 };
 
-void Fail(char *error, size_t errorBytes, const std::string &why) {
-    if (error != nullptr && errorBytes > 0) snprintf(error, errorBytes, "%s", why.c_str());
+void Fail(char *error, size_t errorBytes, const char *why, const char *file = "") {
+    if (error != nullptr && errorBytes > 0) snprintf(error, errorBytes, "%s%s", why, file);
 }
 
 template <typename T>
@@ -533,13 +604,12 @@ void Resolve(T *slot, const char *name, CaptfgRecordResolve resolve, void *conte
 
 bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFrames,
                  CaptfgRecordResolve resolve, void *context, char *error, size_t errorBytes) {
-    if (r.file != nullptr) {
+    if (r.recording) {
         Fail(error, errorBytes, "a recording is already running");
         return false;
     }
-    r.file = fopen(file, "wb");
-    if (r.file == nullptr) {
-        Fail(error, errorBytes, std::string("cannot write the recording ") + file);
+    if (!r.file.Open(file)) {
+        Fail(error, errorBytes, "cannot write the recording ", file);
         return false;
     }
     Next &n = r.next;
@@ -570,11 +640,15 @@ bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFr
     (void)keepFrames;
     r.keepFrames = false;
 #endif
+    r.recording = true;
     r.failed = false;
+    r.complete = true;
+    r.reason[0] = 0;
     r.calls = 0;
     r.frames = 0;
     r.captures.clear();
     r.inquiries.clear();
+    r.pending = PendingFrame{};
     r.start = std::chrono::system_clock::now();
     const auto epoch =
         std::chrono::duration_cast<std::chrono::milliseconds>(r.start.time_since_epoch());
@@ -586,8 +660,51 @@ bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFr
         .Text("library", library != nullptr ? library : "")
         .Number("startMs", static_cast<uint64_t>(epoch.count()))
         .Text("frames", r.keepFrames ? "zlib" : "hash");
-    WriteLine(r, header.Object());
+    std::string text = header.Object();
+    if (header.Broken()) throw std::bad_alloc();
+    WriteLine(r, text);
     return true;
+}
+
+// Writes the end line (the board's answers, the counts, and whether the
+// recording holds everything) and closes the file. The forwarding stays.
+bool FinishLocked(Recorder &r) {
+    try {
+        SettleLocked(r);
+    } catch (...) {
+        r.pending = PendingFrame{};
+        MarkIncomplete(r, "out of memory: a frame's line was lost", r.calls);
+    }
+    if (!r.recording) return true;
+    try {
+        Line answers;
+        for (const auto &entry : r.inquiries) answers.Word(entry.first.c_str(), entry.second);
+        Line end;
+        end.Text("kind", "end")
+            .Number("calls", r.calls)
+            .Number("frames", r.frames)
+            .Raw("inquiries", answers.Object());
+        end.Raw("complete", r.complete ? "true" : "false");
+        if (!r.complete) end.Text("reason", r.reason);
+        if (answers.Broken() || end.Broken()) throw std::bad_alloc();
+        std::string text = end.Object();
+        WriteLine(r, text);
+    } catch (...) {
+        // The end line without the board's answers, from no memory at all.
+        char text[400];
+        const int length = snprintf(
+            text, sizeof text,
+            "{\"kind\":\"end\",\"calls\":%llu,\"frames\":%llu,\"inquiries\":{},\"complete\":false,"
+            "\"reason\":\"out of memory: the end line is without the board's answers\"}\n",
+            static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.frames));
+        r.complete = false;
+        if (length <= 0 || !r.file.Write(text, static_cast<size_t>(length))) r.failed = true;
+    }
+    const bool closed = r.file.Close();
+    r.recording = false;
+    r.captures.clear();
+    r.inquiries.clear();
+    return closed && !r.failed && r.complete;
 }
 
 #if defined(_WIN32)
@@ -598,22 +715,17 @@ void *ResolveFromModule(const char *name, void *module) {
 void *ResolveFromModule(const char *name, void *module) { return dlsym(module, name); }
 #endif
 
-void FinishFromEnvironment() { captfg_record_finish(); }
-
 // Loaded as the board library itself: the first call starts the recording
 // from the environment. Without a usable environment every call answers
 // kRecordStatusNoFunction.
-Next &Forward() {
-    Recorder &r = TheRecorder();
-    std::lock_guard<std::mutex> hold(r.lock);
-    if (r.file != nullptr || r.environmentTried) return r.next;
+void StartFromEnvironmentLocked(Recorder &r) {
     r.environmentTried = true;
     const char *library = getenv("CAPTFG_RECORD_LIBRARY");
     const char *file = getenv("CAPTFG_RECORD_FILE");
     const char *frames = getenv("CAPTFG_RECORD_FRAMES");
     if (library == nullptr || file == nullptr) {
         fprintf(stderr, "captfg_record: set CAPTFG_RECORD_LIBRARY and CAPTFG_RECORD_FILE\n");
-        return r.next;
+        return;
     }
 #if defined(_WIN32)
     void *module = LoadLibraryA(library);
@@ -622,23 +734,97 @@ Next &Forward() {
 #endif
     if (module == nullptr) {
         fprintf(stderr, "captfg_record: cannot load %s\n", library);
-        return r.next;
+        return;
     }
-    char error[256];
+    char error[512];
     if (!StartLocked(r, file, library, frames != nullptr && strcmp(frames, "1") == 0,
                      &ResolveFromModule, module, error, sizeof error)) {
         fprintf(stderr, "captfg_record: %s\n", error);
-        return r.next;
+        return;
     }
+    // Finished when the recorder itself is unloaded: the module that
+    // takes it as its board library depends on it, so the module's own
+    // unload (which may close the board) has run by then. An exit handler
+    // would run before the libraries' unload and lose that close.
     r.fromEnvironment = true;
-    atexit(&FinishFromEnvironment);
+}
+
+Next &Forward() {
+    Recorder &r = TheRecorder();
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        if (!r.environmentTried) {
+            try {
+                StartFromEnvironmentLocked(r);
+            } catch (...) {
+                fprintf(stderr, "captfg_record: out of memory starting the recording\n");
+                r.file.Close();
+                r.recording = false;
+            }
+        }
+    } catch (...) {
+    }
     return r.next;
 }
 
+// The recording started from the environment ends as the recorder is
+// unloaded, whichever thread is left then: at process exit Windows has
+// ended the others, perhaps one that held the lock, so the wait for it is
+// bounded.
+void FinishAtUnload() {
+    Recorder &r = TheRecorder();
+    if (!r.fromEnvironment) return;
+    if (!r.lock.try_lock_for(std::chrono::seconds(2))) return;
+    FinishLocked(r);
+    r.fromEnvironment = false;
+    r.lock.unlock();
+}
+
+#if defined(_WIN32)
+}  // namespace
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) FinishAtUnload();
+    return TRUE;
+}
+namespace {
+#else
+__attribute__((destructor)) void RecorderDestructor() { FinishAtUnload(); }
+#endif
+
 void NoteInquiry(FgBoard board, uint32_t code, uint32_t value) {
     Recorder &r = TheRecorder();
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.inquiries.emplace(std::to_string(board) + ":" + std::to_string(code), value);
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        try {
+            r.inquiries.emplace(std::to_string(board) + ":" + std::to_string(code), value);
+        } catch (...) {
+            MarkIncomplete(r, "out of memory: the board's answers in the end line lack one",
+                           r.calls + 1);
+        }
+    } catch (...) {
+    }
+}
+
+// What a set-up or clean-up does to the capture buffer the recorder knows
+// for a board: the frames the board completes are read from it.
+void NoteCapture(FgBoard board, const Capture *capture) {
+    Recorder &r = TheRecorder();
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        if (capture == nullptr) {
+            r.captures.erase(board);
+            return;
+        }
+        try {
+            r.captures[board] = *capture;
+        } catch (...) {
+            MarkIncomplete(r,
+                           "out of memory: the capture buffer set up is unknown, its frames are "
+                           "left out",
+                           r.calls + 1);
+        }
+    } catch (...) {
+    }
 }
 
 // The word an out-pointer holds after the call, when there is one.
@@ -654,30 +840,33 @@ CAPTFG_RECORD_API int captfg_record_start(const char *file, const char *library,
                                           CaptfgRecordResolve resolve, void *context, char *error,
                                           size_t errorBytes) {
     Recorder &r = TheRecorder();
-    std::lock_guard<std::mutex> hold(r.lock);
-    r.environmentTried = true;
-    return StartLocked(r, file, library, keepFrames != 0, resolve, context, error, errorBytes) ? 1
-                                                                                               : 0;
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        r.environmentTried = true;
+        try {
+            return StartLocked(r, file, library, keepFrames != 0, resolve, context, error,
+                               errorBytes)
+                       ? 1
+                       : 0;
+        } catch (...) {
+            r.file.Close();
+            r.recording = false;
+        }
+    } catch (...) {
+    }
+    Fail(error, errorBytes, "out of memory starting the recording");
+    return 0;
 }
 
 CAPTFG_RECORD_API int captfg_record_finish(void) {
     Recorder &r = TheRecorder();
-    std::lock_guard<std::mutex> hold(r.lock);
-    SettleLocked(r);
-    if (r.file == nullptr) return 1;
-    Line answers;
-    for (const auto &entry : r.inquiries) answers.Word(entry.first.c_str(), entry.second);
-    Line end;
-    end.Text("kind", "end")
-        .Number("calls", r.calls)
-        .Number("frames", r.frames)
-        .Raw("inquiries", answers.Object());
-    WriteLine(r, end.Object());
-    const bool closed = fclose(r.file) == 0;
-    r.file = nullptr;
-    r.next = Next{};
-    r.captures.clear();
-    return closed && !r.failed ? 1 : 0;
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        r.fromEnvironment = false;
+        return FinishLocked(r) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 CAPTFG_RECORD_API int captfg_record_can_keep_frames(void) {
@@ -715,10 +904,7 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
     Recorded call("FgCloseBoard");
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(closeBoard, board);
-    {
-        std::lock_guard<std::mutex> hold(TheRecorder().lock);
-        TheRecorder().captures.erase(board);
-    }
+    NoteCapture(board, nullptr);
     return call.Finish(status);
 }
 
@@ -757,8 +943,8 @@ FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard board, void *buffer, uint32_t by
     const FgStatus status = CAPTFG_FORWARD(setupAcquisition, board, buffer, bytes, a4, a5, mode,
                                            mask, a8, a9, a10, a11);
     if (status == kFgStatusOk) {
-        std::lock_guard<std::mutex> hold(TheRecorder().lock);
-        TheRecorder().captures[board] = Capture{static_cast<const uint8_t *>(buffer), bytes};
+        const Capture capture{static_cast<const uint8_t *>(buffer), bytes};
+        NoteCapture(board, &capture);
     }
     return call.Finish(status);
 }
@@ -767,10 +953,7 @@ FgStatus CAPTFG_CALL FgCleanUpAcquisition(FgBoard board, uint32_t a2) {
     Recorded call("FgCleanUpAcquisition");
     call.args().Word("board", board).Word("a2", a2);
     const FgStatus status = CAPTFG_FORWARD(cleanUpAcquisition, board, a2);
-    {
-        std::lock_guard<std::mutex> hold(TheRecorder().lock);
-        TheRecorder().captures.erase(board);
-    }
+    NoteCapture(board, nullptr);
     return call.Finish(status);
 }
 
