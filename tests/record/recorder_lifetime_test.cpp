@@ -23,6 +23,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -252,6 +256,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MemoryCase> &row) { return std::string(row.param.name); });
 
 #if !defined(_WIN32)
+// A recording killed while calls go on ends at a whole line: each line
+// reached the file whole as its call returned.
+TEST_F(RecorderLifetime, AKilledRecordingEndsAtAWholeLine) {
+    const std::string recording = (dir_ / "killed.jsonl").string();
+    const std::string program = (ProgramFolder() / "acqhost").string();
+    std::vector<std::string> words{
+        program, "--record", recording,   "--width", "64", "--height",
+        "48",    "live",     "--seconds", "60",      "-o", (dir_ / "live.png").string()};
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    // Killed once the recording has grown past a stdio buffer's worth of
+    // lines, at whatever point of a line it then is.
+    const auto grown = [&] {
+        std::error_code error;
+        const auto bytes = fs::file_size(recording, error);
+        return !error && bytes >= 10000;
+    };
+    for (int wait = 0; wait < 1200 && !grown(); ++wait) usleep(50 * 1000);
+    usleep(7 * 1000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string text = ReadText(recording);
+    ASSERT_GE(text.size(), 10000u) << "the recording did not grow";
+    EXPECT_EQ('\n', text.back()) << "cut inside a line: ..." << text.substr(text.size() - 200);
+    for (const std::string &line : Lines(text)) {
+        ASSERT_TRUE(line.size() >= 2 && line.front() == '{' && line.back() == '}') << line;
+    }
+}
+
 // A recording whose lines cannot be written is not named as written.
 TEST_F(RecorderLifetime, ARecordingThatCannotBeWrittenIsNotReportedAsWritten) {
     const ToolRun run = RunProgram(ProgramFolder() / "acqhost", dir_,
