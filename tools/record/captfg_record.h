@@ -42,8 +42,12 @@ typedef void *(*CaptfgRecordResolve)(const char *name, void *context);
 CAPTFG_RECORD_API int captfg_record_start(const char *file, const char *library, int keepFrames,
                                           CaptfgRecordResolve resolve, void *context, char *error,
                                           size_t errorBytes);
-// Writes the end line (the board's answers the session saw) and closes the
-// recording; nothing when none runs. 1 when every line was written.
+// Writes the end line (the board's answers the session saw, and whether the
+// recording is complete) and closes the recording; nothing when none runs.
+// 1 when the recording is whole: every call and kept frame in it and every
+// line written. Calls made after it are still forwarded, unrecorded. A
+// recording started from the environment is finished as the recorder is
+// unloaded.
 CAPTFG_RECORD_API int captfg_record_finish(void);
 // Whether this build can keep frames (it has zlib).
 CAPTFG_RECORD_API int captfg_record_can_keep_frames(void);
