@@ -134,7 +134,8 @@ SIMBOARD_API uint32_t simboard_running_acquisitions(void);
 SIMBOARD_API void simboard_set_error_echo(int echo);
 
 // Frames of one installed board (0 for an index that names none): frames
-// delivered since install, the stamp of the last one, the bank set last.
+// made since install (those live acquisition skipped included), the stamp
+// of the last one, the bank set last.
 SIMBOARD_API uint32_t simboard_frames_completed(int index);
 SIMBOARD_API uint32_t simboard_last_stamp(int index);
 SIMBOARD_API uint32_t simboard_current_bank(int index);

@@ -570,6 +570,39 @@ def key_integrate_cancel(options, display, work):
     check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
 
 
+SUMMARY = re.compile(r"(\d+) frames? shown in ([\d.]+) s: [\d.]+ frames per second; "
+                     r"last frame (\d+), (\d+) skipped")
+
+
+def board_rate(options, display, work):
+    # A board at 100 frames per second shown 10 times a second: each copy
+    # takes the latest frame, the board's others are skipped, so about 100
+    # board frames a second of which about 90 % skipped (wide bounds: a
+    # loaded machine copies later, which only skips more).
+    run = Run(options, ["--fps", "100"] + BOARDS["8"] + ["view", "--rate", "10", "--frames",
+                                                         "20"], display, work)
+    code = run.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    found = SUMMARY.search(run.stdout())
+    check(found, "no summary:\n" + run.stdout())
+    shown, seconds, last, skipped = (int(found.group(1)), float(found.group(2)),
+                                     int(found.group(3)), int(found.group(4)))
+    board = shown + skipped
+    check(60 <= board / seconds <= 140, "%d board frames in %.2f s (%d shown, %d skipped): not "
+          "about 100 a second" % (board, seconds, shown, skipped))
+    check(skipped > 0.7 * board, "%d of %d board frames skipped, not about 90 %%"
+          % (skipped, board))
+    check(last >= board - 1, "the last frame is %d after %d board frames" % (last, board))
+    # In virtual time each copy moves the board on by one frame: none skipped.
+    virtual = Run(options, BOARDS["8"] + ["view", "--rate", "30", "--frames", "10"], display, work)
+    code = virtual.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, virtual.stdout(), virtual.stderr()))
+    found = SUMMARY.search(virtual.stdout())
+    check(found and found.group(1) == "10" and found.group(3) == "9" and found.group(4) == "0",
+          "in virtual time 10 copies are not frames 0 to 9 with none skipped:\n"
+          + virtual.stdout())
+
+
 def interrupt(options, display, work):
     # Ctrl-C (SIGINT) in the terminal ends the view as q does.
     run = Run(options, BOARDS["8"] + ["view", "--rate", "30"], display, work)
@@ -720,6 +753,7 @@ CASES.update({
     "interrupt": interrupt,
     "fault_every_frame": fault_every_frame,
     "key_pan": key_pan,
+    "board_rate": board_rate,
     "other_library": other_library,
     "replay": replay,
 })
