@@ -712,19 +712,26 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     Clock::time_point next = start;
     double shownAt = -1;
     uint32_t copies = 0;
+    // The board's frames so far, and those a copy found new: the others the
+    // board made and wrote over between two copies (skipped).
+    uint32_t framesSeen = 0;
+    uint32_t framesAtLastCopy = framesBefore;
+    auto boardFrames = [&] { return simboard_frames_completed(index) - framesBefore; };
     int result = kExitOk;
-    // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s)".
+    // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s), 30 skipped".
     auto describe = [&](double seconds) {
         char text[200];
         std::string frames = "frames not counted";
+        std::string skipped;
         if (index >= 0) {
-            const uint32_t delivered = simboard_frames_completed(index) - framesBefore;
-            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", delivered,
-                     seconds > 0 ? delivered / seconds : 0.0);
+            const uint32_t made = boardFrames();
+            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", made,
+                     seconds > 0 ? made / seconds : 0.0);
             frames = text;
+            skipped = ", " + std::to_string(made - framesSeen) + " skipped";
         }
-        snprintf(text, sizeof text, "live: %.1f s, %s, %u copies (%.1f copies/s)", seconds,
-                 frames.c_str(), copies, seconds > 0 ? copies / seconds : 0.0);
+        snprintf(text, sizeof text, "live: %.1f s, %s, %u copies (%.1f copies/s)%s", seconds,
+                 frames.c_str(), copies, seconds > 0 ? copies / seconds : 0.0, skipped.c_str());
         return std::string(text);
     };
     while ((untilCtrlC || SecondsSince(start) < o.seconds) && !CtrlCPressed()) {
@@ -750,6 +757,10 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
             break;
         }
         copies += 1;
+        if (index >= 0 && simboard_frames_completed(index) != framesAtLastCopy) {
+            framesAtLastCopy = simboard_frames_completed(index);
+            framesSeen += 1;
+        }
         // On a terminal the line is redrawn ten times a second; otherwise a
         // line after the first copy and then every second.
         const double seconds = SecondsSince(start);
@@ -774,7 +785,11 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
     if (result == kExitOk) {
         std::string last;
-        if (index >= 0) last = "; last frame " + std::to_string(simboard_last_stamp(index));
+        if (index >= 0) {
+            last = "; last frame " + std::to_string(simboard_last_stamp(index)) + ", " +
+                   std::to_string(boardFrames() - framesSeen) + " of the board's " +
+                   std::to_string(boardFrames()) + " frames skipped";
+        }
         Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", out.path.c_str(),
              copies, seconds, seconds > 0 ? copies / seconds : 0.0, last.c_str());
         if (CtrlCPressed() && !untilCtrlC) {
