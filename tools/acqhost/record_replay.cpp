@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "simulator/board/simboard_control.h"
-#include "tools/acqhost/import_slots.h"
 #include "tools/acqhost/plugin_loader.h"
+#include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
 #include "tools/record/captfg_record.h"
 
@@ -39,15 +39,17 @@ State &TheState() {
     return state;
 }
 
-void *ResolveImport(const char *name, void *plugin) { return ImportedFunction(plugin, name); }
+void *ResolveImport(const char *name, void *plugin) {
+    return host_side::ImportedFunction(plugin, name);
+}
 
 bool Reroute(void *plugin, void *(*replacement)(const char *, void *), void *context,
              std::string *error) {
     for (const char *name : kFgFunctionNames) {
         void *function = replacement(name, context);
         // A plug-in that does not import a function never calls it.
-        if (ImportedFunction(plugin, name) == nullptr) continue;
-        if (function == nullptr || !RerouteImport(plugin, name, function)) {
+        if (host_side::ImportedFunction(plugin, name) == nullptr) continue;
+        if (function == nullptr || !host_side::RerouteImport(plugin, name, function)) {
             *error = std::string("cannot reroute the plug-in's import of ") + name;
             return false;
         }
@@ -74,8 +76,9 @@ bool StartRecording(State &s, void *plugin, std::string *error) {
         *error = std::string(kRecorderModule) + " has no captfg_record_start";
         return false;
     }
-    void *openBoard = ImportedFunction(plugin, "FgOpenBoard");
-    const std::string library = openBoard != nullptr ? ModulePathOf(openBoard) : std::string();
+    void *openBoard = host_side::ImportedFunction(plugin, "FgOpenBoard");
+    const std::string library =
+        openBoard != nullptr ? host_side::ModulePathOf(openBoard) : std::string();
     char why[256] = {};
     if (start(s.options.record.c_str(), library.c_str(), s.options.recordFrames ? 1 : 0,
               &ResolveImport, plugin, why, sizeof why) == 0) {
