@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -83,6 +84,7 @@ class Session {
     void SetOpen(bool open) { open_ = open; }
 
     Plugin &plugin() { return plugin_; }
+    const GlobalOptions &global() const { return global_; }
     const std::string &path() const { return path_; }
     const std::vector<SimBoardDescription> &boards() const { return boards_; }
 
@@ -157,6 +159,45 @@ int32_t Control(Session &s, uint32_t command, int32_t value = 0, void *data = nu
     return s.plugin().AcqControl(command, value, data);
 }
 
+// The open board's frame: its bytes as the simulated board keeps it, or as
+// the plug-in sizes its capture buffer on another board library.
+FrameMemory OpenFrame(const Session &s, const SimBoardDescription &board) {
+    FrameMemory frame;
+    frame.bytes = s.simulated()
+                      ? FrameBytes(board.width, board.height, board.depth, board.frameBytes)
+                      : FrameBufferBytes(board.width, board.height, board.depth);
+    frame.boardPattern = s.simulated();
+    frame.recorded = s.global().recordFrames;
+    return frame;
+}
+
+// What a command would hold at once on a board: empty when it stays within
+// the bound, or the sentence that refuses it (limits.h).
+using MemoryRefusal = std::function<std::string(const SimBoardDescription &board)>;
+
+// Starts the session and opens the board, the command's memory checked
+// first: on the simulated board before the open (which allocates the
+// frame), on another board library after it (only the open tells its
+// sizes). kExitUsage when refused (said why), kExitFailed when the session
+// did not start or open.
+int OpenWithin(Session &s, const MemoryRefusal &refusal) {
+    if (!s.Start()) return kExitFailed;
+    const auto refused = [&] {
+        const std::string sentence = refusal(s.OpenBoard());
+        if (!sentence.empty()) Session::Fail(sentence);
+        return !sentence.empty();
+    };
+    if (s.simulated() && refused()) return kExitUsage;
+    if (!s.Open()) return kExitFailed;
+    if (!s.simulated() && refused()) return kExitUsage;
+    return kExitOk;
+}
+
+// Bytes per row of a new host image of the board in the view asked for.
+uint64_t ImageRowBytes(uint32_t width, uint32_t depth) {
+    return uint64_t{width} * simhost_bytes_per_pixel(HostTypeForDepth(static_cast<int32_t>(depth)));
+}
+
 bool ParseSize(const std::string &text, int32_t *width, int32_t *height) {
     unsigned w = 0, h = 0;
     char tail = 0;
@@ -227,11 +268,10 @@ int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metad
                const char *what) {
     const CtrlCScope whileWriting;
     std::string error;
-    std::vector<uint8_t> storage;
     ImageBytes image;
     const SimBoardDescription board = s.OpenBoard();
     AddBoard(&metadata, board, s.simulated());
-    if (!ImageFromHostImage(id, board.depth, &storage, &image, &error) ||
+    if (!ImageFromHostImage(id, board.depth, &image, &error) ||
         !WriteImageFile(out.path, out.choice, image, metadata, &error)) {
         Session::Fail(error);
         return kExitFailed;
@@ -252,18 +292,8 @@ int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
     int32_t into = kNewImage;
     if (!o.into.empty()) {
         int32_t width = 0, height = 0;
-        if (!ParseSize(o.into, &width, &height)) {
-            Session::Fail("--into " + o.into +
-                          ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
-            return kExitUsage;
-        }
+        ParseSize(o.into, &width, &height);  // checked before the session opened
         const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
-        std::string tooLarge;
-        if (!ImageFitsMemory(o.into, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                             simhost_bytes_per_pixel(HostTypeForDepth(depth)), &tooLarge)) {
-            Session::Fail(tooLarge);
-            return kExitUsage;
-        }
         into = simhost_create_image(width, height, HostTypeForDepth(depth));
         if (into < 0) {
             Session::Fail("the host image library did not create a " + o.into + " image");
@@ -446,7 +476,18 @@ int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
     OutputFile out;
     if (!ChooseCommandOutput(options.file, options.output, "snap", &out)) return kExitUsage;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
+        int32_t width = static_cast<int32_t>(board.width);
+        int32_t height = static_cast<int32_t>(board.height);
+        if (!options.into.empty() && !ParseSize(options.into, &width, &height)) {
+            return "--into " + options.into + ": give the image size as WIDTHxHEIGHT, e.g. 320x240";
+        }
+        return ImageCommandRefusal(
+            options.into.empty() ? "snap" : "snap --into " + options.into, OpenFrame(s, board),
+            ImageRowBytes(static_cast<uint32_t>(width), options.eightBit ? 8 : board.depth),
+            static_cast<uint32_t>(height));
+    });
+    if (opened != kExitOk) return opened;
     ApplySwitches(s, options.eightBit, options.externalTrigger);
     const int result = SnapInto(s, options, out);
     s.Close();
@@ -506,7 +547,11 @@ int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
         return kExitUsage;
     }
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
+        return IntegrationRefusal(OpenFrame(s, board), board.width, board.height,
+                                  options.eightBit ? 8 : board.depth);
+    });
+    if (opened != kExitOk) return opened;
     ApplySwitches(s, options.eightBit, false);
     const int result = IntegrateInto(s, options, out);
     s.Close();
@@ -560,18 +605,14 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     }
     const CtrlCScope cancellable;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &b) {
+        return SequenceRefusal(o.frames, OpenFrame(s, b),
+                               uint64_t{b.width} * CaptureBytesPerPixel(b.depth));
+    });
+    if (opened != kExitOk) return opened;
     SimBoardDescription board = s.OpenBoard();
     const size_t pixels = size_t{board.width} * board.height;
-    const size_t frameBytes =
-        s.simulated()
-            ? std::max(size_t{board.frameBytes}, pixels * CaptureBytesPerPixel(board.depth))
-            : FrameBufferBytes(board.width, board.height, board.depth);
-    std::string tooMuch;
-    if (!SequenceFitsMemory(o.frames, frameBytes, &tooMuch)) {
-        Session::Fail(tooMuch);
-        return kExitUsage;
-    }
+    const size_t frameBytes = static_cast<size_t>(OpenFrame(s, board).bytes);
     std::vector<std::unique_ptr<uint8_t[]>> buffers;
     std::vector<void *> addresses;
     for (uint32_t k = 0; k < o.frames && !CtrlCPressed(); ++k) {
@@ -689,7 +730,11 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     OutputFile out;
     if (!ChooseCommandOutput(o.file, o.output, "live", &out)) return kExitUsage;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &b) {
+        return ImageCommandRefusal("live", OpenFrame(s, b), ImageRowBytes(b.width, b.depth),
+                                   b.height);
+    });
+    if (opened != kExitOk) return opened;
     Plugin &p = s.plugin();
     const int32_t width = Control(s, kControlWidth);
     const int32_t height = Control(s, kControlHeight);
@@ -746,11 +791,10 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
         metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
         std::string error;
-        std::vector<uint8_t> storage;
         ImageBytes bytes;
         const SimBoardDescription board = s.OpenBoard();
         AddBoard(&metadata, board, s.simulated());
-        if (!ImageFromHostImage(image, board.depth, &storage, &bytes, &error) ||
+        if (!ImageFromHostImage(image, board.depth, &bytes, &error) ||
             !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
             Session::Fail(error);
             result = kExitFailed;

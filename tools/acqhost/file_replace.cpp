@@ -41,22 +41,41 @@ bool CommitTemporary(const std::string &temporary, const std::string &path, std:
     return renamed;
 }
 
-bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes,
-                    std::string *error) {
+bool WriteFileThrough(const std::string &path, const FileWriter &write, std::string *error) {
     FILE *file = fopen(path.c_str(), "wb");
     if (file == nullptr) {
         *error = "cannot create " + path + ": " + strerror(errno);
         return false;
     }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int savedErrno = errno;
+    std::string cause;
+    errno = 0;
+    const bool written = write(file, &cause) && ferror(file) == 0;
+    if (!written && cause.empty()) cause = strerror(errno);
     const bool closed = fclose(file) == 0;
+    if (written && !closed) cause = strerror(errno);
     if (!written || !closed) {
-        *error = "cannot write " + path + ": " + strerror(written ? errno : savedErrno);
+        *error = "cannot write " + path + ": " + cause;
         remove(path.c_str());
         return false;
     }
     return true;
+}
+
+bool WriteFileAtomicallyThrough(const std::string &path, const FileWriter &write,
+                                std::string *error) {
+    const std::string temporary = TemporaryPath(path);
+    if (!WriteFileThrough(temporary, write, error)) return false;
+    return CommitTemporary(temporary, path, error);
+}
+
+bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes,
+                    std::string *error) {
+    return WriteFileThrough(
+        path,
+        [&](FILE *file, std::string *) {
+            return fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        },
+        error);
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <CLI/CLI.hpp>
+#include <new>
 
 #include "integration/accumulator_set.h"
 #include "tools/acqhost/board_library.h"
@@ -40,9 +41,8 @@ struct NumberFlag {
     CLI::Option *option = nullptr;
 };
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// The command line parsed and its command run.
+int RunAcqhost(int argc, char **argv) {
     CLI::App app{
         "acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
         "a simulated board through its exports."};
@@ -344,6 +344,14 @@ int main(int argc, char **argv) {
     if (const int refused = ChooseBoardLibrary(&global, simulatorFlags); refused != kExitOk) {
         return refused;
     }
+    if (global.simulatedBoard) {
+        const std::string tooLarge = CheckBoardMemory(global.board);
+        if (!tooLarge.empty()) {
+            fprintf(stderr, "acqhost: %s\n", tooLarge.c_str());
+            return kExitUsage;
+        }
+    }
+    global.recordFrames = recordReplay.recordFrames && !recordReplay.record.empty();
     // A replay answers every board call from the recording, whatever the
     // plug-in links; it takes the way the recorded session took.
     if (!recordReplay.replay.empty()) {
@@ -371,10 +379,28 @@ int main(int argc, char **argv) {
         if (const int result = RunFieldCommand(global, field); result >= 0) {
             return FinishRecordReplay(result);
         }
+    } catch (const std::bad_alloc &) {
+        // Past every bound checked, the system itself had less to give.
+        fprintf(stderr, "acqhost: %s\n",
+                OutOfMemorySentence("running " + app.get_subcommands()[0]->get_name()).c_str());
+        return FinishRecordReplay(kExitFailed);
     } catch (const std::exception &e) {
         fprintf(stderr, "acqhost: %s\n", e.what());
         return FinishRecordReplay(kExitFailed);
     }
     fprintf(stderr, "%s\n", kUsage);
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return RunAcqhost(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "acqhost: %s\n",
+                OutOfMemorySentence("reading the command line, the board file or the recording")
+                    .c_str());
+        return kExitFailed;
+    }
 }

@@ -30,8 +30,8 @@ void IgnoreTiffWarning(const char *, const char *, va_list) {}
 // the host's order (libtiff records it), a four-byte pixel as red, green,
 // blue and the fourth byte.
 void FillRow(const ImageBytes &image, uint32_t y, std::vector<uint8_t> *row) {
-    const size_t rowBytes = size_t{image.width} * image.bytesPerPixel;
-    const uint8_t *in = image.data + size_t{y} * rowBytes;
+    const size_t rowBytes = image.RowBytes();
+    const uint8_t *in = image.Row(y);
     row->resize(rowBytes);
     uint8_t *out = row->data();
     if (image.bytesPerPixel == 2) {

@@ -453,7 +453,6 @@ bool Viewer::WriteFrame(const std::string &path, const FileChoice &choice, const
         return false;
     }
     std::string error;
-    std::vector<uint8_t> storage;
     ImageBytes image;
     FileMetadata metadata;
     metadata.command = "view";
@@ -470,7 +469,7 @@ bool Viewer::WriteFrame(const std::string &path, const FileChoice &choice, const
         metadata.integratedFrames = static_cast<uint32_t>(options_.integrateFrames);
         metadata.divisor = static_cast<uint32_t>(options_.integrateFrames);
     }
-    if (!ImageFromHostImage(shownImage_, SampleDepth(), &storage, &image, &error) ||
+    if (!ImageFromHostImage(shownImage_, SampleDepth(), &image, &error) ||
         !WriteImageFile(path, choice, image, metadata, &error)) {
         Error(error);
         return false;
