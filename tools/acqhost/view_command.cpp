@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <charconv>
+
 #include <CLI/CLI.hpp>
 
 #include "tools/acqhost/format_flags.h"
@@ -35,6 +37,18 @@ bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height) {
     }
     *width = static_cast<int32_t>(w);
     *height = static_cast<int32_t>(h);
+    return true;
+}
+
+bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number) {
+    const char *end = text.data() + text.size();
+    uint32_t f = 0, n = 0;
+    const auto first = std::from_chars(text.data(), end, f);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ':') return false;
+    const auto second = std::from_chars(first.ptr + 1, end, n);
+    if (second.ec != std::errc() || second.ptr != end) return false;
+    *family = f;
+    *number = n;
     return true;
 }
 
@@ -79,6 +93,17 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
     c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");
     c->add_flag("--external-trigger", o.externalTrigger,
                 "start with the external trigger switched on (key t)");
+    c->add_option("--dialog-picks", o.dialogPicks,
+                  "the simulated board's selection dialog (key b) picks the installed board "
+                  "FAMILY:NUMBER instead of being cancelled")
+        ->check(
+            [](const std::string &text) {
+                uint32_t family = 0, number = 0;
+                return ParseDialogPick(text, &family, &number)
+                           ? std::string()
+                           : "give the board as FAMILY:NUMBER, two whole numbers";
+            },
+            "FAMILY:NUMBER");
     c->footer(std::string("Keys in the window:\n") + kViewKeys);
 }
 

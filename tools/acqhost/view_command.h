@@ -28,6 +28,9 @@ struct ViewOptions {
     bool histogram = false;              // start with the histogram shown
     bool eightBit = false;               // start in the 8-bit view
     bool externalTrigger = false;        // start with the external trigger on
+    // The simulated board's selection dialog (key b) picks this board
+    // instead of being cancelled.
+    std::string dialogPicks;  // "FAMILY:NUMBER", or empty
 };
 
 struct ViewCommand {
@@ -40,6 +43,9 @@ extern const char kViewKeys[];
 
 // --window's WIDTHxHEIGHT, each from 16 to 16384; false when it is not one.
 bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height);
+
+// --dialog-picks's FAMILY:NUMBER; false when it is not one.
+bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number);
 
 // Adds view to the command line.
 void AddViewCommand(CLI::App &app, ViewCommand *view);
