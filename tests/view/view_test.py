@@ -809,19 +809,20 @@ def key_pan(options, display, work):
 def fault_every_frame(options, display, work):
     # Every image access refused: one line for the failure, however many
     # frames fail, and the count in the summary.
+    # --frames counts the copies, shown or failed: the run ends by itself.
     run = Run(options, ["--fail", "HostOpenAccess"] + BOARDS["8"] + ["view", "--rate", "60",
-                                                                      "--frames", "1"],
+                                                                      "--frames", "30"],
               display, work)
     run.wait_for(r"^view: error: AcqGetImage answered -998")
-    time.sleep(1)
-    run.key("q")
     code = run.finish()
     check(code == 1, "ended with %d, not 1" % code)
+    check(re.search(r"\b0 frames shown", run.stdout()), "the summary shows frames:\n"
+          + run.stdout())
     said = run.stderr().count("AcqGetImage answered -998: the host image library refused")
     check(said == 2, "the failure was said %d times on stderr, not once and in the summary"
           % said)
     failed = re.search(r"view: (\d+) steps failed", run.stderr())
-    check(failed and int(failed.group(1)) > 1, "the summary does not count the failed copies:\n"
+    check(failed and int(failed.group(1)) == 30, "the summary does not count 30 failed copies:\n"
           + run.stderr())
 
 

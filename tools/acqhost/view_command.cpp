@@ -58,7 +58,8 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
         "view", "live acquisition in a window: the frames as they come, with a status line");
     CLI::App *c = view->command;
     c->add_option("--frames", o.frames,
-                  "end after showing this many frames (default: run until q)");
+                  "end after this many frame copies, shown or failed (exit 1 when any failed; "
+                  "default: run until q)");
     c->add_option("--screenshot", o.screenshot, "at the end, write what the window shows as PNG")
         ->check(RefuseStandardOutput);
     c->add_option("--frame-file", o.frameFile,

@@ -15,7 +15,7 @@ class App;
 namespace acqhost {
 
 struct ViewOptions {
-    uint32_t frames = 0;           // end after this many frames shown; 0: when asked to
+    uint32_t frames = 0;           // end after this many copies, shown or failed; 0: when asked to
     std::string screenshot;        // at the end, what the window shows, as PNG
     std::string frameFile;         // at the end, the frame shown, as the other commands write it
     std::string saveDir = ".";     // where 's' writes
@@ -55,7 +55,8 @@ bool ViewerBuilt();
 
 // The live view: AcqStart, frames copied through the exports at the
 // display's rate, AcqFreeze at the end. 0 when it ended as asked, 1 when the
-// board or a file failed on the way (the window stays up until asked to go).
+// board or a file failed on the way (the window stays up until asked to go,
+// or until --frames copies were made).
 int RunView(const GlobalOptions &global, const ViewOptions &options);
 
 }  // namespace acqhost

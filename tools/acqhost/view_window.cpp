@@ -146,7 +146,8 @@ class Viewer {
     Placement placement_;
 
     // Counting.
-    uint64_t shown_ = 0;  // frames copied and shown
+    uint64_t attempts_ = 0;  // frame copies asked for, shown or failed
+    uint64_t shown_ = 0;     // frames copied and shown
     uint64_t skipped_ = 0;
     uint32_t frameNumber_ = 0;
     bool haveNumber_ = false;
@@ -311,6 +312,7 @@ void Viewer::TakeFrame(int32_t image) {
 // One frame copy into the live image; shown when it succeeds. A failed copy
 // leaves the frame shown before (its image is still there).
 void Viewer::Copy() {
+    attempts_ += 1;
     const size_t before = session_.Shown();
     const Clock::time_point started = Clock::now();
     const int32_t id = session_.plugin().AcqGetImage(liveImage_);
@@ -754,7 +756,9 @@ int Viewer::Run() {
         if (quit_) break;
         if (!frozen_) Copy();
         UpdateRates();
-        const bool last = options_.frames > 0 && shown_ >= options_.frames;
+        // --frames counts copies, shown or failed: a board that fails every
+        // copy still ends the run.
+        const bool last = options_.frames > 0 && attempts_ >= options_.frames;
         if (!last) Draw(false);
         if (last) break;
         if (options_.rate > 0) {
