@@ -150,17 +150,22 @@ Picture PictureOf(const ImageBytes &image, bool rawSamples) {
     return p;
 }
 
-bool WritePngFile(const std::string &path, bool rawSamples, const ImageBytes &image,
-                  const FileMetadata &metadata, std::string *error) {
+bool WritePngTemporary(const std::string &path, bool rawSamples, const ImageBytes &image,
+                       const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
     Picture picture = PictureOf(image, rawSamples);
     picture.text = {{"Software", SoftwareName()},
                     {"Creation Time", IsoTime(metadata.time)},
                     {"Description", MetadataJson(image, metadata)}};
-    return WritePng(path, picture, error);
+    const std::vector<uint8_t> bytes = EncodePng(picture);
+    if (bytes.empty()) {
+        *error = "cannot encode the picture for " + path + " as PNG";
+        return false;
+    }
+    return WriteWholeFile(pending->Add(path), bytes, error);
 }
 
-bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMetadata &metadata,
-                  std::string *error) {
+bool WriteRawTemporaries(const std::string &path, const ImageBytes &image,
+                         const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
     const size_t bytes = size_t{image.width} * image.height * image.bytesPerPixel;
     nlohmann::ordered_json sidecar;
     const size_t slash = path.find_last_of("/\\");
@@ -175,10 +180,32 @@ bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMe
     sidecar["bytes"] = bytes;
     sidecar.update(MetadataObject(image, metadata));
     const std::string text = sidecar.dump(2) + "\n";
-    return WriteFilesAtomically({path, path + ".json"},
-                                {std::vector<uint8_t>(image.data, image.data + bytes),
-                                 std::vector<uint8_t>(text.begin(), text.end())},
-                                error);
+    return WriteWholeFile(pending->Add(path), std::vector<uint8_t>(image.data, image.data + bytes),
+                          error) &&
+           WriteWholeFile(pending->Add(path + ".json"),
+                          std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+std::vector<TiffPage> TiffPagesOf(const std::vector<ImageBytes> &images,
+                                  const std::vector<FileMetadata> &metadata) {
+    std::vector<TiffPage> pages;
+    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
+        TiffPage page;
+        page.image = images[i];
+        page.description = MetadataJson(images[i], metadata[i]);
+        page.dateTime = TiffDateTime(metadata[i].time);
+        if (metadata[i].hasFrameNumber) {
+            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
+        }
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+bool WriteTiffTemporary(const std::string &path, const std::vector<ImageBytes> &images,
+                        const std::vector<FileMetadata> &metadata, PendingFiles *pending,
+                        std::string *error) {
+    return WriteTiffPages(pending->Add(path), TiffPagesOf(images, metadata), error);
 }
 
 }  // namespace
@@ -264,57 +291,49 @@ std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) 
     return MetadataObject(image, metadata).dump();
 }
 
+bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
+                           const ImageBytes &image, const FileMetadata &metadata,
+                           PendingFiles *pending, std::string *error) {
+    const size_t first = pending->count();
+    bool written = false;
+    switch (choice.format) {
+        case FileFormat::kPng:
+            written = WritePngTemporary(path, choice.rawSamples, image, metadata, pending, error);
+            break;
+        case FileFormat::kTiff:
+            written = WriteTiffTemporary(path, {image}, {metadata}, pending, error);
+            break;
+        default: written = WriteRawTemporaries(path, image, metadata, pending, error); break;
+    }
+    if (!written) pending->DropFrom(first, error);
+    return written;
+}
+
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error) {
-    switch (choice.format) {
-        case FileFormat::kPng: return WritePngFile(path, choice.rawSamples, image, metadata, error);
-        case FileFormat::kTiff: return WriteTiffStack(path, {image}, {metadata}, error);
-        default: return WriteRawFile(path, image, metadata, error);
-    }
+    PendingFiles pending;
+    return WriteImageTemporaries(path, choice, image, metadata, &pending, error) &&
+           pending.Commit(error);
 }
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
-    std::vector<TiffPage> pages;
-    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
-        TiffPage page;
-        page.image = images[i];
-        page.description = MetadataJson(images[i], metadata[i]);
-        page.dateTime = TiffDateTime(metadata[i].time);
-        if (metadata[i].hasFrameNumber) {
-            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
-        }
-        pages.push_back(page);
-    }
-    const std::string temporary = TemporaryPath(path);
-    if (!WriteTiffPages(temporary, pages, error)) {
-        remove(temporary.c_str());
+    PendingFiles pending;
+    if (!WriteTiffTemporary(path, images, metadata, &pending, error)) {
+        pending.DropFrom(0, error);
         return false;
     }
-    return CommitTemporary(temporary, path, error);
+    return pending.Commit(error);
 }
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
                           const std::vector<std::vector<uint8_t>> &contents, std::string *error) {
-    std::vector<std::string> temporaries;
-    bool ok = paths.size() == contents.size();
-    for (size_t i = 0; ok && i < paths.size(); ++i) {
-        const std::string temporary = TemporaryPath(paths[i]);
-        ok = WriteWholeFile(temporary, contents[i], error);
-        if (ok) temporaries.push_back(temporary);
+    if (paths.size() != contents.size()) return false;
+    PendingFiles pending;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!WriteWholeFile(pending.Add(paths[i]), contents[i], error)) return false;
     }
-    size_t committed = 0;
-    while (ok && committed < paths.size()) {
-        ok = CommitTemporary(temporaries[committed], paths[committed], error);
-        if (ok) committed += 1;
-    }
-    if (!ok) {
-        // What was renamed already goes too: the files are one result.
-        for (size_t i = 0; i < temporaries.size(); ++i) {
-            remove(i < committed ? paths[i].c_str() : temporaries[i].c_str());
-        }
-    }
-    return ok;
+    return pending.Commit(error);
 }
 
 }  // namespace acqhost
