@@ -283,11 +283,15 @@ TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
 }
 
 TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
-    // A folder where the third file should go: that rename fails.
+    // A folder where the third file should go: refused before the capture.
     std::filesystem::create_directories(Path("seq/frame-002.png"));
-    const ToolRun run = Acqhost("--width 32 --height 16 sequence --frames 4 --output-dir seq");
+    const ToolRun run =
+        Acqhost("--width 32 --height 16 --trace=plugin sequence --frames 4 --output-dir seq");
     EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.err, "no frame of the sequence was kept"));
+    EXPECT_TRUE(Contains(run.err,
+                         "cannot write seq/frame-002.png: it is a folder; nothing was "
+                         "captured"));
+    EXPECT_FALSE(Contains(run.err, "AcqGetSequence")) << run.err;
     EXPECT_TRUE(Files().empty());
     EXPECT_FALSE(Contains(run.out, "seq/frame-000.png"));
 }
@@ -307,10 +311,18 @@ TEST_F(AcqhostTest, LinePrintsTheSamples) {
     EXPECT_TRUE(Contains(decimal.out, "7 7 7\n"));
 }
 
-TEST_F(AcqhostTest, LineOutsideTheFrameIsRefused) {
+TEST_F(AcqhostTest, LineOutsideTheFrameIsBadInput) {
+    for (const char *arguments :
+         {"--height 10 line --line 10", "line --line 480", "--width 100 line --start 100"}) {
+        const ToolRun run = Acqhost(arguments);
+        EXPECT_EQ(acqhost::kExitUsage, run.exitCode) << arguments << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, "lies outside the ")) << arguments;
+    }
     const ToolRun run = Acqhost("--height 10 line --line 10");
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.err, "outside the 640 x 10 frame"));
+    EXPECT_TRUE(Contains(run.err, "outside the 640 x 10 frame (lines 0 to 9, pixels 0 to 639)"));
+    // Refused before the snap: no snap is traced.
+    const ToolRun traced = Acqhost("--trace=plugin line --line 480");
+    EXPECT_FALSE(Contains(traced.err, "AcqSnap")) << traced.err;
 }
 
 TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {

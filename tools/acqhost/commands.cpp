@@ -22,8 +22,10 @@
 #include "tools/acqhost/cancel.h"
 #include "tools/acqhost/capture_watch.h"
 #include "tools/acqhost/export_trace.h"
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/host_pictures.h"
 #include "tools/acqhost/limits.h"
+#include "tools/acqhost/output_checks.h"
 #include "tools/acqhost/plugin_loader.h"
 #include "tools/acqhost/progress.h"
 #include "tools/acqhost/record_replay.h"
@@ -216,12 +218,22 @@ struct OutputFile {
     FileChoice choice;
 };
 
-// The output of a command; false (said why) for a bad name or format.
-bool ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
-                         OutputFile *out) {
+// The output of a command, checked before anything is captured: exit 2
+// (said why) for a bad name or format, 1 for a file that cannot be written
+// there (raw: nor its sidecar).
+int ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
+                        OutputFile *out) {
     std::string error;
-    if (ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) return true;
-    return Session::Fail(error);
+    if (!ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) {
+        Session::Fail(error);
+        return kExitUsage;
+    }
+    if (!CheckOutputFile(out->path, &error) ||
+        (out->choice.format == FileFormat::kRaw && !CheckOutputFile(out->path + ".json", &error))) {
+        Session::Fail(error);
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 // "16-bit grey, 12-bit samples scaled", "8-bit RGB, tiff": what the file
@@ -474,7 +486,7 @@ int RunInfo(const GlobalOptions &global) {
 
 int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
     OutputFile out;
-    if (!ChooseCommandOutput(options.file, options.output, "snap", &out)) return kExitUsage;
+    if (const int bad = ChooseCommandOutput(options.file, options.output, "snap", &out)) return bad;
     Session s(global);
     const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
         int32_t width = static_cast<int32_t>(board.width);
@@ -499,18 +511,22 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
     ApplySwitches(s, o.eightBit, false);
-    const size_t shown = s.Shown();
-    p.AcqSnap();
-    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    // The frame's size is known once the board is open: a run outside it is
+    // bad input, refused before the snap.
     const int32_t width = Control(s, kControlWidth);
     const int32_t height = Control(s, kControlHeight);
-    const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
     if (o.line >= static_cast<uint32_t>(height) || o.start >= width || o.count <= 0) {
         Session::Fail("line " + std::to_string(o.line) + " from pixel " + std::to_string(o.start) +
                       " lies outside the " + std::to_string(width) + " x " +
-                      std::to_string(height) + " frame; AcqGetLine would write nothing");
-        return kExitFailed;
+                      std::to_string(height) + " frame (lines 0 to " + std::to_string(height - 1) +
+                      ", pixels 0 to " + std::to_string(width - 1) +
+                      "); AcqGetLine would write nothing");
+        return kExitUsage;
     }
+    const size_t shown = s.Shown();
+    p.AcqSnap();
+    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
     const int bytes = depth == 8 ? 1 : depth <= 16 ? 2 : 3;
     const int32_t count = std::min(o.count, width - o.start);
     // AcqGetLine writes no more than the line holds from start on.
@@ -543,8 +559,8 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
 
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
     OutputFile out;
-    if (!ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
-        return kExitUsage;
+    if (const int bad = ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
+        return bad;
     }
     Session s(global);
     const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
@@ -577,10 +593,11 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         return kExitUsage;
     }
     // Files of an earlier run are refused before anything is opened, and
-    // cleared only once this run has frames to put in their place. A stack
-    // is one file: an existing one is replaced whole once the new one is
-    // written.
+    // cleared only once every new file is in place. A stack is one file: an
+    // existing one is replaced whole once the new one is written, and the
+    // temporaries a killed run left beside it are cleared then.
     std::vector<std::string> earlier;
+    std::string earlierFolder = o.outputDir;
     if (o.stack.empty()) {
         earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
         if (!earlier.empty() && !o.overwrite) {
@@ -594,14 +611,32 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     } else {
         std::error_code asked;
         const std::string stack = SequenceStackPath(o);
-        // A folder of that name is no earlier stack: the write fails on it.
-        if (std::filesystem::exists(stack, asked) && !std::filesystem::is_directory(stack, asked) &&
-            !o.overwrite) {
+        // A folder of that name is no earlier stack: the check below refuses it.
+        if (std::filesystem::exists(PathOf(stack), asked) &&
+            !std::filesystem::is_directory(PathOf(stack), asked) && !o.overwrite) {
             Session::Fail("the stack " + stack +
                           " exists already; give --overwrite to replace it, or another --stack "
                           "or --output-dir");
             return kExitFailed;
         }
+        earlierFolder = PathText(PathOf(stack).parent_path());
+        if (earlierFolder.empty()) earlierFolder = ".";
+        earlier = LeftoversOf(earlierFolder, PathText(PathOf(stack).filename()));
+        if (!earlier.empty() && !o.overwrite) {
+            Session::Fail("the folder " + earlierFolder + " holds " +
+                          std::to_string(earlier.size()) +
+                          " unfinished file(s) of a stopped run (" + earlier.front() +
+                          (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
+                          "); give --overwrite to remove them once the new stack is written, or "
+                          "another --stack or --output-dir");
+            return kExitFailed;
+        }
+    }
+    std::string cannotWrite;
+    OutputFolder folder;
+    if (!PrepareSequenceOutput(o, choice, &folder, &cannotWrite)) {
+        Session::Fail(cannotWrite);
+        return kExitFailed;
     }
     const CtrlCScope cancellable;
     Session s(global);
@@ -656,13 +691,13 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
     }
     std::string error;
-    if (!RemoveSequenceFiles(o.outputDir, earlier, &error)) {
-        Session::Fail(error + "; nothing was written");
-        return kExitFailed;
-    }
-    if (!earlier.empty()) {
-        Note("sequence: removed %zu file(s) of an earlier sequence from %s", earlier.size(),
-             o.outputDir.c_str());
+    if (o.frames == 0 && !earlier.empty()) {
+        // Nothing new to put in their place: the earlier files stay.
+        Note(
+            "sequence: no frame kept; the %zu file(s) of the earlier sequence in %s are as "
+            "they were",
+            earlier.size(), o.outputDir.c_str());
+        earlier.clear();
     }
     FileMetadata boardMetadata = CommandMetadata("sequence", false, o.trigger != 0);
     AddBoard(&boardMetadata, s.simulated() ? s.OpenBoard() : board, s.simulated());
@@ -686,13 +721,40 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         writtenTenth = tenth;
         return !CtrlCPressed();
     };
+    // A run that replaces an earlier one keeps all of its frames or none.
+    const char *const kEarlierKept = " and the earlier files are as they were";
     std::vector<std::string> written;
-    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error, fileWritten)) {
+    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error, fileWritten,
+                            earlier.empty())) {
         writing.Finish();
-        Session::Fail(error + "; no frame of the sequence was kept");
+        Session::Fail(error + "; no frame of the sequence was kept" +
+                      (replacing ? kEarlierKept : ""));
         return kExitFailed;
     }
     writing.Finish();
+    if (!written.empty()) folder.Keep();
+    if (written.empty() && CtrlCPressed()) {
+        Session::Fail(std::string("sequence cancelled while writing: no frame was kept") +
+                      (replacing ? kEarlierKept : ""));
+        return kExitCancelled;
+    }
+    // Every new file is in place: the earlier ones not replaced by one go.
+    std::vector<std::string> replaced;
+    for (const std::string &path : written) replaced.push_back(PathText(PathOf(path).filename()));
+    std::vector<std::string> stale;
+    for (const std::string &name : earlier) {
+        if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+            stale.push_back(name);
+        }
+    }
+    if (!RemoveSequenceFiles(earlierFolder, stale, &error)) {
+        Session::Fail(error + "; the new files are in place");
+        return kExitFailed;
+    }
+    if (!earlier.empty()) {
+        Note("sequence: removed %zu file(s) of an earlier %s from %s", earlier.size(),
+             o.stack.empty() ? "sequence" : "stopped run", earlierFolder.c_str());
+    }
     // A Ctrl-C that came while the last file was written cancelled nothing
     // of a sequence of files; a stack is one file, like integrate's.
     if (CtrlCPressed() && (!o.stack.empty() || written.size() < o.frames)) {
@@ -728,7 +790,7 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
 int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     const CtrlCScope cancellable;
     OutputFile out;
-    if (!ChooseCommandOutput(o.file, o.output, "live", &out)) return kExitUsage;
+    if (const int bad = ChooseCommandOutput(o.file, o.output, "live", &out)) return bad;
     Session s(global);
     const int opened = OpenWithin(s, [&](const SimBoardDescription &b) {
         return ImageCommandRefusal("live", OpenFrame(s, b), ImageRowBytes(b.width, b.depth),
@@ -924,7 +986,7 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
 
 int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
     std::error_code made;
-    std::filesystem::create_directories(o.outputDir, made);
+    std::filesystem::create_directories(PathOf(o.outputDir), made);
     if (made) {
         Session::Fail("cannot create " + o.outputDir + ": " + made.message());
         return kExitFailed;
@@ -938,9 +1000,9 @@ int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
         demo.board.numbers.emplace_back("noise", 40);
     }
     SnapOptions snap;
-    snap.output = (std::filesystem::path(o.outputDir) / "snap.png").string();
+    snap.output = PathText(PathOf(o.outputDir) / "snap.png");
     IntegrateOptions integrate;
-    integrate.output = (std::filesystem::path(o.outputDir) / "integrated.png").string();
+    integrate.output = PathText(PathOf(o.outputDir) / "integrated.png");
     integrate.frames = o.frames;
     int result = RunSnap(demo, snap);
     if (result == kExitOk) result = RunIntegrate(demo, integrate);

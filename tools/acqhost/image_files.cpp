@@ -158,19 +158,24 @@ void FillPngRow(const ImageBytes &image, bool rawSamples, uint32_t y, uint8_t *o
     }
 }
 
-bool WritePngFile(const std::string &path, bool rawSamples, const ImageBytes &image,
-                  const FileMetadata &metadata, std::string *error) {
+bool WritePngTemporary(const std::string &path, bool rawSamples, const ImageBytes &image,
+                       const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
     PngFormat format = PngFormatOf(image);
     format.text = {{"Software", SoftwareName()},
                    {"Creation Time", IsoTime(metadata.time)},
                    {"Description", MetadataJson(image, metadata)}};
-    return WritePngRows(
-        path, format, [&](uint32_t y, uint8_t *row) { FillPngRow(image, rawSamples, y, row); },
+    return WriteFileThrough(
+        pending->Add(path),
+        [&](FILE *file, std::string *cause) {
+            return EncodePngRows(
+                file, format,
+                [&](uint32_t y, uint8_t *row) { FillPngRow(image, rawSamples, y, row); }, cause);
+        },
         error);
 }
 
-bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMetadata &metadata,
-                  std::string *error) {
+bool WriteRawTemporaries(const std::string &path, const ImageBytes &image,
+                         const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
     const size_t bytes = image.RowBytes() * image.height;
     nlohmann::ordered_json sidecar;
     const size_t slash = path.find_last_of("/\\");
@@ -194,7 +199,30 @@ bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMe
     const FileWriter json = [&](FILE *file, std::string *) {
         return fwrite(text.data(), 1, text.size(), file) == text.size();
     };
-    return WriteFilesAtomically({path, path + ".json"}, {rows, json}, error);
+    return WriteFileThrough(pending->Add(path), rows, error) &&
+           WriteFileThrough(pending->Add(path + ".json"), json, error);
+}
+
+std::vector<TiffPage> TiffPagesOf(const std::vector<ImageBytes> &images,
+                                  const std::vector<FileMetadata> &metadata) {
+    std::vector<TiffPage> pages;
+    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
+        TiffPage page;
+        page.image = images[i];
+        page.description = MetadataJson(images[i], metadata[i]);
+        page.dateTime = TiffDateTime(metadata[i].time);
+        if (metadata[i].hasFrameNumber) {
+            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
+        }
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+bool WriteTiffTemporary(const std::string &path, const std::vector<ImageBytes> &images,
+                        const std::vector<FileMetadata> &metadata, PendingFiles *pending,
+                        std::string *error) {
+    return WriteTiffPages(pending->Add(path), TiffPagesOf(images, metadata), error);
 }
 
 }  // namespace
@@ -280,57 +308,52 @@ std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) 
     return MetadataObject(image, metadata).dump();
 }
 
+bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
+                           const ImageBytes &image, const FileMetadata &metadata,
+                           PendingFiles *pending, std::string *error) {
+    const size_t first = pending->count();
+    bool written = false;
+    switch (choice.format) {
+        case FileFormat::kPng:
+            written = WritePngTemporary(path, choice.rawSamples, image, metadata, pending, error);
+            break;
+        case FileFormat::kTiff:
+            written = WriteTiffTemporary(path, {image}, {metadata}, pending, error);
+            break;
+        default: written = WriteRawTemporaries(path, image, metadata, pending, error); break;
+    }
+    if (!written) pending->DropFrom(first, error);
+    return written;
+}
+
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error) {
-    switch (choice.format) {
-        case FileFormat::kPng: return WritePngFile(path, choice.rawSamples, image, metadata, error);
-        case FileFormat::kTiff: return WriteTiffStack(path, {image}, {metadata}, error);
-        default: return WriteRawFile(path, image, metadata, error);
-    }
+    PendingFiles pending;
+    return WriteImageTemporaries(path, choice, image, metadata, &pending, error) &&
+           pending.Commit(error);
 }
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
-    std::vector<TiffPage> pages;
-    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
-        TiffPage page;
-        page.image = images[i];
-        page.description = MetadataJson(images[i], metadata[i]);
-        page.dateTime = TiffDateTime(metadata[i].time);
-        if (metadata[i].hasFrameNumber) {
-            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
-        }
-        pages.push_back(page);
-    }
-    const std::string temporary = TemporaryPath(path);
-    if (!WriteTiffPages(temporary, pages, error)) {
-        remove(temporary.c_str());
+    PendingFiles pending;
+    if (!WriteTiffTemporary(path, images, metadata, &pending, error)) {
+        pending.DropFrom(0, error);
         return false;
     }
-    return CommitTemporary(temporary, path, error);
+    return pending.Commit(error);
 }
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
                           const std::vector<FileWriter> &writers, std::string *error) {
-    std::vector<std::string> temporaries;
-    bool ok = paths.size() == writers.size();
-    for (size_t i = 0; ok && i < paths.size(); ++i) {
-        const std::string temporary = TemporaryPath(paths[i]);
-        ok = WriteFileThrough(temporary, writers[i], error);
-        if (ok) temporaries.push_back(temporary);
-    }
-    size_t committed = 0;
-    while (ok && committed < paths.size()) {
-        ok = CommitTemporary(temporaries[committed], paths[committed], error);
-        if (ok) committed += 1;
-    }
-    if (!ok) {
-        // What was renamed already goes too: the files are one result.
-        for (size_t i = 0; i < temporaries.size(); ++i) {
-            remove(i < committed ? paths[i].c_str() : temporaries[i].c_str());
+    if (paths.size() != writers.size()) return false;
+    PendingFiles pending;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!WriteFileThrough(pending.Add(paths[i]), writers[i], error)) {
+            pending.DropFrom(0, error);
+            return false;
         }
     }
-    return ok;
+    return pending.Commit(error);
 }
 
 }  // namespace acqhost

@@ -12,6 +12,8 @@
 
 namespace acqhost {
 
+class PendingFiles;
+
 enum class FileFormat { kPng, kTiff, kRaw };
 
 // "png", "tiff", "raw".
@@ -88,6 +90,13 @@ bool ChooseOutput(const FormatFlags &flags, const std::string &given, const char
 // with a sentence).
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error);
+
+// WriteImageFile's files written under temporary names and added to
+// *pending, for the caller to commit with others; nothing of this image is
+// left when it fails (false with a sentence).
+bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
+                           const ImageBytes &image, const FileMetadata &metadata,
+                           PendingFiles *pending, std::string *error);
 
 // A multi-page TIFF, one page per image, each with its own metadata.
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,

@@ -121,17 +121,20 @@ size_t PngRowBytes(const PngFormat &format) {
     return size_t{format.width} * format.channels * (format.bitDepth / 8);
 }
 
+bool EncodePngRows(FILE *file, const PngFormat &format, const PngRowFill &fill,
+                   std::string *cause) {
+    PngSink sink;
+    sink.file = file;
+    const bool encoded = Encode(format, fill, &sink);
+    *cause = sink.failure;
+    return encoded;
+}
+
 bool WritePngRows(const std::string &path, const PngFormat &format, const PngRowFill &fill,
                   std::string *error) {
     return WriteFileAtomicallyThrough(
         path,
-        [&](FILE *file, std::string *cause) {
-            PngSink sink;
-            sink.file = file;
-            const bool encoded = Encode(format, fill, &sink);
-            *cause = sink.failure;
-            return encoded;
-        },
+        [&](FILE *file, std::string *cause) { return EncodePngRows(file, format, fill, cause); },
         error);
 }
 

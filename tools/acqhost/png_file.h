@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <functional>
 #include <string>
@@ -27,6 +28,10 @@ struct PngFormat {
 // big-endian (PngRowBytes bytes).
 using PngRowFill = std::function<void(uint32_t y, uint8_t *row)>;
 size_t PngRowBytes(const PngFormat &format);
+
+// Encodes the rows into an open file, each row filled just before libpng
+// takes it; false with the cause in *cause (left empty: errno says it).
+bool EncodePngRows(FILE *file, const PngFormat &format, const PngRowFill &fill, std::string *cause);
 
 // Encodes the rows straight into a temporary file beside path, each row
 // filled just before libpng takes it, then renames it over path. False

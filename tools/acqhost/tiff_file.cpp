@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "tools/acqhost/file_replace.h"
+
 namespace acqhost {
 namespace {
 
@@ -110,7 +112,12 @@ bool WriteTiffPages(const std::string &path, const std::vector<TiffPage> &pages,
     TIFFSetWarningHandler(&IgnoreTiffWarning);
     lastTiffMessage.clear();
     // Past what 32-bit offsets reach (with room for the tags), BigTIFF.
-    TIFF *tiff = TIFFOpen(path.c_str(), bytes > 0xF0000000u ? "w8" : "w");
+    const char *mode = bytes > 0xF0000000u ? "w8" : "w";
+#if defined(_WIN32)
+    TIFF *tiff = TIFFOpenW(WideName(path).c_str(), mode);
+#else
+    TIFF *tiff = TIFFOpen(path.c_str(), mode);
+#endif
     if (tiff == nullptr) {
         *error = "cannot create " + path + " (" + lastTiffMessage + ")";
         return false;

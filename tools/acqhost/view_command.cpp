@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/acqhost/flag_checks.h"
 #include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
 
@@ -70,7 +71,7 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
         ->capture_default_str();
     AddFormatFlags(c, &o.file);
     c->add_option("--rate", o.rate, "display frames per second at most (0: as fast as it can)")
-        ->check(CLI::Range(0.0, 1000.0))
+        ->check(Rate(1000, "as fast as it can"))
         ->capture_default_str();
     c->add_option("--integrate", o.integrateFrames, "frames the 'i' key integrates")
         ->check(CLI::Range(1, 256))

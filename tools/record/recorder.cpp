@@ -10,6 +10,7 @@
 
 #include "tools/record/captfg_record.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -531,15 +532,30 @@ void Resolve(T *slot, const char *name, CaptfgRecordResolve resolve, void *conte
     *slot = reinterpret_cast<T>(resolve(name, context));
 }
 
+// The recording file, its name in UTF-8 (as the host passes every name);
+// Windows takes it as UTF-16, so that any name the system holds works.
+FILE *OpenRecordingFile(const char *file) {
+#if defined(_WIN32)
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, file, -1, nullptr, 0);
+    if (size <= 0) return fopen(file, "wb");
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, file, -1, &wide[0], size);
+    return _wfopen(wide.c_str(), L"wb");
+#else
+    return fopen(file, "wb");
+#endif
+}
+
 bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFrames,
                  CaptfgRecordResolve resolve, void *context, char *error, size_t errorBytes) {
     if (r.file != nullptr) {
         Fail(error, errorBytes, "a recording is already running");
         return false;
     }
-    r.file = fopen(file, "wb");
+    r.file = OpenRecordingFile(file);
     if (r.file == nullptr) {
-        Fail(error, errorBytes, std::string("cannot write the recording ") + file);
+        Fail(error, errorBytes,
+             std::string("cannot write the recording ") + file + ": " + strerror(errno));
         return false;
     }
     Next &n = r.next;
