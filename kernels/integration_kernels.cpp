@@ -202,31 +202,3 @@ const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes) {
     if (outputBytes > StreamingThresholdBytes()) return KernelTableInUse(kStreamingByLevel);
     return KernelTableInUse(kByLevel);
 }
-
-void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count) {
-    ResolvedIntegrationKernels().addBytesToSums16(samples, sums, count);
-}
-
-void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count) {
-    ResolvedIntegrationKernels().addWordsToSums32(samples, sums, count);
-}
-
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
-                    size_t count) {
-    ResolvedIntegrationKernels().addRgbToSums16(pixels, sums0, sums1, sums2, count);
-}
-
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
-    ResolvedIntegrationKernels().divideSums16ToBytes(sums, output, count, divisor);
-}
-
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
-                         uint32_t maximum) {
-    ResolvedIntegrationKernels().divideSums32ToWords(sums, output, count, divisor, maximum);
-}
-
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
-                            uint8_t *output, size_t count, uint32_t divisor) {
-    ResolvedIntegrationKernels().divideRgbSums16ToBytes(sums0, sums1, sums2, output, count,
-                                                        divisor);
-}

@@ -62,14 +62,6 @@ const IntegrationKernels &ResolvedIntegrationKernels();
 // values; call finishStores once the output is written.
 const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes);
 
-// Each a call through ResolvedIntegrationKernels().
-AddBytesToSums16Kernel AddBytesToSums16;
-AddWordsToSums32Kernel AddWordsToSums32;
-AddRgbToSums16Kernel AddRgbToSums16;
-DivideSums16ToBytesKernel DivideSums16ToBytes;
-DivideSums32ToWordsKernel DivideSums32ToWords;
-DivideRgbSums16ToBytesKernel DivideRgbSums16ToBytes;
-
 // The plain one-pixel-at-a-time versions, dividing with the divide
 // instruction: the reference that every fast version must match, and the
 // fallback on processors without vectors.

@@ -12,7 +12,6 @@
 #include "kernels/deinterleave_sse2.h"
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace {
@@ -72,7 +71,6 @@ CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_
                                                      size_t count, const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<32>(sums + 2 * i);
         const __m128i a = Divide(Load128(sums + 2 * i), lanes);
         const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
         Put<kStreaming>(output + i, SaturateToBytes(a, b));
@@ -105,7 +103,6 @@ CAPTFG_TARGET_SSE2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     const __m128i mostBiased = _mm_xor_si128(most, bias);
     for (size_t i = 0; i < count; i += 8) {
-        if constexpr (kStreaming) PrefetchSource<32>(sums + 4 * i);
         __m128i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i x = Divide(Load128(sums + 4 * i + 16 * h), lanes);

@@ -30,7 +30,7 @@ static_assert(std::size(kLevelNames) == kInstructionSetCount, "a name for every 
 std::vector<size_t> Lengths() {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 70; ++n) lengths.push_back(n);
-    // The last one above the streaming copy's blocks of 16 KiB.
+    // The last ones above a page and above four.
     for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097, 16411}) {
         lengths.push_back(n);
     }
@@ -185,6 +185,10 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(&cached, &ResolvedTransferKernels(cache)) << "a frame the size of the cache";
     const TransferKernels &above = ResolvedTransferKernels(cache + 1);
     EXPECT_EQ(&above, &ResolvedTransferKernels(UINT64_MAX));
+    // Above the cache the string move copies where the processor reports it
+    // fast, streaming stores do elsewhere.
+    const LargeCopy large = FastStringMove() ? kLargeCopyStringMove : kLargeCopyStreaming;
+    EXPECT_EQ(&above, &LargeTransferKernels(large));
     // Every kernel streams above the threshold, each entry another function,
     // but on the scalar level.
     const bool streams = GetParam() != kInstructionSetScalar;
@@ -195,6 +199,14 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(streams, cached.firstBytesOfFourBytePixels != above.firstBytesOfFourBytePixels);
     EXPECT_EQ(streams, cached.fourToThreeReversed != above.fourToThreeReversed);
     EXPECT_EQ(streams, cached.finishStores != above.finishStores) << "a fence after streaming";
+
+    // The string move's table is the streaming one but for the copy.
+    const TransferKernels &streaming = LargeTransferKernels(kLargeCopyStreaming);
+    const TransferKernels &moving = LargeTransferKernels(kLargeCopyStringMove);
+    EXPECT_EQ(streams, streaming.copyPixelBytes != moving.copyPixelBytes);
+    EXPECT_EQ(streaming.shiftWordsToBytes, moving.shiftWordsToBytes);
+    EXPECT_EQ(streaming.fourToThreeReversed, moving.fourToThreeReversed);
+    EXPECT_EQ(streaming.finishStores, moving.finishStores);
 
     // The integration's divisions likewise, by the output's size; its sums
     // are added alike.
@@ -222,10 +234,13 @@ struct PixelCase {
     PixelKernel reference;
 };
 
-// The tables of the level in use: the ordinary one, and the streaming one
-// that a piece of work of any size above the threshold gets.
+// The tables of the level in use: the ordinary one, and the two that a
+// piece of work above the threshold gets, by the processor (streaming
+// stores, and streaming stores with the string move for the copy): both on
+// every machine.
 const TransferKernels &Cached() { return ResolvedTransferKernels(); }
-const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX); }
+const TransferKernels &Streaming() { return LargeTransferKernels(kLargeCopyStreaming); }
+const TransferKernels &StringMove() { return LargeTransferKernels(kLargeCopyStringMove); }
 
 #define PIXEL_CASE(name, in, out, table, entry, reference, arguments)                   \
     PixelCase {                                                                         \
@@ -269,7 +284,8 @@ const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX);
         PIXEL_CASE("Shift8" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
                    (s, d, n, 8))
 
-const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming")};
+const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming"),
+                                 PIXEL_CASES(StringMove, "StringMove")};
 
 #undef PIXEL_CASES
 #undef PIXEL_CASE
