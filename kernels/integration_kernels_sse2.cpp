@@ -71,6 +71,7 @@ CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_
                                                      size_t count, const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     for (size_t i = 0; i < count; i += 16) {
+        PrefetchSums(sums + 2 * i);
         const __m128i a = Divide(Load128(sums + 2 * i), lanes);
         const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
         Put<kStreaming>(output + i, SaturateToBytes(a, b));
@@ -103,6 +104,7 @@ CAPTFG_TARGET_SSE2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     const __m128i mostBiased = _mm_xor_si128(most, bias);
     for (size_t i = 0; i < count; i += 8) {
+        PrefetchSums(sums + 4 * i);
         __m128i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i x = Divide(Load128(sums + 4 * i + 16 * h), lanes);
