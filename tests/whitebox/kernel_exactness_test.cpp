@@ -785,6 +785,49 @@ TEST_P(KernelEdges, SaturationAtEveryMaximum) {
     }
 }
 
+// Every divisor a 16-bit sum can meet (the kernels divide every divisor
+// above 65536 like 65536) over every 16-bit sum, by the ends of every
+// quotient's run of sums: the first sum of each quotient and the one before
+// it, up to where the bytes saturate, and the largest sum. The division's
+// form (kernels/exact_division.h) gives a quotient that never falls as the
+// sum grows, so a kernel right at both ends of every run is right over the
+// whole run: this is every sum by every divisor, in both tables and all
+// three 16-bit divisions.
+TEST_P(KernelEdges, SixteenBitQuotientsOfEveryDivisorAtTheEndsOfEveryQuotient) {
+    const IntegrationKernels *tables[] = {&ResolvedIntegrationKernels(),
+                                          &ResolvedIntegrationKernels(UINT64_MAX)};
+    std::vector<uint16_t> sums;
+    std::vector<uint8_t> expected;
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> pixels;
+    for (uint32_t divisor = 1; divisor <= 65537; ++divisor) {
+        sums.assign({0, 65535});
+        for (uint32_t k = 1; k <= 256 && uint64_t{k} * divisor <= 65535; ++k) {
+            sums.push_back(static_cast<uint16_t>(k * divisor - 1));
+            sums.push_back(static_cast<uint16_t>(k * divisor));
+        }
+        expected.resize(sums.size());
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const uint32_t q = sums[i] / divisor;
+            expected[i] = static_cast<uint8_t>(q > 255 ? 255 : q);
+        }
+        const uint8_t *at = reinterpret_cast<const uint8_t *>(sums.data());
+        for (const IntegrationKernels *kernels : tables) {
+            got.assign(sums.size(), 0);
+            kernels->divideSums16ToBytes(at, got.data(), sums.size(), divisor);
+            pixels.assign(3 * sums.size(), 0);
+            kernels->divideRgbSums16ToBytes(at, at, at, pixels.data(), sums.size(), divisor);
+            kernels->finishStores();
+            ASSERT_EQ(expected, got) << "divisor " << divisor;
+            for (size_t i = 0; i < sums.size(); ++i) {
+                ASSERT_EQ(expected[i], pixels[3 * i]) << "divisor " << divisor << ", plane 0";
+                ASSERT_EQ(expected[i], pixels[3 * i + 1]) << "divisor " << divisor << ", plane 1";
+                ASSERT_EQ(expected[i], pixels[3 * i + 2]) << "divisor " << divisor << ", plane 2";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, KernelEdges, ::testing::ValuesIn(Levels()), LevelName);
 
 // Dividends around every multiple of the divisor and at the ends of the
