@@ -145,7 +145,9 @@ void LineReused(benchmark::State &state, const std::string &name, Geometry g) {
     const size_t lineBytes = size_t{g.width} * OutputBytesPerPixel(g.depth, false);
     constexpr size_t kGuard = 64;
     uint8_t *line = Scratch(kSlotLine, lineBytes + kGuard);
-    uint8_t *copies = Scratch(kSlotLibraryOut, lineBytes);
+    // The copies move the capture buffer's lines, four bytes a pixel where
+    // the line read writes three.
+    uint8_t *copies = Scratch(kSlotLibraryOut, FrameBytes() / g.height);
     const int32_t width = static_cast<int32_t>(g.width);
     const bool ok = Verified(state, name, [&] {
         const uint8_t *reference = ReferenceFrame(g, false);
