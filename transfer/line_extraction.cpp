@@ -44,12 +44,9 @@ DestinationSpan hostLines{};
 // line's start (their padding): a page.
 constexpr uintptr_t kLineGap = 4096;
 
-// The bytes the host's destinations cover with this one of bytes at
-// destination: the span grows where it starts at most a row's padding
-// after the span's end, or ends at most that before its start (lines
-// filled bottom up); anywhere else, over the span or far from it, a new
-// span begins.
-uint64_t DestinationFootprint(const void *destination, uint64_t bytes) {
+}  // namespace
+
+uint64_t LineReadFootprint(const void *destination, uint64_t bytes) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(destination);
     const uintptr_t end = at + static_cast<uintptr_t>(bytes);
     const bool follows =
@@ -66,8 +63,6 @@ uint64_t DestinationFootprint(const void *destination, uint64_t bytes) {
     hostLines.bytes += bytes;
     return hostLines.bytes;
 }
-
-}  // namespace
 
 LineReads PrepareLineReads(const TransferKernels &kernels) {
     LineReads reads{};
@@ -149,8 +144,7 @@ void CAPTFG_CALL AcqGetLine(int32_t start, uint32_t line, int32_t count, void *d
     const ClippedRun run = ClipRun(reads, start, line, count, destination);
     if (run.pixels == 0) return;
     const uint64_t bytes = uint64_t{run.pixels} * reads.outputBytes;
-    const TransferKernels &kernels =
-        ResolvedTransferKernels(DestinationFootprint(destination, bytes));
+    const TransferKernels &kernels = ResolvedTransferKernels(LineReadFootprint(destination, bytes));
     reads.kernels = &kernels;
     ConvertRun(reads, run, destination);
     kernels.finishStores();

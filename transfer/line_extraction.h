@@ -39,6 +39,14 @@ struct LineReads {
 // kernels (fetched once for the whole piece of work).
 LineReads PrepareLineReads(const TransferKernels &kernels);
 
+// The bytes that a host's line reads have written into memory that
+// follows on, with this one of bytes at destination: what decides a line
+// read's store mode. The span of destinations grows where this one starts
+// at most a row's padding (a page) after the span's end, or ends at most
+// that before its start (lines filled bottom up); anywhere else, over the
+// span (one buffer reused) or far from it, a new span begins with this one.
+uint64_t LineReadFootprint(const void *destination, uint64_t bytes);
+
 // A run after clipping: its first pixel in the capture buffer and how many
 // pixels it takes; none where nothing is to be written.
 struct ClippedRun {
