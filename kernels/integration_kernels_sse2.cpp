@@ -65,6 +65,29 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
     }
 }
 
+// Byte k of eight four-byte pixels, as eight 16-bit values (values below
+// 256 survive the signed pack), added into the sums of its plane: byte 2
+// into plane 0, byte 1 into plane 1, byte 0 into plane 2.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddFourBytesReversedToSums16(
+    const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2, size_t count) {
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    for (size_t i = 0; i < count; i += 8) {
+        const __m128i a = Load128(pixels + 4 * i);
+        const __m128i b = Load128(pixels + 4 * i + 16);
+        const __m128i byte2 = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 16), lowByte),
+                                              _mm_and_si128(_mm_srli_epi32(b, 16), lowByte));
+        const __m128i byte1 = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), lowByte),
+                                              _mm_and_si128(_mm_srli_epi32(b, 8), lowByte));
+        const __m128i byte0 = _mm_packs_epi32(_mm_and_si128(a, lowByte), _mm_and_si128(b, lowByte));
+        uint8_t *at0 = sums0 + 2 * i;
+        uint8_t *at1 = sums1 + 2 * i;
+        uint8_t *at2 = sums2 + 2 * i;
+        Store(at0, _mm_add_epi16(Load128(at0), byte2));
+        Store(at1, _mm_add_epi16(Load128(at1), byte1));
+        Store(at2, _mm_add_epi16(Load128(at2), byte0));
+    }
+}
+
 // Eight sums a division, saturated and packed into bytes, sixteen a step.
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output,

@@ -341,6 +341,7 @@ const IntegrationCase kIntegrationCases[] = {
     {"Depth14", 14, 16383},
     {"Depth16", 16, 65535},
     {"Depth24", 24, 255},
+    {"Depth32", 32, 255},  // four-byte pixels into three planes, divided like 24
 };
 
 const uint32_t kDivisors[] = {1,        2,        3,        4,       7,          10,        255,
@@ -350,8 +351,9 @@ const uint32_t kDivisors[] = {1,        2,        3,        4,       7,         
 // Adds one random line into sums that hold random values, both ways.
 void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Random &random) {
     const IntegrationKernels &kernels = ResolvedIntegrationKernels();
-    if (c.depth == 24) {
-        const auto pixels = RandomBlock(in, 3 * count, random);
+    if (c.depth >= 24) {
+        const size_t pixelBytes = c.depth / 8;
+        const auto pixels = RandomBlock(in, pixelBytes * count, random);
         std::vector<uint8_t> fast[3];
         std::vector<uint8_t> reference[3];
         for (int k = 0; k < 3; ++k) {
@@ -359,10 +361,18 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
             fast[k].resize(fast[k].size() + kGuardBytes, kGuard);
             reference[k] = fast[k];
         }
-        kernels.addRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
-                               fast[2].data() + at, count);
-        scalar::AddRgbToSums16(pixels.data() + in, reference[0].data() + at,
-                               reference[1].data() + at, reference[2].data() + at, count);
+        if (c.depth == 24) {
+            kernels.addRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
+                                   fast[2].data() + at, count);
+            scalar::AddRgbToSums16(pixels.data() + in, reference[0].data() + at,
+                                   reference[1].data() + at, reference[2].data() + at, count);
+        } else {
+            kernels.addFourBytesReversedToSums16(pixels.data() + in, fast[0].data() + at,
+                                                 fast[1].data() + at, fast[2].data() + at, count);
+            scalar::AddFourBytesReversedToSums16(pixels.data() + in, reference[0].data() + at,
+                                                 reference[1].data() + at, reference[2].data() + at,
+                                                 count);
+        }
         for (int k = 0; k < 3; ++k) ASSERT_EQ(reference[k], fast[k]) << "plane " << k;
         return;
     }
@@ -387,12 +397,13 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
 // output written with ordinary and with streaming stores.
 void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t out, uint32_t divisor,
                     Random &random) {
-    const uint64_t limit = c.depth == 8 || c.depth == 24 ? 65536 : uint64_t{1} << 32;
-    const size_t outBytes = c.depth == 8 ? 1 : c.depth == 24 ? 3 : 2;
+    const bool colour = c.depth >= 24;
+    const uint64_t limit = c.depth == 8 || colour ? 65536 : uint64_t{1} << 32;
+    const size_t outBytes = c.depth == 8 ? 1 : colour ? 3 : 2;
     const auto blank = Destination(out, count * outBytes);
     auto reference = blank;
     std::vector<uint8_t> sums[3];
-    if (c.depth == 24) {
+    if (colour) {
         for (auto &plane : sums) plane = RandomValues(in, count, 2, limit, random);
         scalar::DivideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
                                        sums[2].data() + in, reference.data() + out, count, divisor);
@@ -410,7 +421,7 @@ void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t ou
                                           &ResolvedIntegrationKernels(UINT64_MAX)};
     for (const IntegrationKernels *kernels : tables) {
         auto fast = blank;
-        if (c.depth == 24) {
+        if (colour) {
             kernels->divideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
                                             sums[2].data() + in, fast.data() + out, count, divisor);
         } else if (c.depth == 8) {
@@ -663,6 +674,27 @@ const DefinitionCase kDefinitions[] = {
          }
          Integration().addRgbToSums16(pixels.data() + shift, got[0].data() + shift,
                                       got[1].data() + shift, got[2].data() + shift, count);
+         for (size_t k = 0; k < 3; ++k) EXPECT_EQ(want[k], got[k]) << "plane " << k;
+     }},
+    {"AddFourBytesReversedToSums16",
+     [](size_t count, size_t shift) {
+         Random random{static_cast<uint32_t>(count * 5 + shift)};
+         const auto pixels = Values(shift, 4 * count, 1, 256, random);
+         std::vector<uint8_t> got[3];
+         std::vector<uint8_t> want[3];
+         for (size_t k = 0; k < 3; ++k) {
+             got[k] = Values(shift, count, 2, 255 * 255, random);
+             got[k].resize(got[k].size() + kGuardBytes, kGuard);
+             want[k] = got[k];
+             // Plane k takes byte 2 - k; byte 3 goes nowhere.
+             for (size_t i = 0; i < count; ++i) {
+                 PutValue(want[k], shift, 2, i,
+                          ValueAt(want[k], shift, 2, i) + pixels[shift + 4 * i + 2 - k]);
+             }
+         }
+         Integration().addFourBytesReversedToSums16(pixels.data() + shift, got[0].data() + shift,
+                                                    got[1].data() + shift, got[2].data() + shift,
+                                                    count);
          for (size_t k = 0; k < 3; ++k) EXPECT_EQ(want[k], got[k]) << "plane " << k;
      }},
     {"DivideSums16ToBytes",
