@@ -271,6 +271,14 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
 #else
     (void)library;
 #endif
+    entries.push_back({"stream_pages",
+                       [g]() -> Kernel {
+                           const uint8_t *from = CaptureBuffer();
+                           uint8_t *to = Scratch(kSlotMemcpyOut, FrameBytes());
+                           const size_t bytes = FrameBytes();
+                           return [=] { StreamCopyFourPages(to, from, bytes); };
+                       },
+                       frameBytes, 1});
     entries.push_back(
         {"memcpy_acc", [g] { return AccumulatorCopies(g).front().run; }, AccumulatorBytes(g), 1});
     entries.push_back({"memcpy_seq",

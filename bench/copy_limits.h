@@ -18,6 +18,10 @@ void StreamCopySse2(uint8_t *to, const uint8_t *from, size_t bytes);
 void StreamCopyAvx(uint8_t *to, const uint8_t *from, size_t bytes);
 // The widest streaming copy this processor has.
 void StreamCopy(uint8_t *to, const uint8_t *from, size_t bytes);
+// Streaming stores over four pages at a time, 64 bytes of each in turn (as
+// glibc's large memcpy does it): not one of the limit's copies, but the
+// evidence for or against interleaving on each machine.
+void StreamCopyFourPages(uint8_t *to, const uint8_t *from, size_t bytes);
 // `rep movsb`.
 void StringMoveCopy(uint8_t *to, const uint8_t *from, size_t bytes);
 

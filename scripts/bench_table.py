@@ -306,6 +306,15 @@ def describe(results):
         lines.append("Copy bandwidth of one core, %s frames (%.0f MiB): %s." % (
             at, bandwidth_bytes(results.verdict, 16) / 2**20,
             ", ".join("%s %.1f GB/s" % item for item in found)))
+    pages = results.runs.get("stream_pages/" + at)
+    plain = results.runs.get("stream/" + at)
+    if pages and plain and not pages.get("error_occurred") and not plain.get("error_occurred"):
+        lines.append("Not among the limit's copies: streaming stores over four pages in turn"
+                     " (glibc's large-copy pattern) %.1f GB/s alone, against plain streaming"
+                     " stores alone %.1f GB/s: interleaving %s on this machine." % (
+                         bandwidth_bytes(results.verdict, 16) / time_ns(pages),
+                         bandwidth_bytes(results.verdict, 16) / time_ns(plain),
+                         "gains" if time_ns(pages) < time_ns(plain) else "loses"))
     return lines
 
 
