@@ -27,6 +27,7 @@
 #include "simulator/host/simhost_control.h"
 #include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/field_session.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
 #include "transfer/capture_layout.h"
@@ -143,6 +144,7 @@ class Checker {
 
     void Report(const std::string &name, const char *verdict, const std::string &reason) {
         std::lock_guard<std::mutex> lock(reportMutex_);
+        if (ReplayDiverged()) return;
         steps_.push_back({name, verdict, reason});
         if (!options_.json) {
             printf("%-4s %-15s %s\n", verdict, name.c_str(), reason.c_str());
@@ -165,6 +167,7 @@ class Checker {
     // The summary (and the JSON document); the exit code.
     int Finish() {
         std::lock_guard<std::mutex> lock(reportMutex_);
+        if (ReplayDiverged()) return kExitFailed;
         size_t passed = 0, warned = 0, failed = 0;
         nlohmann::json steps = nlohmann::json::array();
         for (const Step &step : steps_) {

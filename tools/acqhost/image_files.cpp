@@ -13,6 +13,7 @@
 
 #include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/png_file.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/tiff_file.h"
 #include "tools/acqhost/version_info.h"
 
@@ -276,12 +277,20 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
 
 std::string SoftwareName() { return std::string("acqhost ") + ToolVersion(); }
 
+// A replay that has left its recording writes no file: its frames are not
+// the recorded ones.
+static bool NothingAfterDivergence(std::string *error) {
+    *error = "the replay diverged from its recording, so nothing is written";
+    return false;
+}
+
 std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) {
     return MetadataObject(image, metadata).dump();
 }
 
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     switch (choice.format) {
         case FileFormat::kPng: return WritePngFile(path, choice.rawSamples, image, metadata, error);
         case FileFormat::kTiff: return WriteTiffStack(path, {image}, {metadata}, error);
@@ -291,6 +300,7 @@ bool WriteImageFile(const std::string &path, const FileChoice &choice, const Ima
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     std::vector<TiffPage> pages;
     for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
         TiffPage page;
@@ -312,6 +322,7 @@ bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &imag
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
                           const std::vector<FileWriter> &writers, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     std::vector<std::string> temporaries;
     bool ok = paths.size() == writers.size();
     for (size_t i = 0; ok && i < paths.size(); ++i) {
