@@ -904,13 +904,15 @@ def replay(options, display, work):
                 ["--screenshot", "a.png", "--frame-file", "fa.png"], display, work)
     code = first.finish()
     check(code == 0, "recording ended with %d:\n%s" % (code, first.stderr()))
-    again = Run(options, ["--replay", "view.jsonl", "view", "--frames", "3", "--screenshot",
-                          "b.png", "--frame-file", "fb.png"], display, work)
+    again = Run(options, ["--replay", "view.jsonl"] + BOARDS["12"] +
+                ["view", "--frames", "3", "--screenshot", "b.png", "--frame-file", "fb.png"],
+                display, work)
     code = again.finish()
     check(code == 0, "replay ended with %d:\n%s\n%s" % (code, again.stdout(), again.stderr()))
-    # Live frames are not kept in a recording (the recorder keeps the frames
-    # that waits complete); the replay must take the same calls, show as many
-    # frames in a window of the same size and end without a divergence.
+    # The live frames are in the recording by their hashes, which the
+    # replay's board of the same flags draws again; the replay must take the
+    # same calls, show as many frames in a window of the same size and end
+    # without a divergence.
     check("3 frames shown" in again.stdout(), "the replay showed another number of frames:\n"
           + again.stdout())
     _, placed_a, _ = screenshot_area(first, work)

@@ -141,6 +141,7 @@ class Session {
     void Own(int32_t id) { images_.push_back(id); }
 
     static bool Fail(const std::string &sentence) {
+        if (ReplayDiverged()) return false;
         fprintf(stderr, "acqhost: %s\n", sentence.c_str());
         return false;
     }
@@ -455,6 +456,7 @@ int RunInfo(const GlobalOptions &global) {
     const int32_t trigger = Control(s, kControlQueryFlag | kControlExternalTrigger);
     const int32_t view = Control(s, kControlQueryFlag | kControlEightBitView);
     const SimBoardDescription board = s.OpenBoard();
+    if (ReplayDiverged()) return kExitFailed;
     printf("plug-in:          %s\n", s.path().c_str());
     printf("board library:    %s (%s)\n",
            global.boardLibrary.empty() ? "unknown" : global.boardLibrary.c_str(),
@@ -532,6 +534,7 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     // AcqGetLine writes no more than the line holds from start on.
     std::vector<uint8_t> buffer(static_cast<size_t>(count) * static_cast<size_t>(bytes), 0);
     p.AcqGetLine(o.start, o.line, count, buffer.data());
+    if (ReplayDiverged()) return kExitFailed;
     printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
            static_cast<int>(o.start + count - 1),
            bytes == 1   ? "1 byte each"
@@ -920,16 +923,19 @@ int SelectThroughTheLibrary(const GlobalOptions &global) {
     if (!s.Start()) return kExitFailed;
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
     const int32_t result = Control(s, kControlSelectBoard);
+    if (ReplayDiverged()) return kExitFailed;
     if (result != 1) {
         printf("select: code 21 answered %d: the dialog was cancelled or its board did not open\n",
                static_cast<int>(result));
         return kExitOk;
     }
     s.SetOpen(true);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = Control(s, kControlDepth);
+    if (ReplayDiverged()) return kExitFailed;
     printf("select: the board picked in the library's dialog is open: %d x %d, %d bits\n",
-           static_cast<int>(Control(s, kControlWidth)),
-           static_cast<int>(Control(s, kControlHeight)),
-           static_cast<int>(Control(s, kControlDepth)));
+           static_cast<int>(width), static_cast<int>(height), static_cast<int>(depth));
     s.Close();
     return kExitOk;
 }
@@ -960,6 +966,7 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     simboard_script_dialog(o.cancel ? kFgDialogCancelled : kSimDialogAccepted, o.family, o.number);
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
     const int32_t result = Control(s, kControlSelectBoard);
+    if (ReplayDiverged()) return kExitFailed;
     if (o.cancel) {
         printf(
             "select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
@@ -976,10 +983,12 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     }
     s.SetOpen(true);
     s.Choose(o.family, o.number);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = Control(s, kControlDepth);
+    if (ReplayDiverged()) return kExitFailed;
     printf("select: family %u, number %u is open: %d x %d, %d bits\n", o.family, o.number,
-           static_cast<int>(Control(s, kControlWidth)),
-           static_cast<int>(Control(s, kControlHeight)),
-           static_cast<int>(Control(s, kControlDepth)));
+           static_cast<int>(width), static_cast<int>(height), static_cast<int>(depth));
     s.Close();
     return kExitOk;
 }

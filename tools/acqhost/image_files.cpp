@@ -13,6 +13,7 @@
 
 #include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/png_file.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/tiff_file.h"
 #include "tools/acqhost/version_info.h"
 
@@ -304,6 +305,13 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
 
 std::string SoftwareName() { return std::string("acqhost ") + ToolVersion(); }
 
+// A replay that has left its recording writes no file: its frames are not
+// the recorded ones.
+static bool NothingAfterDivergence(std::string *error) {
+    *error = "the replay diverged from its recording, so nothing is written";
+    return false;
+}
+
 std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) {
     return MetadataObject(image, metadata).dump();
 }
@@ -311,6 +319,7 @@ std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) 
 bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
                            const ImageBytes &image, const FileMetadata &metadata,
                            PendingFiles *pending, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     const size_t first = pending->count();
     bool written = false;
     switch (choice.format) {
@@ -328,6 +337,7 @@ bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
 
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     PendingFiles pending;
     return WriteImageTemporaries(path, choice, image, metadata, &pending, error) &&
            pending.Commit(error);
@@ -335,6 +345,7 @@ bool WriteImageFile(const std::string &path, const FileChoice &choice, const Ima
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     PendingFiles pending;
     if (!WriteTiffTemporary(path, images, metadata, &pending, error)) {
         pending.DropFrom(0, error);
@@ -345,6 +356,7 @@ bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &imag
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
                           const std::vector<FileWriter> &writers, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
     if (paths.size() != writers.size()) return false;
     PendingFiles pending;
     for (size_t i = 0; i < paths.size(); ++i) {

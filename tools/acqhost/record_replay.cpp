@@ -32,6 +32,7 @@ struct State {
     void *recorder = nullptr;  // the recorder module, loaded for the first session
     bool recording = false;
     bool replaying = false;
+    bool divergenceShown = false;
 };
 
 State &TheState() {
@@ -132,6 +133,19 @@ bool AttachRecordReplay(void *plugin, std::string *error) {
     return Reroute(plugin, &RecorderFunction, s.recorder, error);
 }
 
+bool ReplayDiverged() {
+    State &s = TheState();
+    if (!s.replaying) return false;
+    if (s.divergenceShown) return true;
+    char report[1024] = {};
+    if (simboard_replay_divergence(report, sizeof report) == 0) return false;
+    s.divergenceShown = true;
+    fflush(stdout);
+    fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(), report);
+    fflush(stderr);
+    return true;
+}
+
 int FinishRecordReplay(int exitCode) {
     State &s = TheState();
     if (s.recording) {
@@ -146,19 +160,15 @@ int FinishRecordReplay(int exitCode) {
         printf("record: %s\n", s.options.record.c_str());
     }
     if (s.replaying) {
+        if (ReplayDiverged()) {
+            s.replaying = false;
+            simboard_replay_stop();
+            return 1;
+        }
         s.replaying = false;
         char report[1024] = {};
         const int followed = simboard_replay_verdict(report, sizeof report);
         const unsigned calls = simboard_replay_calls();
-        uint32_t firstCall = 0;
-        const uint32_t differing = simboard_replay_frames_differing(&firstCall);
-        if (differing != 0) {
-            fprintf(stderr,
-                    "acqhost: note: %u frames drawn by the replay's board differ from the recorded "
-                    "ones (the first at call %u); replay with the board flags of the recording, "
-                    "or record with --record-frames\n",
-                    differing, firstCall);
-        }
         simboard_replay_stop();
         if (followed == 0) {
             fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(),

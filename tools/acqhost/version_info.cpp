@@ -17,6 +17,7 @@
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/field_session.h"
 #include "tools/acqhost/plugin_loader.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/result_messages.h"
 #include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
@@ -179,6 +180,7 @@ int RunInfoJson(const GlobalOptions &global) {
         {"eightBitView", view != 0},
     };
     s.Close();
+    if (ReplayDiverged()) return kExitFailed;
     // A vendor text of another library need not be UTF-8: replaced, not thrown.
     printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return kExitOk;

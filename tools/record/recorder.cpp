@@ -90,9 +90,16 @@ struct Next {
     DialogFn boardOpenDialog = nullptr;
 };
 
+// A set-up capture buffer, and what the recording holds of it: the hash of
+// the frame the last frame object gave (or of the buffer as set up, once
+// continuous acquisition starts), against which a call that may have
+// changed it is told to have done so.
 struct Capture {
-    const uint8_t *buffer;
-    uint32_t bytes;
+    const uint8_t *buffer = nullptr;
+    uint32_t bytes = 0;
+    bool continuous = false;  // in continuous acquisition
+    bool hashKnown = false;
+    uint64_t hash = 0;
 };
 
 // The hash of one large frame, worked on by the hash helpers and by
@@ -165,7 +172,10 @@ HashHelpers &TheHashHelpers() {
 struct PendingFrame {
     bool active = false;
     std::string line;
-    size_t hashAt = 0;  // where the hash's digits go in the line
+    FgBoard board = 0;
+    size_t frameAt = 0;   // where the frame object (its comma before) starts in the line
+    size_t frameEnd = 0;  // and ends
+    size_t hashAt = 0;    // where the hash's digits go in the line
     std::vector<std::string> after;
     std::shared_ptr<HashJob> job;
 };
@@ -240,6 +250,7 @@ class Line {
         return Text(key, hex);
     }
     bool Empty() const { return text_.empty(); }
+    size_t Size() const { return text_.size(); }
     std::string Object() const { return "{" + text_ + "}"; }
 
   private:
@@ -400,12 +411,29 @@ uint64_t FinishHash(HashJob &job) {
 const char kHashToCome[] = "................";
 const char kHashKey[] = "\"hash\":\"";
 
-// The frame object of a call that completed a frame on `board`, with room
-// for the hash (kHashToCome); empty when no capture buffer is known for it.
-std::string FrameObject(Recorder &r, FgBoard board, Capture *capture) {
+// The capture buffer set up on `board`, or null.
+Capture *CaptureOf(Recorder &r, FgBoard board) {
     const auto found = r.captures.find(board);
-    if (found == r.captures.end() || found->second.buffer == nullptr) return std::string();
-    const Capture &c = *capture = found->second;
+    if (found == r.captures.end() || found->second.buffer == nullptr) return nullptr;
+    return &found->second;
+}
+
+// Whether the buffer holds what the recording says it holds already.
+bool AsRecorded(Recorder &r, FgBoard board, uint64_t hash) {
+    const Capture *c = CaptureOf(r, board);
+    return c != nullptr && c->hashKnown && c->hash == hash;
+}
+
+void NoteRecorded(Recorder &r, FgBoard board, uint64_t hash) {
+    Capture *c = CaptureOf(r, board);
+    if (c == nullptr) return;
+    c->hashKnown = true;
+    c->hash = hash;
+}
+
+// The frame object of a call that returned with a frame in capture buffer
+// c, with room for the hash (kHashToCome).
+std::string FrameObject(Recorder &r, const Capture &c) {
     Line frame;
     frame.Number("index", r.frames++).Word("bytes", c.bytes).Text("hash", kHashToCome);
     if (c.bytes >= 4) {
@@ -433,8 +461,16 @@ void SettleLocked(Recorder &r) {
     PendingFrame &p = r.pending;
     if (!p.active) return;
     p.active = false;
-    p.line.replace(p.hashAt, sizeof kHashToCome - 1, HashText(FinishHash(*p.job)));
+    const uint64_t hash = FinishHash(*p.job);
     p.job.reset();
+    if (AsRecorded(r, p.board, hash)) {
+        // The call left the buffer as the recording has it: no frame.
+        p.line.erase(p.frameAt, p.frameEnd - p.frameAt);
+        r.frames -= 1;
+    } else {
+        p.line.replace(p.hashAt, sizeof kHashToCome - 1, HashText(hash));
+        NoteRecorded(r, p.board, hash);
+    }
     WriteLine(r, p.line);
     for (const std::string &line : p.after) WriteLine(r, line);
     p.after.clear();
@@ -463,7 +499,21 @@ class Recorded {
     }
     Line &args() { return args_; }
     Line &out() { return out_; }
+    // The call completes a frame on board when it succeeds (the waits).
     void Frame(FgBoard board) { frameBoard_ = board, hasFrame_ = true; }
+    // The call is made on board, whose buffer a board in continuous
+    // acquisition may fill at any time: the call settles a frame still
+    // being hashed before it goes out, and returns with a frame object
+    // where it finds the buffer changed. FgSetNextBank alone is trusted to
+    // leave the buffer: it names the bank of the frame to come.
+    void Board(FgBoard board) {
+        frameBoard_ = board;
+        Recorder &r = TheRecorder();
+        std::lock_guard<std::mutex> hold(r.lock);
+        const Capture *c = CaptureOf(r, board);
+        checksBuffer_ = c != nullptr && c->continuous;
+        if (checksBuffer_) SettleLocked(r);
+    }
     template <typename Status>
     Status Finish(Status status) {
         Recorder &r = TheRecorder();
@@ -476,10 +526,24 @@ class Recorded {
             .Raw("args", args_.Object())
             .Word("status", static_cast<uint32_t>(status));
         if (!out_.Empty()) line.Raw("out", out_.Object());
+        // A frame where a wait completed one, or where a call in continuous
+        // acquisition returned with the buffer changed; none where the
+        // buffer is as the recording has it.
         Capture capture{};
-        const std::string frame =
-            hasFrame_ && status == 0 ? FrameObject(r, frameBoard_, &capture) : std::string();
+        const Capture *c = CaptureOf(r, frameBoard_);
+        const bool live =
+            !hasFrame_ && (checksBuffer_ || (checksAfter_ && c != nullptr && c->continuous));
+        const bool frameCall = status == 0 && c != nullptr && (hasFrame_ || live);
+        if (frameCall) capture = *c;
+        const bool hashHere =
+            frameCall && (live || r.keepFrames || !HashesOnThreads(capture.bytes));
+        const uint64_t hash =
+            hashHere ? captfg_record::FrameHash(capture.buffer, capture.bytes) : 0;
+        const bool attach = frameCall && !(hashHere && AsRecorded(r, frameBoard_, hash));
+        const std::string frame = attach ? FrameObject(r, capture) : std::string();
+        const size_t frameAt = line.Size();
         if (!frame.empty()) line.Raw("frame", frame);
+        const size_t frameEnd = line.Size();
         line.Number("thread", ThreadNumber())
             .Number(
                 "us",
@@ -499,18 +563,22 @@ class Recorded {
         // frame's base64, which holds no quote.
         SettleLocked(r);
         const size_t hashAt = text.rfind(kHashKey) + sizeof kHashKey - 1;
-        if (!r.keepFrames && HashesOnThreads(capture.bytes)) {
+        if (!hashHere) {
             // A large frame is hashed while its caller goes on, and its line
-            // written once the hash is had.
+            // written once the hash is had (without the frame where it
+            // turns out unchanged).
             PendingFrame &p = r.pending;
             p.line = std::move(text);
+            p.board = frameBoard_;
+            p.frameAt = frameAt + 1;  // "{" opens the line
+            p.frameEnd = frameEnd + 1;
             p.hashAt = hashAt;
             p.job = StartHash(capture.buffer, capture.bytes);
             p.active = true;
             return status;
         }
-        text.replace(hashAt, sizeof kHashToCome - 1,
-                     HashText(captfg_record::FrameHash(capture.buffer, capture.bytes)));
+        text.replace(hashAt, sizeof kHashToCome - 1, HashText(hash));
+        NoteRecorded(r, frameBoard_, hash);
         WriteLine(r, text);
         return status;
     }
@@ -521,6 +589,12 @@ class Recorded {
     Line out_;
     FgBoard frameBoard_ = 0;
     bool hasFrame_ = false;
+    bool checksBuffer_ = false;  // the board was in continuous acquisition when the call went out
+    bool checksAfter_ = false;   // checked too when the call leaves the board in it
+  public:
+    // The call is checked for a changed buffer also when it is the one that
+    // starts continuous acquisition.
+    void CheckAfter() { checksAfter_ = true; }
 };
 
 void Fail(char *error, size_t errorBytes, const std::string &why) {
@@ -740,6 +814,7 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
 
 FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
     Recorded call("FgInquire", Buffer::Untouched);
+    call.Board(board);
     call.args().Word("board", board).Word("code", code);
     const FgStatus status = CAPTFG_FORWARD(inquire, board, code, value);
     OutWord(call.out(), "value", value);
@@ -749,6 +824,7 @@ FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
 
 FgStatus CAPTFG_CALL FgSetLutMask(FgBoard board, uint32_t depth, uint32_t *mask) {
     Recorded call("FgSetLutMask");
+    call.Board(board);
     call.args().Word("board", board).Word("depth", depth);
     const FgStatus status = CAPTFG_FORWARD(setLutMask, board, depth, mask);
     OutWord(call.out(), "mask", mask);
@@ -793,13 +869,34 @@ FgStatus CAPTFG_CALL FgCleanUpAcquisition(FgBoard board, uint32_t a2) {
 FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard board, uint32_t command, uint32_t option,
                                           uint32_t a4, uint32_t a5) {
     Recorded call("FgAcquisitionCommand");
+    call.Board(board);
     call.args()
         .Word("board", board)
         .Word("command", command)
         .Word("option", option)
         .Word("a4", a4)
         .Word("a5", a5);
-    return call.Finish(CAPTFG_FORWARD(acquisitionCommand, board, command, option, a4, a5));
+    if (command == kFgCommandContinuous) {
+        // The buffer as set up, unless a frame object says otherwise: what
+        // the board writes from now on is told apart from it.
+        std::lock_guard<std::mutex> hold(TheRecorder().lock);
+        Capture *c = CaptureOf(TheRecorder(), board);
+        if (c != nullptr && !c->hashKnown) {
+            c->hash = captfg_record::FrameHash(c->buffer, c->bytes);
+            c->hashKnown = true;
+        }
+    }
+    const FgStatus status = CAPTFG_FORWARD(acquisitionCommand, board, command, option, a4, a5);
+    if (status == kFgStatusOk) {
+        std::lock_guard<std::mutex> hold(TheRecorder().lock);
+        Capture *c = CaptureOf(TheRecorder(), board);
+        if (c != nullptr && command == kFgCommandContinuous) c->continuous = true;
+        if (c != nullptr && (command == kFgCommandFreeze || command == kFgCommandSnap)) {
+            c->continuous = false;
+        }
+    }
+    call.CheckAfter();
+    return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
@@ -812,6 +909,7 @@ FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
 FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p1, uint32_t *p2,
                                       uint32_t *p3) {
     Recorded call("FgGetTriggerMode", Buffer::Untouched);
+    call.Board(board);
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(getTriggerMode, board, mode, p1, p2, p3);
     OutWord(call.out(), "mode", mode);
@@ -824,6 +922,7 @@ FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p
 FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode, uint32_t p1,
                                       uint32_t p2) {
     Recorded call("FgSetTriggerMode");
+    call.Board(board);
     call.args()
         .Word("board", board)
         .Word("a2", a2)
@@ -835,18 +934,21 @@ FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode,
 
 FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard board, uint32_t a2, uint32_t how) {
     Recorded call("FgConnectExternalTrigger");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2).Word("how", how);
     return call.Finish(CAPTFG_FORWARD(connectExternalTrigger, board, a2, how));
 }
 
 FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard board, uint32_t a2, uint32_t a3) {
     Recorded call("FgSoftwareTrigger");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2).Word("a3", a3);
     return call.Finish(CAPTFG_FORWARD(softwareTrigger, board, a2, a3));
 }
 
 FgStatus CAPTFG_CALL FgCreateSignal(FgBoard board, uint32_t kind, void *signal) {
     Recorded call("FgCreateSignal");
+    call.Board(board);
     call.args().Word("board", board).Word("kind", kind);
     const FgStatus status = CAPTFG_FORWARD(createSignal, board, kind, signal);
     if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
@@ -865,6 +967,7 @@ FgStatus CAPTFG_CALL FgWaitSignal(FgBoard board, void *signal, uint32_t timeoutM
 
 FgStatus CAPTFG_CALL FgFreeSignal(FgBoard board, void *signal) {
     Recorded call("FgFreeSignal");
+    call.Board(board);
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(freeSignal, board, signal);
     if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
@@ -879,12 +982,14 @@ FgStatus CAPTFG_CALL FgSetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
 
 FgStatus CAPTFG_CALL FgShowError(FgBoard board) {
     Recorded call("FgShowError");
+    call.Board(board);
     call.args().Word("board", board);
     return call.Finish(CAPTFG_FORWARD(showError, board));
 }
 
 int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
     Recorded call("FgIsV96");
+    call.Board(board);
     call.args().Word("board", board);
     const int32_t answer = Forward().isV96 != nullptr ? Forward().isV96(board) : 0;
     return call.Finish(answer);
@@ -892,6 +997,7 @@ int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
 
 FgStatus CAPTFG_CALL FgRequestTableMode(FgBoard board, uint32_t a2, uint32_t *scratch) {
     Recorded call("FgRequestTableMode");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2);
     const FgStatus status = CAPTFG_FORWARD(requestTableMode, board, a2, scratch);
     OutWord(call.out(), "scratch", scratch);
