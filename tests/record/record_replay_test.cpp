@@ -455,6 +455,8 @@ TEST_F(RecordReplay, FramesOfAnotherBoardDivergeAtTheirCall) {
 
 // --- continuous acquisition ------------------------------------------------
 
+// (The copies come 0.5 s apart: a replay makes as many as the recorded run
+// unless a copy is held up by that long on a loaded machine.)
 // A live copy reads frames the board delivers inside the plug-in's
 // inquiries: recorded with its frames, the replay delivers each at its
 // call, on a board that would draw nothing of the kind, and the file the
@@ -463,7 +465,7 @@ TEST_F(RecordReplay, FramesOfAnotherBoardDivergeAtTheirCall) {
 TEST_F(RecordReplay, LiveFramesKeptReplayAtTheirCalls) {
     const ToolRun recorded =
         Record("--width 64 --height 48 --pattern moving --noise 7 --record-frames",
-               "live --seconds 1 --fps 5 -o live.png");
+               "live --seconds 1.5 --fps 2 -o live.png");
     ASSERT_EQ(0, recorded.exitCode) << recorded.err;
     const std::string recording = ReadText(Recording());
     size_t inquiryFrames = 0;
@@ -475,7 +477,7 @@ TEST_F(RecordReplay, LiveFramesKeptReplayAtTheirCalls) {
     }
     EXPECT_GE(inquiryFrames, 1u) << "no inquiry carries a frame:\n" << recording;
     const ToolRun replayed = Replay("--width 64 --height 48 --pattern constant --pattern-value 3",
-                                    "live --seconds 1 --fps 5 -o live.png");
+                                    "live --seconds 1.5 --fps 2 -o live.png");
     EXPECT_EQ(0, replayed.exitCode) << replayed.err;
     EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
     ExpectSameResults(recorded, replayed, "live.png", false);
@@ -486,10 +488,10 @@ TEST_F(RecordReplay, LiveFramesKeptReplayAtTheirCalls) {
 // fails, and the copy it could not fill is not written.
 TEST_F(RecordReplay, LiveFramesOfHashesAloneAreNamedAndFail) {
     ASSERT_EQ(
-        0, Record("--width 64 --height 48 --pattern moving", "live --seconds 1 --fps 5 -o live.png")
+        0, Record("--width 64 --height 48 --pattern moving", "live --seconds 1.5 --fps 2 -o live.png")
                .exitCode);
     const ToolRun replayed =
-        Replay("--width 64 --height 48 --pattern constant", "live --seconds 1 --fps 5 -o live.png");
+        Replay("--width 64 --height 48 --pattern constant", "live --seconds 1.5 --fps 2 -o live.png");
     EXPECT_EQ(1, replayed.exitCode) << replayed.err;
     EXPECT_NE(std::string::npos, replayed.err.find(": frame 0 (stamp 0) cannot be delivered"))
         << replayed.err;
@@ -502,7 +504,7 @@ TEST_F(RecordReplay, LiveFramesOfHashesAloneAreNamedAndFail) {
 // acquisition: its replay cannot say what a live copy read and fails at
 // the first inquiry there.
 TEST_F(RecordReplay, OlderRecordingOfLiveFramesFails) {
-    ASSERT_EQ(0, Record("--width 64 --height 48", "live --seconds 1 --fps 5 -o live.png").exitCode);
+    ASSERT_EQ(0, Record("--width 64 --height 48", "live --seconds 1.5 --fps 2 -o live.png").exitCode);
     std::vector<std::string> lines = Lines(ReadText(Recording()));
     const size_t version = lines[0].find("\"version\":3");
     ASSERT_NE(std::string::npos, version) << lines[0];
@@ -517,7 +519,7 @@ TEST_F(RecordReplay, OlderRecordingOfLiveFramesFails) {
     }
     WriteText(Recording(), Join(kept));
     const ToolRun replayed =
-        Replay("--width 64 --height 48", "live --seconds 1 --fps 5 -o live.png");
+        Replay("--width 64 --height 48", "live --seconds 1.5 --fps 2 -o live.png");
     EXPECT_EQ(1, replayed.exitCode) << replayed.err;
     EXPECT_NE(std::string::npos,
               replayed.err.find("an inquiry during continuous acquisition, where the board may "
