@@ -1,7 +1,7 @@
 /// \file
 /// \brief The references every path is read against, on the same bytes:
-/// the copies whose best is one core's memory limit (memcpy, streaming
-/// stores, `rep movsb`, libyuv CopyPlane), libyuv's plane conversions,
+/// the copies whose best is one core's memory limit (memcpy, a loop of
+/// ordinary stores, streaming stores, `rep movsb`, libyuv CopyPlane), libyuv's plane conversions,
 /// OpenCV's add for the sums and libdivide's vector division for the
 /// normalisation. The i686 build has the copies of its own only.
 
@@ -49,6 +49,10 @@ Copies CopiesOf(const uint8_t *from, const std::vector<uint8_t *> &to, size_t li
          [=] {
              for (uint8_t *out : to) memcpy(out, from, bytes);
          }},
+        {"store",
+         [=] {
+             for (uint8_t *out : to) StoreCopySse2(out, from, bytes);
+         }},
         {"stream",
          [=] {
              for (uint8_t *out : to) StreamCopy(out, from, bytes);
@@ -74,12 +78,31 @@ Copies FrameCopies(const Geometry &g) {
     return CopiesOf(CaptureBuffer(), {Scratch(kSlotMemcpyOut, FrameBytes())}, lineBytes, g.height);
 }
 
-Copies SequenceCopies(const Geometry &g, const Options &options) {
+Copies SequenceCopies(const Geometry &g, const Options &options, size_t offset) {
     std::vector<uint8_t *> buffers(options.sequenceFrames);
     for (size_t k = 0; k < buffers.size(); ++k) {
-        buffers[k] = Scratch(kSlotSequence + Int(k), FrameBytes());
+        buffers[k] = Scratch(kSlotSequence + Int(k), FrameBytes() + kMostOffset) + offset;
     }
     return CopiesOf(CaptureBuffer(), buffers, FrameBytes() / g.height, g.height);
+}
+
+Copies LineCopies(const Geometry &g, uint8_t *to, bool reused) {
+    const size_t lineBytes = FrameBytes() / g.height;
+    const size_t lines = g.height;
+    const uint8_t *from = CaptureBuffer();
+    const size_t step = reused ? 0 : lineBytes;
+    // Each copy line by line, as a host's line reads would make it.
+    auto lineByLine = [=](void (*copy)(uint8_t *, const uint8_t *, size_t)) {
+        return [=] {
+            for (size_t y = 0; y < lines; ++y) copy(to + y * step, from + y * lineBytes, lineBytes);
+        };
+    };
+    return Copies{
+        {"memcpy", lineByLine([](uint8_t *d, const uint8_t *s, size_t n) { memcpy(d, s, n); })},
+        {"store", lineByLine(StoreCopySse2)},
+        {"stream", lineByLine(StreamCopy)},
+        {"movsb", lineByLine(StringMoveCopy)},
+    };
 }
 
 Copies AccumulatorCopies(const Geometry &g) {
@@ -222,7 +245,7 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
     const size_t frameBytes = size_t{g.width} * g.height * BytesPerPixel(g.depth);
     const auto library = [g](bool view) { return [g, view] { return LineLibrary(g, view).run; }; };
     std::vector<Entry> entries;
-    for (const char *copy : {"memcpy", "stream", "movsb", "yuv_plane"}) {
+    for (const char *copy : {"memcpy", "store", "stream", "movsb", "yuv_plane"}) {
         const auto make = [g, copy]() -> Kernel {
             for (const Baseline &c : FrameCopies(g)) {
                 if (c.name == copy) return c.run;
@@ -248,11 +271,19 @@ void RegisterBaselines(const Geometry &g, const Options &options) {
 #else
     (void)library;
 #endif
+    entries.push_back({"stream_pages",
+                       [g]() -> Kernel {
+                           const uint8_t *from = CaptureBuffer();
+                           uint8_t *to = Scratch(kSlotMemcpyOut, FrameBytes());
+                           const size_t bytes = FrameBytes();
+                           return [=] { StreamCopyFourPages(to, from, bytes); };
+                       },
+                       frameBytes, 1});
     entries.push_back(
         {"memcpy_acc", [g] { return AccumulatorCopies(g).front().run; }, AccumulatorBytes(g), 1});
     entries.push_back({"memcpy_seq",
-                       [g, options] { return SequenceCopies(g, options).front().run; }, frameBytes,
-                       double(options.sequenceFrames)});
+                       [g, options] { return SequenceCopies(g, options, 0).front().run; },
+                       frameBytes, double(options.sequenceFrames)});
     for (const Entry &e : entries) {
         auto *b = benchmark::RegisterBenchmark(
             (std::string(e.path) + "/" + GeometryName(g)).c_str(),

@@ -25,14 +25,24 @@ struct Baseline {
 // as long as the board's scratch buffers.
 
 // The copies whose best is the limit of a path, on the same bytes: memcpy
-// first ("memcpy"), then streaming stores ("stream"), `rep movsb` ("movsb")
-// and, where the benchmarks have libyuv, its CopyPlane ("yuv_plane").
+// first ("memcpy"), then a loop of ordinary stores ("store"), streaming
+// stores ("stream"), `rep movsb` ("movsb") and, where the benchmarks have
+// libyuv, its CopyPlane ("yuv_plane").
 using Copies = std::vector<Baseline>;
+
+// The most a destination is put off a page's start (kMostOffset - 1 bytes
+// at most): buffers that take offsets are this much larger.
+constexpr size_t kMostOffset = 4096;
 
 // One frame out of the capture buffer.
 Copies FrameCopies(const Geometry &geometry);
-// The frame into each sequence buffer (sequenceFrames frames per run).
-Copies SequenceCopies(const Geometry &geometry, const Options &options);
+// The frame into each sequence buffer (sequenceFrames frames per run),
+// offset bytes past the start of each buffer (below kMostOffset).
+Copies SequenceCopies(const Geometry &geometry, const Options &options, size_t offset);
+// The frame line by line, each line in its own call, as a host reading
+// lines makes it: into the lines of a frame at `to`, or every line into the
+// one line at `to` (reused).
+Copies LineCopies(const Geometry &geometry, uint8_t *to, bool reused);
 // The accumulators' bytes.
 Copies AccumulatorCopies(const Geometry &geometry);
 

@@ -6,7 +6,10 @@
 #endif
 #include <string.h>
 
+#include <chrono>
 #include <map>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/host_image_library.h"
 #include "plugin/driver_state.h"
@@ -30,11 +33,15 @@ Session &TheSession() {
     return session;
 }
 
+// Scratch buffers start on a page, so that an offset into one is its
+// offset within a page.
+constexpr size_t kScratchAlignment = 4096;
+
 uint8_t *AllocateAligned(size_t bytes) {
 #if defined(_WIN32)
-    return static_cast<uint8_t *>(_aligned_malloc(bytes, 64));
+    return static_cast<uint8_t *>(_aligned_malloc(bytes, kScratchAlignment));
 #else
-    return static_cast<uint8_t *>(aligned_alloc(64, bytes));
+    return static_cast<uint8_t *>(aligned_alloc(kScratchAlignment, bytes));
 #endif
 }
 
@@ -138,12 +145,43 @@ uint8_t *Scratch(int slot, size_t bytes) {
         FreeAligned(it->second.first);
         session.scratch.erase(it);
     }
-    const size_t rounded = (bytes + 63) / 64 * 64;
-    uint8_t *buffer = AllocateAligned(rounded == 0 ? 64 : rounded);
+    const size_t rounded = (bytes + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment;
+    uint8_t *buffer = AllocateAligned(rounded == 0 ? kScratchAlignment : rounded);
     if (buffer == nullptr) return nullptr;
     memset(buffer, 0x5A, rounded);  // every page present before anything is timed
     session.scratch[slot] = {buffer, rounded};
     return buffer;
+}
+
+namespace {
+
+constexpr size_t kPage = 4096;  // the smallest page on both platforms
+
+void TouchEveryPage(int32_t id, uint32_t height) {
+    uint8_t *pixels = simhost_image_line(id, 0);
+    const size_t bytes = size_t{simhost_image_stride(id)} * height;
+    for (size_t at = 0; at < bytes; at += kPage) pixels[at] = 1;
+    benchmark::ClobberMemory();
+}
+
+}  // namespace
+
+int32_t CreateAndTouch(const Geometry &g, int32_t typeWord) {
+    const int32_t id = simhost_create_image(static_cast<int32_t>(g.width),
+                                            static_cast<int32_t>(g.height), typeWord);
+    if (id >= 0) TouchEveryPage(id, g.height);
+    return id;
+}
+
+double FirstTouchSeconds(const Geometry &g, int32_t typeWord) {
+    const int32_t id = simhost_create_image(static_cast<int32_t>(g.width),
+                                            static_cast<int32_t>(g.height), typeWord);
+    if (id < 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    TouchEveryPage(id, g.height);
+    const auto end = std::chrono::steady_clock::now();
+    simhost_delete_image(id);
+    return std::chrono::duration<double>(end - start).count();
 }
 
 int32_t FrameImage(int32_t typeWord) {

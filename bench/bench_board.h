@@ -40,13 +40,23 @@ void SetEightBitView(bool on);
 const uint8_t *CaptureBuffer();
 size_t FrameBytes();
 
-// A 64-byte aligned buffer of at least `bytes`, every page touched, kept in
+// A buffer of at least `bytes` that starts on a page, every page touched, kept in
 // `slot` until the geometry changes.
 uint8_t *Scratch(int slot, size_t bytes);
 
 // A host image of the frame's size with every line contiguous, created once
 // per geometry and type word.
 int32_t FrameImage(int32_t typeWord);
+
+// A host image of the frame's size made as the plug-in has it made, one
+// byte of every page written (the page's zeroing happens there); its id,
+// negative when it could not be made.
+int32_t CreateAndTouch(const Geometry &geometry, int32_t typeWord);
+
+// Seconds that the first touch of every page of a fresh host image of the
+// frame's size and this type takes (the image made before, deleted after,
+// outside the time); negative when it could not be made.
+double FirstTouchSeconds(const Geometry &geometry, int32_t typeWord);
 
 // Closes the board and releases everything above.
 void ReleaseBoard();

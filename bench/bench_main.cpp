@@ -3,6 +3,8 @@
 /// baselines, geometry by geometry, in one process.
 
 #include <benchmark/benchmark.h>
+#include <cpuid.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "bench/bench_board.h"
 #include "bench/bench_registry.h"
+#include "kernels/instruction_set.h"
 #include "simulator/trace/simtrace.h"
 
 namespace {
@@ -47,6 +50,36 @@ Size VerdictSize(size_t cache) {
         if (cache > 0 && 2 * size_t{size.width} * size.height >= 4 * cache) return size;
     }
     return kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
+}
+
+// The processor as it names itself (cpuid's brand string), and its family
+// and model as cpuid leaf 1 gives them (the extended fields added in).
+std::string ProcessorModel() {
+    unsigned words[12] = {};
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return "unknown";
+    for (unsigned k = 0; k < 3; ++k) {
+        __get_cpuid(0x80000002u + k, &words[4 * k], &words[4 * k + 1], &words[4 * k + 2],
+                    &words[4 * k + 3]);
+    }
+    char brand[sizeof words + 1] = {};
+    memcpy(brand, words, sizeof words);
+    std::string name(brand);
+    const size_t first = name.find_first_not_of(' ');
+    const size_t last = name.find_last_not_of(' ');
+    return first == std::string::npos ? "unknown" : name.substr(first, last - first + 1);
+}
+
+std::string ProcessorFamily() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return "unknown";
+    unsigned family = (a >> 8) & 0xF;
+    unsigned model = (a >> 4) & 0xF;
+    if (family == 0xF) family += (a >> 20) & 0xFF;
+    if (family == 0x6 || family >= 0xF) model += ((a >> 16) & 0xF) << 4;
+    char text[64];
+    snprintf(text, sizeof text, "family %u (0x%X), model %u (0x%X), stepping %u", family, family,
+             model, model, a & 0xF);
+    return text;
 }
 
 bool Same(const Size &a, uint32_t width, uint32_t height) {
@@ -97,6 +130,10 @@ int main(int argc, char **argv) {
         // The large frames take long enough per run to need no growing
         // count of iterations: a fixed one spares the rounds that find it.
         if (!quick && size_t{size.width} * size.height >= 4096u * 3072u) atSize.iterations = 8;
+        // Destinations off a page's start where the memory sets the pace: at
+        // 12 and 50 MP (the verdict size alone in a quick run).
+        atSize.offsetRows = quick ? Same(verdict, size.width, size.height)
+                                  : size_t{size.width} * size.height >= 4096u * 3072u;
         if (size_t{size.width} * size.height >= 8192u * 6144u) {
             atSize.iterations = quick ? 1 : 3;
             atSize.addIterations = 1;  // one call is four frames already, five repetitions
@@ -120,6 +157,13 @@ int main(int argc, char **argv) {
 #endif
 
     benchmark::AddCustomContext("captfg_cache_bytes", std::to_string(cache));
+    benchmark::AddCustomContext("captfg_cpu_model", ProcessorModel());
+    benchmark::AddCustomContext("captfg_cpu_family", ProcessorFamily());
+    // What the plug-in's copy choice reads (kernels/instruction_set.h).
+    benchmark::AddCustomContext("captfg_plugin_cache_bytes", std::to_string(LastLevelCacheBytes()));
+    benchmark::AddCustomContext("captfg_fast_string_move", FastStringMove() ? "1" : "0");
+    benchmark::AddCustomContext("captfg_instruction_set",
+                                std::to_string(static_cast<unsigned>(BestInstructionSet())));
     benchmark::AddCustomContext("captfg_verdict_size", std::to_string(verdict.width) + "x" +
                                                            std::to_string(verdict.height));
     benchmark::AddCustomContext("captfg_repetitions", std::to_string(repetitions));

@@ -18,6 +18,7 @@ struct Options {
     int64_t iterations = 0;       // per benchmark (and repetition) instead of minTime; 0: minTime
     int repetitions = 1;          // of every path's benchmark (the verdict size: several)
     int imageRepetitions = 1;     // of the image copies (where their goal is read)
+    bool offsetRows = false;      // the copies also into destinations off a page's start
 };
 
 // Scratch slots shared by the benchmark files.

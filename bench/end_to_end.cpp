@@ -24,26 +24,11 @@
 namespace bench {
 namespace {
 
-constexpr size_t kPage = 4096;  // the smallest page on both platforms
-
 bool Ready(benchmark::State &state, const Geometry &g) {
     const std::string error = UseBoard(g);
     if (error.empty()) return true;
     state.SkipWithError(error.c_str());
     return false;
-}
-
-// A host image of the frame's size made as the plug-in has it made, one
-// byte of every page written (the page's zeroing happens there); its id.
-int32_t CreateAndTouch(const Geometry &g, int32_t typeWord) {
-    const int32_t id = simhost_create_image(static_cast<int32_t>(g.width),
-                                            static_cast<int32_t>(g.height), typeWord);
-    if (id < 0) return id;
-    uint8_t *pixels = simhost_image_line(id, 0);
-    const size_t bytes = size_t{simhost_image_stride(id)} * g.height;
-    for (size_t at = 0; at < bytes; at += kPage) pixels[at] = 1;
-    benchmark::ClobberMemory();
-    return id;
 }
 
 // The host's images in one call: made and touched (and deleted, where the

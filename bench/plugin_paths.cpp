@@ -18,6 +18,7 @@
 #include "bench/bench_registry.h"
 #include "bench/paired_loop.h"
 #include "bench/reference.h"
+#include "integration/accumulator_set.h"
 #include "platform/host_image_library.h"
 #include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
@@ -82,14 +83,18 @@ std::vector<Pair> FramePairs(benchmark::State &state, const Geometry &g, const B
     return pairs;
 }
 
-// AcqGetLine over every line of the frame, into one frame-sized destination.
-void LineFrame(benchmark::State &state, const std::string &name, Geometry g, bool view) {
+// AcqGetLine over every line of the frame, into one frame-sized destination
+// offset bytes past a page's start, each line after the last (a host
+// filling a frame); against the limit's copies of the frame (the 8-bit
+// view) or the same pattern's copies, line by line into the same lines.
+void LineFrame(benchmark::State &state, const std::string &name, Geometry g, bool view,
+               size_t offset) {
     if (!Ready(state, g)) return;
     SetEightBitView(view);
     const size_t lineBytes = size_t{g.width} * OutputBytesPerPixel(g.depth, view);
     const size_t outBytes = lineBytes * g.height;
     constexpr size_t kGuard = 64;  // bytes after the last line that must stay untouched
-    uint8_t *out = Scratch(kSlotOut, outBytes + kGuard);
+    uint8_t *out = Scratch(kSlotOut, outBytes + kGuard + kMostOffset) + offset;
     const int32_t width = static_cast<int32_t>(g.width);
     auto run = [&] {
         uint8_t *line = out;
@@ -104,6 +109,20 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
         return Compare("AcqGetLine", out, ReferenceFrame(g, view), outBytes);
     });
     if (ok) {
+        std::vector<Pair> pairs;
+        if (view) {
+            pairs = FramePairs(state, g, LineLibrary(g, view));
+        } else {
+            AddLimitPairs(
+                pairs,
+                LineCopies(g, Scratch(kSlotMemcpyOut, FrameBytes() + kMostOffset) + offset, false),
+                1, false);
+            const Baseline library = LineLibrary(g, view);
+            if (library.run) {
+                pairs.push_back({"library", library.run, 1, false});
+                state.SetLabel(library.name);
+            }
+        }
         PairedLoop(
             state, "AcqGetLine",
             [&] {
@@ -112,10 +131,52 @@ void LineFrame(benchmark::State &state, const std::string &name, Geometry g, boo
                 benchmark::ClobberMemory();
                 return PathTimes{Seconds(start, Clock::now()), -1};
             },
-            FramePairs(state, g, LineLibrary(g, view)));
+            pairs);
         SetBytes(state, FrameBytes());
     }
     SetEightBitView(false);
+}
+
+// AcqGetLine over every line of the frame at full depth, every line into
+// the same one-line buffer (a host that handles a line before it reads the
+// next); against the same pattern's copies into one buffer.
+void LineReused(benchmark::State &state, const std::string &name, Geometry g) {
+    if (!Ready(state, g)) return;
+    const size_t lineBytes = size_t{g.width} * OutputBytesPerPixel(g.depth, false);
+    constexpr size_t kGuard = 64;
+    uint8_t *line = Scratch(kSlotLine, lineBytes + kGuard);
+    // The copies move the capture buffer's lines, four bytes a pixel where
+    // the line read writes three.
+    uint8_t *copies = Scratch(kSlotLibraryOut, FrameBytes() / g.height);
+    const int32_t width = static_cast<int32_t>(g.width);
+    const bool ok = Verified(state, name, [&] {
+        const uint8_t *reference = ReferenceFrame(g, false);
+        memset(line, 0xA5, lineBytes + kGuard);
+        for (uint32_t y = 0; y < g.height; ++y) {
+            AcqGetLine(0, y, width, line);
+            const std::string error = Compare("AcqGetLine into one buffer", line,
+                                              reference + size_t{y} * lineBytes, lineBytes);
+            if (!error.empty()) return error + " of line " + std::to_string(y);
+        }
+        for (size_t i = lineBytes; i < lineBytes + kGuard; ++i) {
+            if (line[i] != 0xA5) return std::string("AcqGetLine wrote past the line's end");
+        }
+        return std::string();
+    });
+    if (!ok) return;
+    std::vector<Pair> pairs;
+    AddLimitPairs(pairs, LineCopies(g, copies, true), 1, false);
+    PairedLoop(
+        state, "AcqGetLine",
+        [&] {
+            const Clock::time_point start = Clock::now();
+            for (uint32_t y = 0; y < g.height; ++y) AcqGetLine(0, y, width, line);
+            benchmark::ClobberMemory();
+            return PathTimes{Seconds(start, Clock::now()), -1};
+        },
+        pairs);
+    state.counters["line_ns"] = state.counters["median_ns"].value / g.height;
+    SetBytes(state, FrameBytes());
 }
 
 // AcqGetImage into an existing image of the frame's size: the whole-buffer
@@ -166,7 +227,7 @@ struct AddClock {
     int32_t height = 0;
     int32_t positions = 0;
     bool ranged = false;
-    Clock::time_point start, framesDone, normalised;
+    Clock::time_point start, firstFrameDone, framesDone, normalised;
 
     void Reset(int32_t frameCount, int32_t lines) {
         *this = AddClock{};
@@ -185,6 +246,7 @@ int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
         addClock.framesDone = addClock.start;
     } else if (code == kProgressPosition) {
         addClock.positions += 1;
+        if (addClock.positions == 1) addClock.firstFrameDone = Clock::now();
         if (addClock.positions == addClock.frames) addClock.framesDone = Clock::now();
         if (addClock.positions == addClock.frames + addClock.height) {
             addClock.normalised = Clock::now();
@@ -193,14 +255,28 @@ int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
     return 0;
 }
 
-// AcqAdd of `frames` frames. The iteration time is the time of one frame
-// (its snap, line extraction and sums); the normalisation of the same call
-// goes into the counter normalise_ns.
+// AcqAdd of `frames` frames (two at least). The iteration time is the
+// plug-in's time of one frame (its snap, line extraction and sums); the
+// normalisation of the same call is its extra figure. The accumulators'
+// pages are fresh, and the first frame touches them first (the system maps
+// and zeroes them: the host's cost): the plug-in's time of a frame is the
+// mean of the frames after the first, and what the first takes beyond it
+// is the host's part. The output's pages are touched first by the
+// normalisation, which has no second pass: their first touch is measured
+// in the same iteration on an image of the same size and type made the same
+// way, and taken out. Counters, medians: the host's parts (touch_ns for the
+// accumulators, out_touch_ns for the output) and both figures with them
+// (with_touch_ns per frame, extra_with_touch_ns).
 void Add(benchmark::State &state, const std::string &name, Geometry g, Options options) {
     if (!Ready(state, g)) return;
     const ProgressHook hook{&OnProgress, 0};
     const int32_t frames = options.addFrames;
     const int32_t height = static_cast<int32_t>(g.height);
+    IntegrationLayout layout{};
+    if (!IntegrationLayoutForDepth(ReportedDepth(g.depth), &layout) || frames < 2) {
+        state.SkipWithError("no integration of two frames or more at this depth");
+        return;
+    }
     const bool ok = Verified(state, name, [&]() -> std::string {
         addClock.Reset(frames, height);
         const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
@@ -221,14 +297,16 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
         return error;
     });
     if (!ok) return;
+    // Both figures against the copy of one frame: the traffic floors are
+    // stated in frames.
     std::vector<Pair> pairs;
     AddLimitPairs(pairs, FrameCopies(g), 1, false);
-    AddLimitPairs(pairs, AccumulatorCopies(g), 1, true);
+    AddLimitPairs(pairs, FrameCopies(g), 1, true);
     const Baseline sums = SumLibrary(g);
     if (sums.run) pairs.push_back({"library", sums.run, 1, false});
     const Baseline division = DivideLibrary(g, options);
     if (division.run) pairs.push_back({"acc_library", division.run, 1, true});
-    double normalise = 0;
+    std::vector<double> touches, outTouches, withTouch, extraWithTouch;
     PairedLoop(
         state, "AcqAdd",
         [&] {
@@ -236,23 +314,37 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
             const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
             if (id < 0 || !addClock.Complete()) return PathTimes{-1, -1};
             simhost_delete_image(id);
+            const double outTouch = FirstTouchSeconds(g, layout.outputType);
+            if (outTouch < 0) return PathTimes{-1, -1};
+            const double first = Seconds(addClock.start, addClock.firstFrameDone);
+            const double perFrame =
+                Seconds(addClock.firstFrameDone, addClock.framesDone) / (frames - 1);
             const double normalised = Seconds(addClock.framesDone, addClock.normalised);
-            normalise += normalised;
-            return PathTimes{Seconds(addClock.start, addClock.framesDone) / frames, normalised};
+            touches.push_back(first - perFrame);
+            outTouches.push_back(outTouch);
+            withTouch.push_back(Seconds(addClock.start, addClock.framesDone) / frames);
+            extraWithTouch.push_back(normalised);
+            return PathTimes{perFrame, normalised - outTouch};
         },
         pairs);
-    state.counters["normalise_ns"] =
-        benchmark::Counter(normalise * 1e9, benchmark::Counter::kAvgIterations);
+    state.counters["touch_ns"] = Median(touches) * 1e9;
+    state.counters["out_touch_ns"] = Median(outTouches) * 1e9;
+    state.counters["with_touch_ns"] = Median(withTouch) * 1e9;
+    state.counters["extra_with_touch_ns"] = Median(extraWithTouch) * 1e9;
     state.counters["frames"] = frames;
     SetBytes(state, FrameBytes());
 }
 
-// AcqGetSequence keeping every frame; the iteration time is per kept frame.
-void Sequence(benchmark::State &state, const std::string &name, Geometry g, Options options) {
+// AcqGetSequence keeping every frame, each into a host buffer offset bytes
+// past a page's start; the iteration time is per kept frame.
+void Sequence(benchmark::State &state, const std::string &name, Geometry g, Options options,
+              size_t offset) {
     if (!Ready(state, g)) return;
     const uint32_t count = options.sequenceFrames;
     std::vector<void *> buffers(count);
-    for (uint32_t k = 0; k < count; ++k) buffers[k] = Scratch(kSlotSequence + int(k), FrameBytes());
+    for (uint32_t k = 0; k < count; ++k) {
+        buffers[k] = Scratch(kSlotSequence + int(k), FrameBytes() + kMostOffset) + offset;
+    }
     const bool ok = Verified(state, name, [&]() -> std::string {
         for (void *buffer : buffers) memset(buffer, 0xA5, FrameBytes());
         const int32_t result = AcqGetSequence(buffers.data(), count, 0, 0, 0);
@@ -279,7 +371,7 @@ void Sequence(benchmark::State &state, const std::string &name, Geometry g, Opti
         },
         [&] {
             std::vector<Pair> pairs;
-            AddLimitPairs(pairs, SequenceCopies(g, options), double(count), false);
+            AddLimitPairs(pairs, SequenceCopies(g, options, offset), double(count), false);
             return pairs;
         }());
     state.counters["fps"] = total > 0 ? double(state.iterations()) * count / total : 0;
@@ -303,10 +395,24 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
         if (options.repetitions > 1) b->Repetitions(options.repetitions);
         return b->UseManualTime();
     };
-    for (bool view : {false, true}) {
-        const std::string name = (view ? "line_view" : "line_full") + at;
-        add(name, [=](benchmark::State &s) { LineFrame(s, name, g, view); });
+    // Destinations at a page's start, and (where the options ask) off it by
+    // a vector, a cache line and all but a vector of the page.
+    std::vector<size_t> offsets{0};
+    if (options.offsetRows) offsets.insert(offsets.end(), {16, 64, 4080});
+    auto withOffset = [](const char *path, size_t offset) {
+        return offset == 0 ? std::string(path) : std::string(path) + "_o" + std::to_string(offset);
+    };
+    for (size_t offset : offsets) {
+        for (bool view : {false, true}) {
+            const std::string name = withOffset(view ? "line_view" : "line_full", offset) + at;
+            add(name, [=](benchmark::State &s) { LineFrame(s, name, g, view, offset); });
+        }
+        const std::string sequenceName = withOffset("sequence", offset) + at;
+        add(sequenceName,
+            [=](benchmark::State &s) { Sequence(s, sequenceName, g, options, offset); });
     }
+    const std::string reusedName = "line_reused" + at;
+    add(reusedName, [=](benchmark::State &s) { LineReused(s, reusedName, g); });
     for (bool whole : {true, false}) {
         const std::string name = (whole ? "image_whole" : "image_lines") + at;
         auto *b = add(name, [=](benchmark::State &s) { ImageCopy(s, name, g, whole); });
@@ -320,8 +426,6 @@ void RegisterPluginPaths(const Geometry &g, const Options &options) {
     const std::string addName = "add" + at;
     add(
         addName, [=](benchmark::State &s) { Add(s, addName, g, options); }, options.addIterations);
-    const std::string sequenceName = "sequence" + at;
-    add(sequenceName, [=](benchmark::State &s) { Sequence(s, sequenceName, g, options); });
 }
 
 }  // namespace bench

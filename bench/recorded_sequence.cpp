@@ -19,7 +19,7 @@
 #include "bench/bench_registry.h"
 #include "platform/frame_grabber_library.h"
 #include "plugin/entry_points.h"
-#include "tools/acqhost/import_slots.h"
+#include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
 #include "tools/record/captfg_record.h"
 
@@ -65,7 +65,7 @@ Routes &TheRoutes() {
         // binding stub, and a call through the stub binds the slot anew,
         // undoing the reroute to the recorder for the rest of the run.
         void *bound = nullptr;
-        if (acqhost::ImportedFunction(routes.self, name) != nullptr) {
+        if (host_side::ImportedFunction(routes.self, name) != nullptr) {
             bound = dlsym(RTLD_DEFAULT, name);
             if (bound == nullptr) {
                 routes.error = std::string("the board library has no ") + name;
@@ -96,7 +96,7 @@ bool Route(Routes &r, bool recorded) {
     for (size_t k = 0; k < std::size(kFgFunctionNames); ++k) {
         if (r.plain[k] == nullptr) continue;  // not imported: never called
         void *target = recorded ? r.recorded[k] : r.plain[k];
-        if (!acqhost::RerouteImport(r.self, kFgFunctionNames[k], target)) return false;
+        if (!host_side::RerouteImport(r.self, kFgFunctionNames[k], target)) return false;
     }
     return true;
 }
@@ -106,7 +106,7 @@ bool Route(Routes &r, bool recorded) {
 bool StillRecorded(const Routes &r) {
     for (size_t k = 0; k < std::size(kFgFunctionNames); ++k) {
         if (r.plain[k] == nullptr) continue;
-        if (acqhost::ImportedFunction(r.self, kFgFunctionNames[k]) != r.recorded[k]) return false;
+        if (host_side::ImportedFunction(r.self, kFgFunctionNames[k]) != r.recorded[k]) return false;
     }
     return true;
 }

@@ -21,6 +21,7 @@ set(SIMBOARD_SOURCES
   ${CMAKE_SOURCE_DIR}/simulator/board/board_acquisition.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/frame_pattern.cpp
   ${CMAKE_SOURCE_DIR}/simulator/board/board_search.cpp
-  ${CMAKE_SOURCE_DIR}/simulator/board/board_replay.cpp)
+  ${CMAKE_SOURCE_DIR}/simulator/board/board_replay.cpp
+  ${CMAKE_SOURCE_DIR}/simulator/board/replay_recording.cpp)
 set(SIMHOST_SOURCES ${CMAKE_SOURCE_DIR}/simulator/host/host_images.cpp)
 set(SIMWIN_SOURCES ${CMAKE_SOURCE_DIR}/simulator/windows/windows_services.cpp)

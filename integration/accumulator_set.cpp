@@ -59,23 +59,57 @@ void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer) {
     const size_t fitting = pixels * set.layout.lineBytesPerPixel / delivered;
     const int32_t count = static_cast<int32_t>(fitting < pixels ? fitting : pixels);
     const LineReads reads = PrepareLineReads(*set.lineKernels);
+    // Where a line read would fill the whole line buffer with the samples
+    // as they are, or with four-byte pixels as three, the sums take them
+    // straight from the capture buffer: the same values, one pass less. The
+    // line buffer then holds what the last such line would have left in it
+    // by the time another read depends on it, a line that is not read whole
+    // or not so, or the next frame.
+    const bool samplesAsCaptured =
+        reads.conversion == kConvertCopy && reads.pixelBytes == set.layout.lineBytesPerPixel;
+    const bool fourBytesAsThree = reads.conversion == kConvertFourToThree &&
+                                  set.layout.kind == kIntegrateRgb &&
+                                  set.layout.lineBytesPerPixel == kColourOutputBytes;
+    AddRgbToSums16Kernel *addColour = fourBytesAsThree
+                                          ? set.sumKernels->addFourBytesReversedToSums16
+                                          : set.sumKernels->addRgbToSums16;
+    int32_t pending = -1;  // a line read past the line buffer, not yet in it
+    auto fillLineBuffer = [&] {
+        if (pending >= 0) ReadRun(reads, 0, static_cast<uint32_t>(pending), count, lineBuffer);
+        pending = -1;
+    };
     for (int32_t y = 0; y < set.height; ++y) {
-        ReadRun(reads, 0, static_cast<uint32_t>(y), count, lineBuffer);
+        const ClippedRun run = ClipRun(reads, 0, static_cast<uint32_t>(y), count, lineBuffer);
+        const uint8_t *samples = lineBuffer;
+        const bool direct =
+            (samplesAsCaptured || fourBytesAsThree) && run.pixels == pixels && pixels != 0;
+        if (direct) {
+            samples = run.source;
+            pending = y;
+        } else {
+            fillLineBuffer();
+            ConvertRun(reads, run, lineBuffer);
+        }
         uint8_t *sums0 = Line(set.access[0], y);
         if (set.layout.kind == kIntegrateRgb) {
             uint8_t *sums1 = Line(set.access[1], y);
             uint8_t *sums2 = Line(set.access[2], y);
             // A line the host does not give cannot be summed.
             if (sums0 == nullptr || sums1 == nullptr || sums2 == nullptr) continue;
-            set.sumKernels->addRgbToSums16(lineBuffer, sums0, sums1, sums2, pixels);
+            // Four-byte pixels taken directly are summed from their own
+            // layout; everything else, directly or through the buffer, is
+            // three bytes a pixel.
+            AddRgbToSums16Kernel *add = direct ? addColour : set.sumKernels->addRgbToSums16;
+            add(samples, sums0, sums1, sums2, pixels);
         } else if (sums0 == nullptr) {
             continue;
         } else if (set.layout.kind == kIntegrateBytes) {
-            set.sumKernels->addBytesToSums16(lineBuffer, sums0, pixels);
+            set.sumKernels->addBytesToSums16(samples, sums0, pixels);
         } else {
-            set.sumKernels->addWordsToSums32(lineBuffer, sums0, pixels);
+            set.sumKernels->addWordsToSums32(samples, sums0, pixels);
         }
     }
+    fillLineBuffer();
 }
 
 void NormaliseLine(const AccumulatorSet &set, int32_t y, HostAccess output, uint32_t divisor) {

@@ -50,9 +50,11 @@ struct AccumulatorSet {
 bool IntegrationLayoutForDepth(uint32_t depth, IntegrationLayout *layout);
 
 // Adds the frame that lies in the capture buffer into the sums, one line at
-// a time through lineBuffer (width x lineBytesPerPixel bytes), reading no
-// more of a line than lineBuffer holds. A line whose sums the host gives no
-// address for is skipped.
+// a time as a line read delivers it into lineBuffer (width x
+// lineBytesPerPixel bytes), reading no more of a line than lineBuffer
+// holds; a line that the read would copy unchanged and whole goes from the
+// capture buffer into the sums directly, with the same result. A line whose
+// sums the host gives no address for is skipped.
 void AccumulateFrame(const AccumulatorSet &set, uint8_t *lineBuffer);
 
 // Writes line y of the output image: every sum divided by divisor (1 or

@@ -25,8 +25,13 @@ struct Integration {
     uint8_t *lineBuffer;
 };
 
-// True once the board is closed (the host's progress function may close it).
-bool BoardClosed() { return driverState.isOpen == 0; }
+// True while the board the integration began on is still open. The host's
+// progress function may close it (AcqClose) or open a board anew (AcqOpen,
+// or the selection dialog of code 21): each open is a new connection,
+// told apart by its number rather than by a handle the library may reuse.
+bool SameConnection(uint32_t connection) {
+    return driverState.isOpen != 0 && driverState.connection == connection;
+}
 
 // Sums that wrap like the host's 32-bit values rather than overflow.
 int32_t Plus(int32_t a, int32_t b) {
@@ -161,23 +166,27 @@ int32_t CAPTFG_CALL AcqAdd(int32_t frameCount, int32_t divisor, const ProgressHo
     int32_t failure = 0;
     if (!SetUp(run, &failure)) return failure;
 
-    // The host's progress function may close the board (AcqClose). Frames
-    // read after that would leave the line buffer as it was, so a board that
-    // is gone after a call made before or between the frames ends the
-    // integration as a cancel does. The normalisation reads no frame and
-    // goes on.
+    // Every frame comes from the connection the integration began on. A
+    // frame still to be read after the progress function closed the board
+    // or opened one anew would come from no board or from another one, so
+    // that ends the integration as a cancel does. Once the last frame is
+    // added the sums are complete: the normalisation reads no frame, and
+    // the mean is made whatever became of the board.
+    const uint32_t connection = driverState.connection;
     bool cancelled = false;
     if (callback != nullptr) {
         callback(kProgressBegin, 0, 0, progress->userValue);
         callback(kProgressRange, 0, Plus(frameCount, run.sums.height), 0);
-        cancelled = BoardClosed();
     }
     for (int32_t j = 0; j < frameCount && !cancelled; ++j) {
+        if (!SameConnection(connection)) {
+            cancelled = true;
+            break;
+        }
         SnapFrame();
         AccumulateFrame(run.sums, run.lineBuffer);
         if (callback != nullptr) {
             cancelled = callback(kProgressPosition, j + 1, 0, 0) == kProgressCancel;
-            cancelled = cancelled || BoardClosed();
         }
     }
     if (!cancelled) {

@@ -82,9 +82,21 @@ uint64_t DetectedLastLevelCache() {
     }
     return 0;
 }
+bool DetectedFastStringMove() {
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned kEnhancedMove = 1u << 9;   // EBX: ERMS
+    constexpr unsigned kFastShortMove = 1u << 4;  // EDX: FSRM
+    return (b & kEnhancedMove) != 0 || (d & kFastShortMove) != 0;
+}
 #else
 uint64_t DetectedLastLevelCache() { return 0; }
+bool DetectedFastStringMove() { return false; }
 #endif
+
+// 0 until the first caller asks, then 1 (no) or 2 (yes).
+uint32_t fastStringMove = 0;
 
 }  // namespace
 
@@ -104,6 +116,11 @@ uint64_t StreamingThresholdBytes() {
     if (cache > kCap) return kCap;
 #endif
     return cache;
+}
+
+bool FastStringMove() {
+    if (fastStringMove == 0) fastStringMove = DetectedFastStringMove() ? 2 : 1;
+    return fastStringMove == 2;
 }
 
 InstructionSet BestInstructionSet() {

@@ -73,11 +73,16 @@ bool ForceKernelInstructionSet(InstructionSet level);
 uint64_t LastLevelCacheBytes();
 constexpr uint64_t kFallbackCacheBytes = uint64_t{32} << 20;
 
-// Destinations of more bytes than this are written with streaming stores
+// Pieces of work that write more bytes than this go around the caches
 // (kernels/transfer_kernels.h): what such a copy writes cannot stay in the
-// last-level cache anyway, so it goes around it, and the memory is then
-// read once per line instead of read for ownership and written back. The
-// last-level cache's size; test builds of the module may hold it lower with
-// CAPTFG_STREAMING_THRESHOLD_CAP (bytes), so that small frames take the
-// streaming path too.
+// last-level cache anyway, so it is written without being read for
+// ownership first, and the memory is read once per line instead of read
+// and written back. The last-level cache's size; test builds of the module
+// may hold it lower with CAPTFG_STREAMING_THRESHOLD_CAP (bytes), so that
+// small frames take that path too.
 uint64_t StreamingThresholdBytes();
+
+// Whether the processor reports its string move fast (cpuid leaf 7:
+// enhanced `rep movsb` or fast short `rep movsb`), read once; false off x86
+// and where the leaf is missing (as under hypervisors that hide it).
+bool FastStringMove();

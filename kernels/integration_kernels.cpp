@@ -15,10 +15,11 @@
 
 namespace {
 
-constexpr IntegrationKernels kScalar{scalar::AddBytesToSums16,    scalar::AddWordsToSums32,
-                                     scalar::AddRgbToSums16,      scalar::DivideSums16ToBytes,
-                                     scalar::DivideSums32ToWords, scalar::DivideRgbSums16ToBytes,
-                                     scalar::FinishStores};
+constexpr IntegrationKernels kScalar{
+    scalar::AddBytesToSums16,       scalar::AddWordsToSums32,
+    scalar::AddRgbToSums16,         scalar::AddFourBytesReversedToSums16,
+    scalar::DivideSums16ToBytes,    scalar::DivideSums32ToWords,
+    scalar::DivideRgbSums16ToBytes, scalar::FinishStores};
 
 #if defined(CAPTFG_X86_KERNELS)
 // The magic numbers of the divisor last asked for: an integration divides
@@ -74,6 +75,7 @@ void DivideRgbSums16ToBytesBy(const uint8_t *sums0, const uint8_t *sums1, const 
 using BytesToSums16 = AnyLength<AddBytesToSums16Kernel, 16, 1, 2>;
 using WordsToSums32 = AnyLength<AddWordsToSums32Kernel, 8, 2, 4>;
 using RgbToSums16 = AnyLength<AddRgbToSums16Kernel, 16, 3, 2, 2, 2>;
+using FoursToSums16 = AnyLength<AddRgbToSums16Kernel, 8, 4, 2, 2, 2>;
 using Sums16ToBytes = AnyLength<DivideSums16ToBytesExactlyKernel, 16, 2, 1>;
 using Sums32ToWords = AnyLength<DivideSums32ToWordsExactlyKernel, 8, 4, 2>;
 using RgbSums16ToBytes = AnyLength<DivideRgbSums16ToBytesExactlyKernel, 16, 2, 2, 2, 3>;
@@ -87,6 +89,7 @@ constexpr IntegrationKernels kSse2{
     BytesToSums16::Of<sse2::AddBytesToSums16, scalar::AddBytesToSums16>,
     WordsToSums32::Of<sse2::AddWordsToSums32, scalar::AddWordsToSums32>,
     RgbToSums16::Of<sse2::AddRgbToSums16, scalar::AddRgbToSums16>,
+    FoursToSums16::Of<sse2::AddFourBytesReversedToSums16, scalar::AddFourBytesReversedToSums16>,
     DivideSums16ToBytesBy<kSse2Sums16ToBytes>,
     DivideSums32ToWordsBy<kSse2Sums32ToWords>,
     DivideRgbSums16ToBytesBy<
@@ -100,6 +103,7 @@ constexpr IntegrationKernels kSsse3{kSse2.addBytesToSums16,
                                     kSse2.addWordsToSums32,
                                     AnyLength<AddRgbToSums16Kernel, 8, 3, 2, 2,
                                               2>::Of<ssse3::AddRgbToSums16, scalar::AddRgbToSums16>,
+                                    kSse2.addFourBytesReversedToSums16,
                                     kSse2.divideSums16ToBytes,
                                     kSse2.divideSums32ToWords,
                                     DivideRgbSums16ToBytesBy<kSsse3RgbSums16ToBytes>,
@@ -108,13 +112,11 @@ constexpr IntegrationKernels kSsse3{kSse2.addBytesToSums16,
 constexpr DivideSums32ToWordsExactlyKernel *kSse41Sums32ToWords =
     Sums32ToWords::Of<sse41::DivideSums32ToWords, exact::DivideSums32ToWords>;
 
-constexpr IntegrationKernels kSse41{kSsse3.addBytesToSums16,
-                                    kSsse3.addWordsToSums32,
-                                    kSsse3.addRgbToSums16,
-                                    kSsse3.divideSums16ToBytes,
-                                    DivideSums32ToWordsBy<kSse41Sums32ToWords>,
-                                    kSsse3.divideRgbSums16ToBytes,
-                                    scalar::FinishStores};
+constexpr IntegrationKernels kSse41{
+    kSsse3.addBytesToSums16,       kSsse3.addWordsToSums32,
+    kSsse3.addRgbToSums16,         kSsse3.addFourBytesReversedToSums16,
+    kSsse3.divideSums16ToBytes,    DivideSums32ToWordsBy<kSse41Sums32ToWords>,
+    kSsse3.divideRgbSums16ToBytes, scalar::FinishStores};
 
 // The divisions with streaming stores into the output, 16 bytes at a time;
 // the sums are added as ever (they are read again for the next frame). The
@@ -126,6 +128,7 @@ constexpr IntegrationKernels kSse2Streaming{
     kSse2.addBytesToSums16,
     kSse2.addWordsToSums32,
     kSse2.addRgbToSums16,
+    kSse2.addFourBytesReversedToSums16,
     DivideSums16ToBytesBy<Sums16ToBytes::Aligned<sse2::streaming::DivideSums16ToBytes,
                                                  kSse2Sums16ToBytes, kStreamAlignment>>,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse2::streaming::DivideSums32ToWords,
@@ -137,6 +140,7 @@ constexpr IntegrationKernels kSsse3Streaming{
     kSsse3.addBytesToSums16,
     kSsse3.addWordsToSums32,
     kSsse3.addRgbToSums16,
+    kSsse3.addFourBytesReversedToSums16,
     kSse2Streaming.divideSums16ToBytes,
     kSse2Streaming.divideSums32ToWords,
     DivideRgbSums16ToBytesBy<RgbSums16ToBytes::Aligned<ssse3::streaming::DivideRgbSums16ToBytes,
@@ -147,6 +151,7 @@ constexpr IntegrationKernels kSse41Streaming{
     kSse41.addBytesToSums16,
     kSse41.addWordsToSums32,
     kSse41.addRgbToSums16,
+    kSse41.addFourBytesReversedToSums16,
     kSsse3Streaming.divideSums16ToBytes,
     DivideSums32ToWordsBy<Sums32ToWords::Aligned<sse41::streaming::DivideSums32ToWords,
                                                  kSse41Sums32ToWords, kStreamAlignment>>,
@@ -171,6 +176,7 @@ constexpr IntegrationKernels kAvx2{
     WideBytesToSums16::Of<avx2::AddBytesToSums16, kSse41.addBytesToSums16>,
     WideWordsToSums32::Of<avx2::AddWordsToSums32, kSse41.addWordsToSums32>,
     kSse41.addRgbToSums16,
+    kSse41.addFourBytesReversedToSums16,
     DivideSums16ToBytesBy<kAvx2Sums16ToBytes>,
     DivideSums32ToWordsBy<kAvx2Sums32ToWords>,
     kSse41.divideRgbSums16ToBytes,
@@ -180,6 +186,7 @@ constexpr IntegrationKernels kAvx2Streaming{
     kAvx2.addBytesToSums16,
     kAvx2.addWordsToSums32,
     kAvx2.addRgbToSums16,
+    kAvx2.addFourBytesReversedToSums16,
     DivideSums16ToBytesBy<WideSums16ToBytes::Aligned<avx2::streaming::DivideSums16ToBytes,
                                                      kAvx2Sums16ToBytes, kStreamAlignment>>,
     DivideSums32ToWordsBy<WideSums32ToWords::Aligned<avx2::streaming::DivideSums32ToWords,
@@ -201,32 +208,4 @@ const IntegrationKernels &ResolvedIntegrationKernels() { return KernelTableInUse
 const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes) {
     if (outputBytes > StreamingThresholdBytes()) return KernelTableInUse(kStreamingByLevel);
     return KernelTableInUse(kByLevel);
-}
-
-void AddBytesToSums16(const uint8_t *samples, uint8_t *sums, size_t count) {
-    ResolvedIntegrationKernels().addBytesToSums16(samples, sums, count);
-}
-
-void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count) {
-    ResolvedIntegrationKernels().addWordsToSums32(samples, sums, count);
-}
-
-void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
-                    size_t count) {
-    ResolvedIntegrationKernels().addRgbToSums16(pixels, sums0, sums1, sums2, count);
-}
-
-void DivideSums16ToBytes(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor) {
-    ResolvedIntegrationKernels().divideSums16ToBytes(sums, output, count, divisor);
-}
-
-void DivideSums32ToWords(const uint8_t *sums, uint8_t *output, size_t count, uint32_t divisor,
-                         uint32_t maximum) {
-    ResolvedIntegrationKernels().divideSums32ToWords(sums, output, count, divisor, maximum);
-}
-
-void DivideRgbSums16ToBytes(const uint8_t *sums0, const uint8_t *sums1, const uint8_t *sums2,
-                            uint8_t *output, size_t count, uint32_t divisor) {
-    ResolvedIntegrationKernels().divideRgbSums16ToBytes(sums0, sums1, sums2, output, count,
-                                                        divisor);
 }

@@ -23,6 +23,11 @@ using AddWordsToSums32Kernel = void(const uint8_t *samples, uint8_t *sums, size_
 using AddRgbToSums16Kernel = void(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1,
                                   uint8_t *sums2, size_t count);
 
+// The same kind of kernel for count four-byte pixels b0 b1 b2 b3 as a line
+// read leaves them (three bytes b2 b1 b0): b2 into the sums of plane 0, b1
+// into plane 1, b0 into plane 2 (AddFourBytesReversedToSums16); the fourth
+// byte is never summed.
+
 // count unsigned 16-bit sums divided by divisor (1 or more), at most 255,
 // into one byte each.
 using DivideSums16ToBytesKernel = void(const uint8_t *sums, uint8_t *output, size_t count,
@@ -44,6 +49,7 @@ struct IntegrationKernels {
     AddBytesToSums16Kernel *addBytesToSums16;
     AddWordsToSums32Kernel *addWordsToSums32;
     AddRgbToSums16Kernel *addRgbToSums16;
+    AddRgbToSums16Kernel *addFourBytesReversedToSums16;
     DivideSums16ToBytesKernel *divideSums16ToBytes;
     DivideSums32ToWordsKernel *divideSums32ToWords;
     DivideRgbSums16ToBytesKernel *divideRgbSums16ToBytes;
@@ -62,14 +68,6 @@ const IntegrationKernels &ResolvedIntegrationKernels();
 // values; call finishStores once the output is written.
 const IntegrationKernels &ResolvedIntegrationKernels(uint64_t outputBytes);
 
-// Each a call through ResolvedIntegrationKernels().
-AddBytesToSums16Kernel AddBytesToSums16;
-AddWordsToSums32Kernel AddWordsToSums32;
-AddRgbToSums16Kernel AddRgbToSums16;
-DivideSums16ToBytesKernel DivideSums16ToBytes;
-DivideSums32ToWordsKernel DivideSums32ToWords;
-DivideRgbSums16ToBytesKernel DivideRgbSums16ToBytes;
-
 // The plain one-pixel-at-a-time versions, dividing with the divide
 // instruction: the reference that every fast version must match, and the
 // fallback on processors without vectors.
@@ -77,6 +75,7 @@ namespace scalar {
 AddBytesToSums16Kernel AddBytesToSums16;
 AddWordsToSums32Kernel AddWordsToSums32;
 AddRgbToSums16Kernel AddRgbToSums16;
+AddRgbToSums16Kernel AddFourBytesReversedToSums16;
 DivideSums16ToBytesKernel DivideSums16ToBytes;
 DivideSums32ToWordsKernel DivideSums32ToWords;
 DivideRgbSums16ToBytesKernel DivideRgbSums16ToBytes;

@@ -9,7 +9,6 @@
 #include <immintrin.h>
 
 #include "kernels/integration_kernels_x86.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace avx2 {
@@ -45,7 +44,7 @@ CAPTFG_TARGET_AVX2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_
     const __m128i shift2 = _mm_cvtsi32_si128(by.shift2);
     const __m256i most = _mm256_set1_epi16(255);
     for (size_t i = 0; i < count; i += 32) {
-        if constexpr (kStreaming) PrefetchSource<64>(sums + 2 * i);
+        PrefetchSums(sums + 2 * i);
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i n = Load256(sums + 2 * i + 32 * h);
@@ -85,7 +84,7 @@ CAPTFG_TARGET_AVX2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_
     const __m256i most = _mm256_set1_epi32(static_cast<int>(maximum));
     const __m256i oddHalves = _mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<64>(sums + 4 * i);
+        PrefetchSums(sums + 4 * i);
         __m256i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i n = Load256(sums + 4 * i + 32 * h);

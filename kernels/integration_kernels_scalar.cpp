@@ -32,6 +32,15 @@ void AddWordsToSums32(const uint8_t *samples, uint8_t *sums, size_t count) {
     }
 }
 
+void AddFourBytesReversedToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1,
+                                  uint8_t *sums2, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        StoreSum16(sums0 + 2 * i, uint32_t{LoadSum16(sums0 + 2 * i)} + pixels[4 * i + 2]);
+        StoreSum16(sums1 + 2 * i, uint32_t{LoadSum16(sums1 + 2 * i)} + pixels[4 * i + 1]);
+        StoreSum16(sums2 + 2 * i, uint32_t{LoadSum16(sums2 + 2 * i)} + pixels[4 * i]);
+    }
+}
+
 void AddRgbToSums16(const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2,
                     size_t count) {
     for (size_t i = 0; i < count; ++i) {

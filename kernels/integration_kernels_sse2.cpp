@@ -12,7 +12,6 @@
 #include "kernels/deinterleave_sse2.h"
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace {
@@ -66,13 +65,36 @@ CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddRgbToSums16(const uint8_t *pixels,
     }
 }
 
+// Byte k of eight four-byte pixels, as eight 16-bit values (values below
+// 256 survive the signed pack), added into the sums of its plane: byte 2
+// into plane 0, byte 1 into plane 1, byte 0 into plane 2.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void AddFourBytesReversedToSums16(
+    const uint8_t *pixels, uint8_t *sums0, uint8_t *sums1, uint8_t *sums2, size_t count) {
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    for (size_t i = 0; i < count; i += 8) {
+        const __m128i a = Load128(pixels + 4 * i);
+        const __m128i b = Load128(pixels + 4 * i + 16);
+        const __m128i byte2 = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 16), lowByte),
+                                              _mm_and_si128(_mm_srli_epi32(b, 16), lowByte));
+        const __m128i byte1 = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8), lowByte),
+                                              _mm_and_si128(_mm_srli_epi32(b, 8), lowByte));
+        const __m128i byte0 = _mm_packs_epi32(_mm_and_si128(a, lowByte), _mm_and_si128(b, lowByte));
+        uint8_t *at0 = sums0 + 2 * i;
+        uint8_t *at1 = sums1 + 2 * i;
+        uint8_t *at2 = sums2 + 2 * i;
+        Store(at0, _mm_add_epi16(Load128(at0), byte2));
+        Store(at1, _mm_add_epi16(Load128(at1), byte1));
+        Store(at2, _mm_add_epi16(Load128(at2), byte0));
+    }
+}
+
 // Eight sums a division, saturated and packed into bytes, sixteen a step.
 template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void DivideSums16ToBytesBy(const uint8_t *sums, uint8_t *output,
                                                      size_t count, const ExactDivisor16 &by) {
     const Divisor16 lanes = SpreadDivisor(by);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<32>(sums + 2 * i);
+        PrefetchSums(sums + 2 * i);
         const __m128i a = Divide(Load128(sums + 2 * i), lanes);
         const __m128i b = Divide(Load128(sums + 2 * i + 16), lanes);
         Put<kStreaming>(output + i, SaturateToBytes(a, b));
@@ -105,7 +127,7 @@ CAPTFG_TARGET_SSE2 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8_
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     const __m128i mostBiased = _mm_xor_si128(most, bias);
     for (size_t i = 0; i < count; i += 8) {
-        if constexpr (kStreaming) PrefetchSource<32>(sums + 4 * i);
+        PrefetchSums(sums + 4 * i);
         __m128i q[2];
         for (int h = 0; h < 2; ++h) {
             const __m128i x = Divide(Load128(sums + 4 * i + 16 * h), lanes);

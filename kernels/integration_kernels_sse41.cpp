@@ -10,7 +10,6 @@
 
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace sse41 {
@@ -23,7 +22,7 @@ CAPTFG_TARGET_SSE41 inline void DivideSums32ToWordsBy(const uint8_t *sums, uint8
     const sse2::Divisor32 lanes = sse2::SpreadDivisor(by);
     const __m128i most = _mm_set1_epi32(static_cast<int>(maximum));
     for (size_t i = 0; i < count; i += 8) {
-        if constexpr (kStreaming) PrefetchSource<32>(sums + 4 * i);
+        PrefetchSums(sums + 4 * i);
         const __m128i a = _mm_min_epu32(sse2::Divide(Load128(sums + 4 * i), lanes), most);
         const __m128i b = _mm_min_epu32(sse2::Divide(Load128(sums + 4 * i + 16), lanes), most);
         Put<kStreaming>(output + 2 * i, _mm_packus_epi32(a, b));

@@ -10,7 +10,6 @@
 
 #include "kernels/exact_division_sse2.h"
 #include "kernels/integration_kernels_x86.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/vector_access.h"
 
 namespace ssse3 {
@@ -61,8 +60,7 @@ CAPTFG_TARGET_SSSE3 inline void DivideRgbSums16ToBytesBy(const uint8_t *sums0, c
     const sse2::Divisor16 lanes = sse2::SpreadDivisor(by);
     const uint8_t *planes[3] = {sums0, sums1, sums2};
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming)
-            for (const uint8_t *plane : planes) PrefetchSource<32>(plane + 2 * i);
+        for (const uint8_t *plane : planes) PrefetchSums(plane + 2 * i);
         __m128i q[3];
         for (int k = 0; k < 3; ++k) {
             q[k] = sse2::SaturateToBytes(sse2::Divide(Load128(planes[k] + 2 * i), lanes),

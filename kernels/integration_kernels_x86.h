@@ -19,6 +19,7 @@ namespace sse2 {
 AddBytesToSums16Kernel AddBytesToSums16;                     // 16 pixels a step
 AddWordsToSums32Kernel AddWordsToSums32;                     // 8
 AddRgbToSums16Kernel AddRgbToSums16;                         // 16
+AddRgbToSums16Kernel AddFourBytesReversedToSums16;           // 8
 DivideSums16ToBytesExactlyKernel DivideSums16ToBytes;        // 16
 DivideSums32ToWordsExactlyKernel DivideSums32ToWords;        // 8
 DivideRgbSums16ToBytesExactlyKernel DivideRgbSums16ToBytes;  // 16

@@ -1,5 +1,6 @@
-// The transfer kernels' tables, two per instruction-set level (ordinary
-// stores, streaming stores), and the calls through the table in use. Each
+// The transfer kernels' tables, three per instruction-set level (ordinary
+// stores; streaming stores; streaming stores with the string move for the
+// plain copy), and the choice among them by the size of the work. Each
 // table takes the level's own vector bodies, made whole for any count by
 // AnyLength, and the level below's entries where the level has none. A
 // streaming table's entries write the first pixels, up to the vector
@@ -54,9 +55,8 @@ constexpr TransferKernels kSse41 = kSsse3;
 
 // Streaming stores 16 bytes at a time (32 on AVX2); the copy 64 bytes a step. The
 // streaming bodies start on a cache line of the destination, so that every
-// line they write is whole and written at once: a destination only 16-byte
-// aligned leaves lines half written while the copy's interleaved runs go on,
-// more than the processor's write-combining buffers hold.
+// line they write is whole and leaves its write-combining buffer at once,
+// whatever the destination's offset within its page.
 constexpr size_t kStreamAlignment = 64;
 using StreamedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
 
@@ -129,46 +129,30 @@ constexpr TransferKernels kByLevel[] = CAPTFG_KERNEL_TABLES(kScalar, kSse2, kSss
 constexpr TransferKernels kStreamingByLevel[] =
     CAPTFG_KERNEL_TABLES(kScalar, kSse2Streaming, kSsse3Streaming, kSse41Streaming, kAvx2Streaming);
 
+#if defined(CAPTFG_X86_KERNELS)
+// A streaming table whose copy is the string move.
+constexpr TransferKernels WithStringMove(TransferKernels streaming) {
+    streaming.copyPixelBytes = string_move::CopyPixelBytes;
+    return streaming;
+}
+
+constexpr TransferKernels kStringMoveByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, WithStringMove(kSse2Streaming), WithStringMove(kSsse3Streaming),
+                         WithStringMove(kSse41Streaming), WithStringMove(kAvx2Streaming));
+#else
+constexpr const TransferKernels (&kStringMoveByLevel)[kBuildInstructionSets] = kStreamingByLevel;
+#endif
+
 }  // namespace
 
 const TransferKernels &ResolvedTransferKernels() { return KernelTableInUse(kByLevel); }
 
+const TransferKernels &LargeTransferKernels(LargeCopy copy) {
+    if (copy == kLargeCopyStringMove) return KernelTableInUse(kStringMoveByLevel);
+    return KernelTableInUse(kStreamingByLevel);
+}
+
 const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes) {
-    if (destinationBytes > StreamingThresholdBytes()) return KernelTableInUse(kStreamingByLevel);
-    return KernelTableInUse(kByLevel);
-}
-
-void CopyPixelBytes(const uint8_t *source, uint8_t *destination, size_t bytes) {
-    ResolvedTransferKernels().copyPixelBytes(source, destination, bytes);
-}
-
-void ShiftWordsToBytes(const uint8_t *source, uint8_t *destination, size_t count, unsigned shift) {
-    ResolvedTransferKernels().shiftWordsToBytes(source, destination, count, shift);
-}
-
-void HighBytesOfWords(const uint8_t *source, uint8_t *destination, size_t count) {
-    ResolvedTransferKernels().highBytesOfWords(source, destination, count);
-}
-
-void FirstBytesOfThreeBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
-    ResolvedTransferKernels().firstBytesOfThreeBytePixels(source, destination, count);
-}
-
-void FirstBytesOfFourBytePixels(const uint8_t *source, uint8_t *destination, size_t count) {
-    ResolvedTransferKernels().firstBytesOfFourBytePixels(source, destination, count);
-}
-
-// Picks the kernel of the pixel size from the table in use.
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes) {
-    const TransferKernels &kernels = ResolvedTransferKernels();
-    if (pixelBytes == 3) {
-        kernels.firstBytesOfThreeBytePixels(source, destination, count);
-    } else {
-        kernels.firstBytesOfFourBytePixels(source, destination, count);
-    }
-}
-
-void FourToThreeReversed(const uint8_t *source, uint8_t *destination, size_t count) {
-    ResolvedTransferKernels().fourToThreeReversed(source, destination, count);
+    if (destinationBytes <= StreamingThresholdBytes()) return KernelTableInUse(kByLevel);
+    return LargeTransferKernels(FastStringMove() ? kLargeCopyStringMove : kLargeCopyStreaming);
 }

@@ -50,24 +50,28 @@ struct TransferKernels {
 // whole frame or run of lines, then call through the table.
 const TransferKernels &ResolvedTransferKernels();
 
+// How a piece of work above the last-level cache copies bytes unchanged:
+// with streaming stores, or with the processor's string move where cpuid
+// reports it fast (FastStringMove(), kernels/instruction_set.h). The
+// conversions stream in both.
+enum LargeCopy : uint32_t {
+    kLargeCopyStreaming,
+    kLargeCopyStringMove,
+};
+
+// The kernels of the level in use for a piece of work above the cache,
+// copying as copy says (kLargeCopyStringMove only on x86; elsewhere, and on
+// the scalar level, the ordinary table).
+const TransferKernels &LargeTransferKernels(LargeCopy copy);
+
 // The kernels of the level in use for one piece of work (a frame, a
-// sequence, a run of lines) that writes destinationBytes in all: where that
-// is more than StreamingThresholdBytes() (kernels/instruction_set.h), the
-// level's kernels that write with streaming stores, else the ordinary ones.
-// Both give the same bytes; call finishStores once the work is done.
+// sequence, a run of lines into one destination) that writes
+// destinationBytes in all. Up to StreamingThresholdBytes()
+// (kernels/instruction_set.h) the ordinary stores, which leave the
+// destination in the cache for the host; above it LargeTransferKernels with
+// the string move where the processor reports it fast, else streaming
+// stores. All give the same bytes; call finishStores once the work is done.
 const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes);
-
-// Each a call through ResolvedTransferKernels().
-CopyPixelBytesKernel CopyPixelBytes;
-ShiftWordsToBytesKernel ShiftWordsToBytes;
-HighBytesOfWordsKernel HighBytesOfWords;
-FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;
-FirstBytesOfPixelsKernel FirstBytesOfFourBytePixels;
-FourToThreeReversedKernel FourToThreeReversed;
-
-// count pixels of pixelBytes (3 or 4) bytes to their byte 0.
-void FirstBytesOfPixels(const uint8_t *source, uint8_t *destination, size_t count,
-                        size_t pixelBytes);
 
 // The plain one-pixel-at-a-time versions: the reference that every vector
 // version must match, and the fallback on processors without one.

@@ -9,7 +9,6 @@
 
 #include <immintrin.h>
 
-#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
@@ -28,7 +27,6 @@ CAPTFG_TARGET_AVX2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
     for (size_t i = 0; i < count; i += 32) {
-        if constexpr (kStreaming) PrefetchSource<64>(source + 2 * i);
         const __m256i a = _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i), by), lowByte);
         const __m256i b =
             _mm256_and_si256(_mm256_srl_epi16(Load256(source + 2 * i + 32), by), lowByte);
@@ -41,7 +39,6 @@ template <bool kStreaming>
 CAPTFG_TARGET_AVX2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
                                                   size_t count) {
     for (size_t i = 0; i < count; i += 32) {
-        if constexpr (kStreaming) PrefetchSource<64>(source + 2 * i);
         const __m256i a = _mm256_srli_epi16(Load256(source + 2 * i), 8);
         const __m256i b = _mm256_srli_epi16(Load256(source + 2 * i + 32), 8);
         Put<kStreaming>(destination + i, PackInOrder(a, b));
@@ -57,7 +54,6 @@ CAPTFG_TARGET_AVX2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *sourc
     // back in pixel order.
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (size_t i = 0; i < count; i += 32) {
-        if constexpr (kStreaming) PrefetchSource<128>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m256i a = _mm256_and_si256(Load256(at), firstByte);
         const __m256i b = _mm256_and_si256(Load256(at + 32), firstByte);
@@ -90,7 +86,6 @@ CAPTFG_TARGET_AVX2 inline void FourToThreeReversedBy(const uint8_t *source, uint
     const __m256i place2 = _mm256_setr_epi32(5, 6, 3, 7, 0, 1, 2, 4);
     const __m256i place3 = _mm256_setr_epi32(3, 7, 0, 1, 2, 4, 5, 6);
     for (size_t i = 0; i < count; i += 32) {
-        if constexpr (kStreaming) PrefetchSource<128>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m256i p0 =
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(Load256(at), reverse), place0);

@@ -11,24 +11,13 @@
 #include <emmintrin.h>
 
 #include "kernels/deinterleave_sse2.h"
-#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
 namespace {
 
-// The streaming copy's blocks (four runs of a page each), and how far ahead
-// of the loads each of the four runs asks for its source (four times that
-// ahead of the copy as a whole).
-constexpr size_t kRunBytes = 4096;
-constexpr size_t kBlockBytes = 4 * kRunBytes;
-constexpr size_t kRunPrefetchAhead = 128;
-
-// Sixty-four bytes with streaming stores (destination aligned to 16), the
-// source asked for kAhead bytes on.
-template <size_t kAhead>
-CAPTFG_TARGET_SSE2 inline void CopySixtyFourBytes(const uint8_t *from, uint8_t *to) {
-    _mm_prefetch(reinterpret_cast<const char *>(from + kAhead), _MM_HINT_T0);
+// Sixty-four bytes with streaming stores (destination aligned to 16).
+CAPTFG_TARGET_SSE2 inline void StreamSixtyFourBytes(const uint8_t *from, uint8_t *to) {
     const __m128i a = Load128(from);
     const __m128i b = Load128(from + 16);
     const __m128i c = Load128(from + 32);
@@ -66,7 +55,6 @@ CAPTFG_TARGET_SSE2 inline void ShiftWordsToBytesBy(const uint8_t *source, uint8_
     const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i), by), lowByte);
         const __m128i b = _mm_and_si128(_mm_srl_epi16(Load128(source + 2 * i + 16), by), lowByte);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -78,7 +66,6 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void HighBytesOfWordsBy(const uint8_t *source, uint8_t *destination,
                                                   size_t count) {
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<32>(source + 2 * i);
         const __m128i a = _mm_srli_epi16(Load128(source + 2 * i), 8);
         const __m128i b = _mm_srli_epi16(Load128(source + 2 * i + 16), 8);
         Put<kStreaming>(destination + i, _mm_packus_epi16(a, b));
@@ -90,7 +77,6 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *source,
                                                              uint8_t *destination, size_t count) {
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<48>(source + 3 * i);
         const uint8_t *at = source + 3 * i;
         const ChannelPlanes split = SplitChannels(Load128(at), Load128(at + 16), Load128(at + 32));
         Put<kStreaming>(destination + i, split.plane[0]);
@@ -103,7 +89,6 @@ CAPTFG_TARGET_SSE2 inline void FirstBytesOfFourBytePixelsBy(const uint8_t *sourc
                                                             uint8_t *destination, size_t count) {
     const __m128i firstByte = _mm_set1_epi32(0xFF);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         // Values below 256 survive the signed packs unchanged.
         const __m128i a = _mm_and_si128(Load128(at), firstByte);
@@ -121,7 +106,6 @@ template <bool kStreaming>
 CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint8_t *destination,
                                                      size_t count) {
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = FourPixelsToTwelveBytes(Load128(at));
         const __m128i t1 = FourPixelsToTwelveBytes(Load128(at + 16));
@@ -170,24 +154,12 @@ namespace streaming {
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void FinishStores() { FinishStreaming(); }
 
-// In blocks of four pages, each copied as four interleaved runs, 64 bytes
-// of each in turn, the source asked for a little ahead of the loads: four
-// streams of reads and writes keep more of the memory busy at once than one
-// (as the C library's large copy does it); what is left after the blocks in
-// one run.
+// One pass, 64 bytes a step, in order: the plain form, which the memory
+// keeps up with on every processor measured; no blocking, interleaving or
+// software prefetch (the hardware prefetchers follow one forward stream).
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
                                                           uint8_t *destination, size_t bytes) {
-    size_t i = 0;
-    for (; i + kBlockBytes <= bytes; i += kBlockBytes) {
-        for (size_t at = i; at < i + kRunBytes; at += 64) {
-            for (size_t run = 0; run < kBlockBytes; run += kRunBytes) {
-                CopySixtyFourBytes<kRunPrefetchAhead>(source + at + run, destination + at + run);
-            }
-        }
-    }
-    for (; i < bytes; i += 64) {
-        CopySixtyFourBytes<kPrefetchAhead>(source + i, destination + i);
-    }
+    for (size_t i = 0; i < bytes; i += 64) StreamSixtyFourBytes(source + i, destination + i);
 }
 
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,

@@ -9,7 +9,6 @@
 
 #include <tmmintrin.h>
 
-#include "kernels/streaming_prefetch.h"
 #include "kernels/transfer_kernels_x86.h"
 #include "kernels/vector_access.h"
 
@@ -27,7 +26,6 @@ CAPTFG_TARGET_SSSE3 inline void FirstBytesOfThreeBytePixelsBy(const uint8_t *sou
     const __m128i fromC =
         _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<48>(source + 3 * i);
         const uint8_t *at = source + 3 * i;
         const __m128i a = _mm_shuffle_epi8(Load128(at), fromA);
         const __m128i b = _mm_shuffle_epi8(Load128(at + 16), fromB);
@@ -42,7 +40,6 @@ CAPTFG_TARGET_SSSE3 inline void FourToThreeReversedBy(const uint8_t *source, uin
                                                       size_t count) {
     const __m128i reverse = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     for (size_t i = 0; i < count; i += 16) {
-        if constexpr (kStreaming) PrefetchSource<64>(source + 4 * i);
         const uint8_t *at = source + 4 * i;
         const __m128i t0 = _mm_shuffle_epi8(Load128(at), reverse);
         const __m128i t1 = _mm_shuffle_epi8(Load128(at + 16), reverse);

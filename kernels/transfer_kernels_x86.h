@@ -38,6 +38,11 @@ FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16
 FourToThreeReversedKernel FourToThreeReversed;         // 16
 }  // namespace streaming
 }  // namespace ssse3
+
+// `rep movsb`: any length, any alignment, ordinary ordering.
+namespace string_move {
+CopyPixelBytesKernel CopyPixelBytes;
+}  // namespace string_move
 #endif
 
 #if defined(CAPTFG_AVX2_KERNELS)

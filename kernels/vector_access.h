@@ -4,6 +4,7 @@
 // of every level above.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "kernels/instruction_set.h"
@@ -32,6 +33,18 @@ CAPTFG_TARGET_SSE2 inline void Put(uint8_t *at, __m128i value) {
         Store(at, value);
     }
 }
+
+// Bytes ahead of a division step's loads that it asks for its sums: the
+// divisions do enough arithmetic per line of sums that, left to the
+// hardware's prefetchers alone, too few lines are on their way from the
+// memory at once, and the division takes the time of its loads and its
+// arithmetic one after the other (on the first Zen cores, some 2.2 x a
+// frame's copy where the loads alone take 1.6 x; 1.75 x with this).
+constexpr size_t kSumsPrefetchAhead = 1024;
+
+// Asks for the sums a division step kSumsPrefetchAhead bytes on will load
+// from at.
+inline void PrefetchSums(const uint8_t *at) { __builtin_prefetch(at + kSumsPrefetchAhead, 0, 3); }
 
 // Makes the streaming stores made so far visible in program order.
 CAPTFG_TARGET_SSE2 inline void FinishStreaming() { _mm_sfence(); }

@@ -106,6 +106,10 @@ int32_t OpenBoard(void) {
         CloseBoard();
         return kOpenFailed;
     }
+    // A new number, so that work spanning calls into the host (the
+    // integration's progress function) can tell this board from the one
+    // it began on, even where the library hands out the same handle again.
+    driverState.connection += 1;
     driverState.isOpen = 1;
     return kOpenSucceeded;
 }

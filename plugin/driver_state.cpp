@@ -8,8 +8,8 @@ namespace {
 const char kEmptyText[] = "";
 }
 
-DriverState driverState = {0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0,       0,
-                           0, 0, 0,       0, 0, 0, 0, 0, 0, nullptr, kEmptyText};
+DriverState driverState = {0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0,       0,         0,
+                           0, 0, 0, 0,       0, 0, 0, 0, 0, nullptr, kEmptyText};
 
 void ResetDriverState(void) {
     driverState = DriverState{};

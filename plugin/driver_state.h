@@ -11,6 +11,7 @@
 struct DriverState {
     FgBoard boardHandle;       // the open (or last opened) board
     uint32_t isOpen;           // 1 while a board is open and acquisition is set up
+    uint32_t connection;       // counts the boards opened: each open that succeeds is a new one
     uint8_t *captureBuffer;    // bufferSize bytes on a 1024-byte boundary, or null
     uint32_t bufferSize;       // bytes of one frame, as the board reports it
     uint32_t width;            // pixels per line

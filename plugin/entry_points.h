@@ -37,7 +37,14 @@ CAPTFG_EXPORT int32_t CAPTFG_CALL WEP(int32_t unused);
 // Copies the frame in the capture buffer into a new image (imageId
 // kNewImage), of the frame's size and of the pixel type of the reported
 // depth, or into the host's image imageId: centred on a smaller image, in
-// the top-left corner of a larger one, never past the image's lines. Reads
+// the top-left corner of a larger one. Into an existing image it writes at
+// most its size attribute: no more lines than its height, and into each no
+// more than its width in pixels of the depth's type (1, 2 or 3 bytes); of an
+// image of two lines or more, no line takes more bytes than the distance
+// between its first two lines as the host gives them. An image of one line
+// has no such distance: it receives up to its width in pixels of the
+// depth's type, and that it holds them (that its pixel type is the one the
+// depth asks for) is the host's part. Reads
 // width, height and depth as control codes 0, 1 and 14 do, copies the whole
 // buffer in one pass where the image's buffer has the frame's layout and
 // line by line as AcqGetLine reads otherwise, then sets the image's

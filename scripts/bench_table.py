@@ -2,14 +2,24 @@
 """Prints the benchmark suite's ratio tables from its JSON results.
 
 Every path's time is shown against the limit (the best, iteration by
-iteration, of memcpy, streaming stores, `rep movsb` and libyuv CopyPlane of
-its input bytes, all run in the same process between the path's runs),
-against memcpy alone and against a library baseline on the same bytes,
-beside its goal. With two result files (the native build's, then the i686
-build's under Wine) the tables hold both side by side. Standard library only.
+iteration, of memcpy, a loop of ordinary stores, streaming stores, `rep
+movsb` and libyuv CopyPlane of its input bytes, or of the same pattern of
+line copies for the line reads, all run in the same process between the
+path's runs), against memcpy alone and against a library baseline on the
+same bytes, beside its goal. With two result files (the native build's,
+then the i686 build's under Wine) the tables hold both side by side.
+
+Every table starts with the machine: the processor's model and family, its
+last-level cache, one core's bandwidth of the four copies, and the load
+average before and after the run (from RESULTS-load.txt beside each
+results file, which scripts/bench writes). A run whose load average
+exceeded a third of the cores says so beside every verdict: it is no
+verdict. Standard library only.
 
 Usage: bench_table.py [build/bench/results.json [build/windows-bench/results.json]]
 """
+
+import os
 
 import json
 import sys
@@ -58,17 +68,52 @@ def lines_goal(depth):
     return (1.05, "whole", False)
 
 
+# The integration's traffic over a frame copy's (read the frame, write as
+# much): a frame's samples read and its sums read and written, 2.5 x the
+# copy at every depth but four-byte pixels (read four bytes, three 16-bit
+# sums: 2.0); the normalisation reads the sums and writes the output, 1.5 x
+# the copy (1.125 x for four-byte pixels, whose copy moves more).
+def add_floor(depth):
+    return 2.0 if bytes_per_pixel(depth) == 4 else 2.5
+
+
+def normalise_floor(depth):
+    return 1.125 if bytes_per_pixel(depth) == 4 else 1.5
+
+
+def add_goal(depth):
+    return (round(1.1 * add_floor(depth), 3), "limit", False)
+
+
+def normalise_goal(depth):
+    return (round(1.1 * normalise_floor(depth), 3), "limit", False)
+
+
+OFFSETS = [16, 64, 4080]
+
+
 # Path rows: title, benchmark, library baseline, goal.
 ROWS = [
-    ("AcqGetLine, full depth", "line_full", full_library, copy_goal),
+    ("AcqGetLine, full depth, filling a frame", "line_full", full_library, copy_goal),
+    ("AcqGetLine, full depth, one reused buffer", "line_reused", lambda d: None,
+     lambda d: (1.10, "limit", False)),
     ("AcqGetLine, 8-bit view", "line_view", view_library, view_goal),
     ("AcqGetImage, whole buffer", "image_whole", full_library, copy_goal),
     ("AcqGetImage, line by line", "image_lines", full_library, lines_goal),
-    ("AcqAdd, per frame", "add.frame", lambda d: "cv_add", lambda d: (2.5, "limit", False)),
-    ("AcqAdd, normalisation", "add.normalise", lambda d: "libdivide",
-     lambda d: (1.2, "limit", False)),
+    ("AcqAdd, per frame", "add.frame", lambda d: "cv_add", add_goal),
+    ("AcqAdd, normalisation", "add.normalise", lambda d: "libdivide", normalise_goal),
     ("AcqGetSequence, per frame", "sequence", lambda d: None, lambda d: (1.10, "limit", False)),
 ]
+# The same rows into destinations off a page's start.
+for _offset in OFFSETS:
+    ROWS += [
+        ("AcqGetLine, full depth, filling a frame, +%d" % _offset, "line_full_o%d" % _offset,
+         full_library, copy_goal),
+        ("AcqGetLine, 8-bit view, +%d" % _offset, "line_view_o%d" % _offset, view_library,
+         view_goal),
+        ("AcqGetSequence, per frame, +%d" % _offset, "sequence_o%d" % _offset, lambda d: None,
+         lambda d: (1.10, "limit", False)),
+    ]
 
 END_TO_END = [
     ("AcqSnap + AcqGetImage(-1)", "e2e_new"),
@@ -85,8 +130,8 @@ LIBRARY_NAMES = {
     "libdivide": "libdivide vector",
 }
 
-COPIES = [("memcpy", "memcpy"), ("stream", "streaming stores"), ("movsb", "rep movsb"),
-          ("yuv_plane", "libyuv CopyPlane")]
+COPIES = [("memcpy", "memcpy"), ("store", "ordinary-store loop"), ("stream", "streaming stores"),
+          ("movsb", "rep movsb"), ("yuv_plane", "libyuv CopyPlane")]
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -119,6 +164,26 @@ class Results:
         self.cache = int(self.context.get("captfg_cache_bytes", "0") or 0)
         self.repetitions = int(self.context.get("captfg_repetitions", "1") or 1)
         self.quick = self.context.get("captfg_quick") == "1"
+        self.cores = int(self.context.get("num_cpus", 0) or 0)
+        # Load averages (1, 5, 15 minutes) before and after, where scripts/bench
+        # wrote them beside the results.
+        self.load_before = self.load_after = None
+        load_path = os.path.splitext(path)[0] + "-load.txt"
+        if os.path.exists(load_path):
+            with open(load_path, encoding="utf-8") as f:
+                rows = [line.split()[:3] for line in f if line.strip()]
+            if len(rows) >= 1:
+                self.load_before = [float(v) for v in rows[0]]
+            if len(rows) >= 2:
+                self.load_after = [float(v) for v in rows[1]]
+
+    def busy(self):
+        """True where the load average before or after the run exceeded a
+        third of the cores (or the load is unknown)."""
+        if self.load_before is None or not self.cores:
+            return True
+        loads = self.load_before[:1] + (self.load_after[:1] if self.load_after else [])
+        return max(loads) > self.cores / 3.0
 
     def run(self, path, at):
         return self.runs.get(path.split(".")[0] + "/" + at)
@@ -139,6 +204,8 @@ class Results:
             return (float(r.get("extra_median_ns", 0.0)), r.get("acc_limit_ratio"),
                     r.get("acc_memcpy_ratio"), r.get("acc_library_ratio"), "libdivide")
         measured = float(r["median_ns"]) if "median_ns" in r else time_ns(r)
+        if base == "line_reused":
+            return (measured, r.get("limit_ratio"), r.get("memcpy_ratio"), None, None)
         library = r.get("label") or ("cv_add" if base == "add" else None)
         return (measured, r.get("limit_ratio"), r.get("memcpy_ratio"), r.get("library_ratio"),
                 library if r.get("library_ratio") is not None else None)
@@ -197,15 +264,33 @@ def row_verdict(results, path, at, goal):
     return value, ok
 
 
-def met_text(ok, counts):
+def met_text(ok, counts, busy=False):
     if ok is None:
         return "-"
     text = "yes" if ok else "no"
+    if busy:
+        text += ", busy machine: no verdict"
     return text if counts else "(%s)" % text
+
+
+def fmt_load(load):
+    return "%.2f, %.2f, %.2f" % tuple(load) if load else "unknown"
 
 
 def describe(results):
     lines = []
+    c = results.context
+    plugin_cache = int(c.get("captfg_plugin_cache_bytes", "0") or 0)
+    lines.append("Processor: %s, %s; last-level cache %s (as the plug-in reads cpuid), %s"
+                 " (as the benchmark library reads it); string move reported fast (ERMS/FSRM):"
+                 " %s." % (
+                     c.get("captfg_cpu_model", "unknown"), c.get("captfg_cpu_family", "unknown"),
+                     "%d MiB" % (plugin_cache >> 20) if plugin_cache else "unknown",
+                     "%d MiB" % (results.cache >> 20) if results.cache else "unknown",
+                     "yes" if c.get("captfg_fast_string_move") == "1" else "no"))
+    lines.append("Load average (1, 5, 15 minutes) before the run: %s; after: %s; %d cores%s." % (
+        fmt_load(results.load_before), fmt_load(results.load_after), results.cores,
+        ": busy (above a third of the cores), so no verdict" if results.busy() else ": quiet"))
     cache = "%d MiB" % (results.cache >> 20) if results.cache else "unknown"
     lines.append("%s build, one run on %s (%s CPUs)%s: last-level cache %s; verdict size %s"
                  " (its frames and their destinations at least four times the cache, or the"
@@ -221,6 +306,15 @@ def describe(results):
         lines.append("Copy bandwidth of one core, %s frames (%.0f MiB): %s." % (
             at, bandwidth_bytes(results.verdict, 16) / 2**20,
             ", ".join("%s %.1f GB/s" % item for item in found)))
+    pages = results.runs.get("stream_pages/" + at)
+    plain = results.runs.get("stream/" + at)
+    if pages and plain and not pages.get("error_occurred") and not plain.get("error_occurred"):
+        lines.append("Not among the limit's copies: streaming stores over four pages in turn"
+                     " (glibc's large-copy pattern) %.1f GB/s alone, against plain streaming"
+                     " stores alone %.1f GB/s: interleaving %s on this machine." % (
+                         bandwidth_bytes(results.verdict, 16) / time_ns(pages),
+                         bandwidth_bytes(results.verdict, 16) / time_ns(plain),
+                         "gains" if time_ns(pages) < time_ns(plain) else "loses"))
     return lines
 
 
@@ -273,6 +367,13 @@ def path_table(builds, size):
                     fps = b.run(path, at).get("fps")
                     if fps:
                         cell += " (%.0f fps)" % fps
+                if path.startswith("add."):
+                    r = b.run(path, at)
+                    touch = r.get("touch_ns" if path == "add.frame" else "out_touch_ns")
+                    if touch is not None:
+                        cell += " (host's first touch apart: %s%s)" % (
+                            fmt_time(float(touch)),
+                            " in the first frame" if path == "add.frame" else "")
                 if path == "image_lines":
                     whole = b.figures("image_whole", at)
                     if whole and whole[0]:
@@ -281,7 +382,7 @@ def path_table(builds, size):
                 if to_library is not None and library_cell == "-":
                     library_cell = "%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))
                 _, ok = row_verdict(b, path, at, goal)
-                verdicts.append(met_text(ok, counts_here))
+                verdicts.append(met_text(ok, counts_here, b.busy()))
             if not seen:
                 continue  # not run (filtered out)
             lines.append("| %s | %d | %s | %s | %s | %s |" % (
@@ -325,53 +426,79 @@ def end_to_end_table(builds):
     return "\n".join(head + lines)
 
 
-# The goals as one list: title, rows (path, depths), sizes ("verdict" or
-# named), goal.
+# The goals as one list: title, rows (paths, depths), sizes ("verdict" or
+# named), goal (a tuple, or a function of the depth giving one).
+def offset_paths(path):
+    return [path] + ["%s_o%d" % (path, o) for o in OFFSETS]
+
+
 GOALS = [
-    ("Whole-buffer copy", "image_whole", [8, 10, 12, 14, 16, 24], "verdict", (1.10, "limit", False)),
-    ("Sequence copy", "sequence", DEPTHS, "verdict", (1.10, "limit", False)),
-    ("Full-depth line copy", "line_full", [8, 10, 12, 14, 16, 24], "verdict",
+    ("Whole-buffer copy", ["image_whole"], [8, 10, 12, 14, 16, 24], "verdict",
      (1.10, "limit", False)),
-    ("8-bit view", "line_view", [10, 12, 14, 16, 24, 32], "verdict", (1.0, "limit", False)),
-    ("Four-to-three, line read", "line_full", [32], "verdict", (1.0, "limit", True)),
-    ("Four-to-three, into an image", "image_whole", [32], "verdict", (1.0, "limit", True)),
-    ("Line-by-line copy, 12 MP", "image_lines", DEPTHS, "4096x3072", (1.05, "whole", False)),
-    ("Line-by-line copy, 1 MP", "image_lines", DEPTHS, "1024x1024", (1.05, "whole", False)),
-    ("AcqAdd per frame", "add.frame", DEPTHS, "verdict", (2.5, "limit", False)),
-    ("Normalisation", "add.normalise", DEPTHS, "verdict", (1.2, "limit", False)),
+    ("Sequence copy, every destination offset", offset_paths("sequence"), DEPTHS, "verdict",
+     (1.10, "limit", False)),
+    ("Full-depth line reads filling a frame, every offset", offset_paths("line_full"),
+     [8, 10, 12, 14, 16, 24], "verdict", (1.10, "limit", False)),
+    ("Full-depth line reads into one reused buffer", ["line_reused"], DEPTHS, "verdict",
+     (1.10, "limit", False)),
+    ("8-bit view, every offset", offset_paths("line_view"), [10, 12, 14, 16, 24, 32], "verdict",
+     (1.0, "limit", False)),
+    ("Four-to-three, line reads, every offset", offset_paths("line_full"), [32], "verdict",
+     (1.0, "limit", True)),
+    ("Four-to-three, into an image", ["image_whole"], [32], "verdict", (1.0, "limit", True)),
+    ("Line-by-line copy, 12 MP", ["image_lines"], DEPTHS, "4096x3072", (1.05, "whole", False)),
+    ("Line-by-line copy, 1 MP", ["image_lines"], DEPTHS, "1024x1024", (1.05, "whole", False)),
+    ("AcqAdd per frame, 1.1 x the traffic floor (2.5; 2.0 for 32 bits)", ["add.frame"], DEPTHS,
+     "verdict", add_goal),
+    ("AcqAdd per frame at 12 MP", ["add.frame"], DEPTHS, "4096x3072", add_goal),
+    ("Normalisation, 1.1 x the traffic floor (1.5; 1.125 for 32 bits)", ["add.normalise"],
+     DEPTHS, "verdict", normalise_goal),
+    ("Normalisation at 12 MP", ["add.normalise"], DEPTHS, "4096x3072", normalise_goal),
 ]
+
+
+def goal_of(goal, depth):
+    return goal(depth) if callable(goal) else goal
 
 
 def goal_summary(builds):
     names = [("i686" if b.build == "i686" else "native") for b in builds]
-    head = ["| goal | " + " | ".join("%s: worst (depth)" % n for n in names) + " | target | met |",
+    head = ["| goal | " + " | ".join("%s: worst (row)" % n for n in names) + " | target | met |",
             "|" + "---|" * (len(names) + 3)]
     lines = []
-    for title, path, depths, where, goal in GOALS:
+    for title, paths, depths, where, goal in GOALS:
         cells = []
         verdicts = []
         for b in builds:
             size = b.verdict if where == "verdict" else where
             worst = None
             all_ok = True
-            for depth in depths:
-                value, ok = row_verdict(b, path, "%s/%d" % (size, depth), goal)
-                if value is None:
-                    continue
-                if worst is None or value > worst[0]:
-                    worst = (value, depth)
-                all_ok = all_ok and ok
+            for path in paths:
+                for depth in depths:
+                    at = "%s/%d" % (size, depth)
+                    value, ok = row_verdict(b, path, at, goal_of(goal, depth))
+                    if value is None:
+                        continue
+                    # Read against the goal: the worst is the one furthest over it.
+                    over = value / goal_of(goal, depth)[0]
+                    if worst is None or over > worst[0]:
+                        worst = (over, value, path, depth)
+                    all_ok = all_ok and ok
             if worst is None:
                 cells.append("-")
                 verdicts.append("-")
                 continue
-            cell = "%.2f (%d) at %s" % (worst[0], worst[1], size)
-            if goal[2]:
-                library = b.figures(path, "%s/%d" % (size, worst[1]))[3]
+            _, value, path, depth = worst
+            cell = "%.2f (%s/%d) at %s" % (value, path.split(".")[0], depth, size)
+            if goal_of(goal, depth)[2]:
+                library = b.figures(path, "%s/%d" % (size, depth))[3]
                 cell += "; %s x libyuv" % fmt_ratio(library) if library is not None else ""
             cells.append(cell)
-            verdicts.append("yes" if all_ok else "no")
-        lines.append("| %s | %s | %s | %s |" % (title, " | ".join(cells), goal_text(goal),
+            verdicts.append(("yes" if all_ok else "no") +
+                            (" (busy machine: no verdict)" if b.busy() else ""))
+        target = goal_text(goal) if not callable(goal) else "<= %s x limit" % " / ".join(
+            "%.2f" % goal(d)[0] for d in sorted({8, 32}))
+        lines.append("| %s | %s | %s | %s |" % (title, " | ".join(cells), target,
                                                  " / ".join(verdicts)))
     return "\n".join(head + lines)
 

@@ -190,8 +190,9 @@ int32_t CAPTFG_CALL AcqGetImage(int32_t imageId) {
     if (rectangle.columns > fittingColumns)
         rectangle.columns = static_cast<uint32_t>(fittingColumns);
 
-    // The kernels by what the copy writes in all: streaming stores for a
-    // frame above the last-level cache.
+    // The kernels by what the copy writes in all: above the last-level
+    // cache, stores that go around it (the string move or streaming stores,
+    // by the processor; kernels/transfer_kernels.h).
     if (imageBuffer != nullptr && wholeBuffer) {
         CopyWholeBuffer(ResolvedTransferKernels(written), imageBuffer, fourToThree);
     } else {

@@ -29,7 +29,8 @@ struct LineReads {
     uint32_t bufferSize;
     uint32_t width;
     uint32_t height;
-    uint32_t pixelBytes;  // in the capture buffer
+    uint32_t pixelBytes;   // in the capture buffer
+    uint32_t outputBytes;  // per pixel written: 0 where nothing is
     LineConversion conversion;
     uint32_t shift;  // kConvertShiftedWords
 };
@@ -38,19 +39,32 @@ struct LineReads {
 // kernels (fetched once for the whole piece of work).
 LineReads PrepareLineReads(const TransferKernels &kernels);
 
-// Bytes that the runs of every line of the frame write in all, whole lines
-// at the board's depth and in the 8-bit view as they are now: what decides
-// the store mode of a frame's worth of line reads.
-uint64_t FrameLineBytes();
+// The bytes that a host's line reads have written into memory that
+// follows on, with this one of bytes at destination: what decides a line
+// read's store mode. The span of destinations grows where this one starts
+// at most a row's padding (a page) after the span's end, or ends at most
+// that before its start (lines filled bottom up); anywhere else, over the
+// span (one buffer reused) or far from it, a new span begins with this one.
+uint64_t LineReadFootprint(const void *destination, uint64_t bytes);
 
-// Copies count pixels of line `line` from pixel `start` into destination,
-// at the board's depth or reduced to one byte per pixel in the 8-bit view,
-// clipped at the line end and at the capture buffer's end. Writes nothing
-// with no board open, a line past the frame, a negative start, a null
-// destination or nothing left after clipping.
+// A run after clipping: its first pixel in the capture buffer and how many
+// pixels it takes; none where nothing is to be written.
+struct ClippedRun {
+    const uint8_t *source;
+    uint32_t pixels;
+};
+
+// Clips count pixels of line `line` from pixel `start` at the line end and
+// at the capture buffer's end. No pixels with no board open, a line past
+// the frame, a negative start, a null destination, a conversion that
+// writes nothing or nothing left after clipping.
+ClippedRun ClipRun(const LineReads &reads, int32_t start, uint32_t line, int32_t count,
+                   const void *destination);
+
+// Writes a clipped run into destination through the reads' kernels, at the
+// board's depth or reduced to one byte per pixel in the 8-bit view.
+void ConvertRun(const LineReads &reads, const ClippedRun &run, void *destination);
+
+// ClipRun, then ConvertRun.
 void ReadRun(const LineReads &reads, int32_t start, uint32_t line, int32_t count,
              void *destination);
-
-// ReadRun over line reads prepared for this one run.
-void ExtractRun(const TransferKernels &kernels, int32_t start, uint32_t line, int32_t count,
-                void *destination);

@@ -55,6 +55,36 @@ bool AwaitExternalTrigger(Board &board, uint32_t timeoutMs) {
     }
 }
 
+// True while live frames wait for a trigger that does not come: a software
+// one, or an external one that never comes.
+bool LiveTriggerMissing(const Board &board) {
+    return NeedsSoftwareTrigger(board) ||
+           (NeedsExternalTrigger(board) && board.description.externalTrigger == kSimTriggerNever);
+}
+
+// What an external trigger that comes after a delay holds every live frame
+// back by; 0 where no such trigger is waited for.
+uint32_t LiveTriggerDelayMs(const Board &board) {
+    return NeedsExternalTrigger(board) && board.description.externalTrigger == kSimTriggerAfterDelay
+               ? board.description.externalTriggerDelayMs
+               : 0;
+}
+
+// One live frame of a paced board takes span / fps seconds: the span is
+// 1000, plus the trigger's delay x fps; 0 while the trigger is missing.
+uint32_t LiveFrameSpan(const Board &board) {
+    if (LiveTriggerMissing(board)) return 0;
+    return 1000 + LiveTriggerDelayMs(board) * board.description.framesPerSecond;
+}
+
+// Frames the board made and wrote over before anyone looked: numbered and
+// counted as delivered frames are (a value sequence moves on as well), but
+// never rendered.
+void SkipFrames(Board &board, uint64_t count) {
+    board.framesCompleted += static_cast<uint32_t>(count);
+    if (!board.valueSequence.empty()) board.nextValue += static_cast<size_t>(count);
+}
+
 Signal *LiveSignal(Board &board, void *record) {
     if (record == nullptr) return nullptr;
     Signal *signal = static_cast<Signal *>(record);
@@ -65,22 +95,40 @@ Signal *LiveSignal(Board &board, void *record) {
 
 }  // namespace
 
-void AdvanceLive(Board &board) {
+// Continuous acquisition, looked at whenever the host inquires. On a paced
+// board the frames come by the wall clock: the latest one made since the
+// host last looked lies in the buffer, and the ones before it were made and
+// written over unseen (skipped: counted and numbered, never rendered). In
+// virtual time nothing passes by itself: the board makes one frame each
+// time the host asks its width, which every frame copy asks first, so one
+// copy sees one new frame and none is skipped. No frame comes while the
+// board waits for a trigger that does not come (a software trigger, or an
+// external one that never comes); an external trigger that comes after a
+// delay holds every frame back by that delay.
+void AdvanceLive(Board &board, uint32_t inquiryCode) {
     if (board.acquisition != Acquisition::Continuous) return;
-    if (NeedsSoftwareTrigger(board)) return;
-    if (NeedsExternalTrigger(board) && board.description.externalTrigger != kSimTriggerAtOnce) {
-        return;
-    }
     if (board.description.framesPerSecond == 0) {
+        if (LiveTriggerMissing(board) || inquiryCode != kFgInquireWidth) return;
+        board.virtualTimeMs += LiveTriggerDelayMs(board);
         DeliverFrame(board);
         return;
     }
-    const uint64_t due =
-        (WallClockMs() - board.liveStartMs) * board.description.framesPerSecond / 1000;
-    if (due > board.liveFramesDelivered) {
-        board.liveFramesDelivered = static_cast<uint32_t>(due);
-        DeliverFrame(board);
+    const uint32_t span = LiveFrameSpan(board);
+    // Time spent waiting for a trigger, or at another pace, makes none of
+    // the frames that follow: the count starts again from here.
+    const uint64_t now = WallClockMs();
+    if (span != board.liveFrameSpan) {
+        board.liveStartMs = now;
+        board.liveFramesDue = 0;
+        board.liveFrameSpan = span;
     }
+    if (span == 0) return;
+    const uint64_t due = (now - board.liveStartMs) * board.description.framesPerSecond / span;
+    if (due <= board.liveFramesDue) return;
+    const uint64_t made = due - board.liveFramesDue;
+    board.liveFramesDue = due;
+    SkipFrames(board, made - 1);
+    DeliverFrame(board);
 }
 
 }  // namespace simboard
@@ -102,7 +150,8 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard handle, uint32_t command, uint
             board.acquisition = Acquisition::Continuous;
             board.signalEvents = 0;
             board.liveStartMs = WallClockMs();
-            board.liveFramesDelivered = 0;
+            board.liveFramesDue = 0;
+            board.liveFrameSpan = LiveFrameSpan(board);
             return kFgStatusOk;
         }
         if (command == kFgCommandSnap && option == kFgOptionSnapOneFrame) {

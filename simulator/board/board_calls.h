@@ -40,7 +40,9 @@ FgStatus OnOpenBoard(simtrace::Call &call, FgBoard handle, Work work) {
     });
 }
 
-// Continuous acquisition on a live board: delivers the frames that are due.
-void AdvanceLive(Board &board);
+// Continuous acquisition on a live board, at an inquiry of `inquiryCode`:
+// the latest frame due lies in the buffer, the ones before it counted as
+// skipped (see board_acquisition.cpp for the clock).
+void AdvanceLive(Board &board, uint32_t inquiryCode);
 
 }  // namespace simboard

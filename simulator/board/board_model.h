@@ -41,8 +41,11 @@ struct Board {
     uint32_t lastStamp = 0;
     uint32_t pendingStatus = 0;  // the error FgShowError displays
     uint64_t virtualTimeMs = 0;
-    uint64_t liveStartMs = 0;  // wall clock at continuous start (paced live)
-    uint32_t liveFramesDelivered = 0;
+    // Continuous acquisition on a paced board: frames are counted from
+    // liveStartMs (wall clock), one every liveFrameSpan / fps seconds.
+    uint64_t liveStartMs = 0;
+    uint64_t liveFramesDue = 0;      // frames made since liveStartMs
+    uint32_t liveFrameSpan = 0;      // 1000, plus the trigger's delay x fps while one is waited for
     Vector<uint32_t> valueSequence;  // constant-pattern values, one per frame in turn
     size_t nextValue = 0;
 };

@@ -79,7 +79,7 @@ FgStatus CAPTFG_CALL FgInquire(FgBoard handle, uint32_t code, uint32_t *value) {
     simtrace::Call call("FgInquire");
     call.Arg(handle).Arg(code).Ptr(value);
     return OnOpenBoard(call, handle, [&](Board &board) -> FgStatus {
-        AdvanceLive(board);
+        AdvanceLive(board, code);
         bool known = false;
         const uint32_t answer = InquiryAnswer(board, code, &known);
         if (!known || value == nullptr) return kSimStatusBadArgument;

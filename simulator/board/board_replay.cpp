@@ -1,69 +1,44 @@
 /// \file
 /// \brief Replay of a recorded session: each Fg* call answered from the
-/// recording, in order, until a call differs from it.
+/// recording, in order, until a call differs from it; each recorded frame
+/// delivered at the call it was recorded with.
 
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/board_model.h"
+#include "simulator/board/replay_recording.h"
 #include "tools/record/frame_hash.h"
 
-#if defined(SIMBOARD_REPLAY_ZLIB)
-#include <zlib.h>
-#endif
-
 using namespace simboard;
-using json = nlohmann::ordered_json;
+using simboard::replay::Args;
+using simboard::replay::Describe;
+using simboard::replay::Entry;
 
 namespace {
-
-constexpr const char *kFormat = "captfg-recording";
-constexpr uint32_t kVersion = 2;
-
-struct Frame {
-    bool present = false;
-    uint32_t bytes = 0;
-    bool stamped = false;
-    uint32_t stamp = 0;
-    bool hashed = false;
-    uint64_t hash = 0;
-    std::vector<uint8_t> data;  // empty: only the hash was kept
-};
-
-struct Entry {
-    size_t line = 0;
-    std::string function;
-    std::vector<std::pair<std::string, uint32_t>> args;
-    uint32_t status = 0;
-    json out;
-    Frame frame;
-};
 
 struct Capture {
     uint8_t *buffer = nullptr;
     uint32_t bytes = 0;
+    bool continuous = false;  // in continuous acquisition
 };
 
 struct Replay {
     std::mutex lock;
     bool loaded = false;
+    uint32_t version = 0;
     std::vector<Entry> entries;
     size_t next = 0;
     bool diverged = false;
     std::string report;
     std::vector<std::pair<FgBoard, Capture>> captures;
     std::vector<std::pair<FgBoard, uint32_t>> pending;  // last failure per board, for the display
-    uint32_t framesDiffering = 0;  // frames drawn here whose hash is not the recorded one
-    uint32_t firstDifferingCall = 0;
 };
 
 Replay &TheReplay() {
@@ -71,166 +46,17 @@ Replay &TheReplay() {
     return *replay;
 }
 
-bool KnownFunction(const std::string &name) {
-    for (const char *f : kFgFunctionNames) {
-        if (name == f) return true;
-    }
-    return false;
+void Diverge(Replay &r, const std::string &report) {
+    r.diverged = true;
+    r.report = report;
 }
 
-bool Word(const json &value, uint32_t *out) {
-    if (!value.is_number_unsigned()) return false;
-    const uint64_t v = value.get<uint64_t>();
-    if (v > 0xFFFFFFFFull) return false;
-    *out = static_cast<uint32_t>(v);
-    return true;
+Capture *CaptureOf(Replay &r, FgBoard board) {
+    for (auto &c : r.captures) {
+        if (c.first == board) return &c.second;
+    }
+    return nullptr;
 }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool FromHex(const std::string &hex, std::vector<uint8_t> *bytes) {
-    if (hex.size() % 2 != 0) return false;
-    bytes->clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]);
-        const int lo = HexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        bytes->push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
-    return true;
-}
-
-#if defined(SIMBOARD_REPLAY_ZLIB)
-bool FromBase64(const std::string &text, std::vector<uint8_t> *bytes) {
-    bytes->clear();
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=')
-            break;
-        else
-            return false;
-        bits = bits << 6 | static_cast<uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes->push_back(static_cast<uint8_t>(bits >> count));
-        }
-    }
-    return true;
-}
-#endif
-
-// Parses one call line into entry; "" or what is wrong with it.
-std::string ParseCall(const json &line, Entry *entry) {
-    const auto fn = line.find("fn");
-    if (fn == line.end() || !fn->is_string() || !KnownFunction(fn->get<std::string>())) {
-        return "a call line needs \"fn\", the name of a board function";
-    }
-    entry->function = fn->get<std::string>();
-    const auto args = line.find("args");
-    if (args == line.end() || !args->is_object()) return "a call line needs an \"args\" object";
-    for (auto it = args->begin(); it != args->end(); ++it) {
-        uint32_t value = 0;
-        if (!Word(it.value(), &value)) return "argument \"" + it.key() + "\" is not a 32-bit word";
-        entry->args.emplace_back(it.key(), value);
-    }
-    const auto status = line.find("status");
-    if (status == line.end() || !Word(*status, &entry->status)) {
-        return "a call line needs \"status\", a 32-bit word";
-    }
-    const auto out = line.find("out");
-    if (out != line.end()) {
-        if (!out->is_object()) return "\"out\" is not an object";
-        for (auto it = out->begin(); it != out->end(); ++it) {
-            uint32_t word = 0;
-            std::vector<uint8_t> bytes;
-            const bool storage = it.key() == "identity" || it.key() == "signal";
-            const size_t limit = it.key() == "identity" ? kFgBoardIdentityBytes : kFgSignalBytes;
-            if (storage
-                    ? !it.value().is_string() || !FromHex(it.value().get<std::string>(), &bytes) ||
-                          bytes.size() > limit
-                    : !Word(it.value(), &word)) {
-                return "out-value \"" + it.key() + "\" is malformed";
-            }
-        }
-        entry->out = *out;
-    }
-    const auto frame = line.find("frame");
-    if (frame != line.end()) {
-        if (!frame->is_object()) return "\"frame\" is not an object";
-        Frame &f = entry->frame;
-        f.present = true;
-        const auto bytes = frame->find("bytes");
-        if (bytes == frame->end() || !Word(*bytes, &f.bytes)) return "a frame needs \"bytes\"";
-        const auto stamp = frame->find("stamp");
-        if (stamp != frame->end()) {
-            if (!Word(*stamp, &f.stamp)) return "the frame's \"stamp\" is not a 32-bit word";
-            f.stamped = true;
-        }
-        const auto hash = frame->find("hash");
-        if (hash != frame->end()) {
-            std::vector<uint8_t> digits;
-            if (!hash->is_string() || hash->get<std::string>().size() != 16 ||
-                !FromHex(hash->get<std::string>(), &digits)) {
-                return "the frame's \"hash\" is not 16 hex digits";
-            }
-            for (uint8_t d : digits) f.hash = f.hash << 8 | d;
-            f.hashed = true;
-        }
-        const auto data = frame->find("zlib");
-        if (data != frame->end()) {
-#if defined(SIMBOARD_REPLAY_ZLIB)
-            std::vector<uint8_t> packed;
-            if (!data->is_string() || !FromBase64(data->get<std::string>(), &packed)) {
-                return "the frame's \"zlib\" is not base64";
-            }
-            f.data.resize(f.bytes);
-            uLongf size = f.bytes;
-            if (uncompress(f.data.data(), &size, packed.data(), packed.size()) != Z_OK ||
-                size != f.bytes) {
-                return "the frame's \"zlib\" does not unpack to its " + std::to_string(f.bytes) +
-                       " bytes";
-            }
-            if (f.hashed && captfg_record::FrameHash(f.data.data(), f.data.size()) != f.hash) {
-                return "the frame's data does not match its hash";
-            }
-#else
-            return "the frame was kept zlib-compressed, which this build cannot unpack";
-#endif
-        }
-    }
-    return std::string();
-}
-
-// "FgInquire(board=256, code=65540)"
-std::string Describe(const std::string &function,
-                     const std::vector<std::pair<std::string, uint32_t>> &args) {
-    std::string text = function + "(";
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += args[i].first + "=" + std::to_string(args[i].second);
-    }
-    return text + ")";
-}
-
-using Args = std::vector<std::pair<std::string, uint32_t>>;
 
 // The recorded entry for this call, or null once the replay has diverged
 // (this call diverging makes it so, and writes the report).
@@ -267,54 +93,106 @@ const Entry *Expect(Replay &r, const char *function, const Args &args) {
 }
 
 void OutWord(const Entry &e, const char *key, uint32_t *target) {
-    const auto it = e.out.find(key);
-    if (target != nullptr && it != e.out.end()) *target = it->get<uint32_t>();
-}
-
-void OutBytes(const Entry &e, const char *key, void *target) {
-    const auto it = e.out.find(key);
-    if (target == nullptr || it == e.out.end()) return;
-    std::vector<uint8_t> bytes;
-    FromHex(it->get<std::string>(), &bytes);
-    memcpy(target, bytes.data(), bytes.size());
-}
-
-// The recorded frame into the buffer this replay's set-up named.
-void DeliverRecordedFrame(Replay &r, FgBoard board, const Entry &e) {
-    if (!e.frame.present || e.status != kFgStatusOk) return;
-    for (auto &c : r.captures) {
-        if (c.first != board || c.second.buffer == nullptr) continue;
-        const size_t bytes = std::min<size_t>(c.second.bytes, e.frame.bytes);
-        if (!e.frame.data.empty()) {
-            memcpy(c.second.buffer, e.frame.data.data(), bytes);
-            return;
-        }
-        // A wait that completed no new frame (the first of two signals per
-        // frame) finds the buffer as recorded already.
-        if (e.frame.hashed && bytes == e.frame.bytes &&
-            captfg_record::FrameHash(c.second.buffer, bytes) == e.frame.hash) {
-            return;
-        }
-        SimBoardDescription d;
-        simboard_default_description(&d);
-        const int index = simboard_searched_board();
-        if (index >= 0) simboard_description(index, &d);
-        simboard_render_frame(&d, e.frame.stamp, c.second.buffer, bytes);
-        if (e.frame.hashed && bytes == e.frame.bytes &&
-            captfg_record::FrameHash(c.second.buffer, bytes) != e.frame.hash) {
-            if (r.framesDiffering == 0) r.firstDifferingCall = static_cast<uint32_t>(r.next);
-            r.framesDiffering += 1;
-        }
-        if (index >= 0) {
-            Board &b = TheModel().boards[static_cast<size_t>(index)];
-            b.lastStamp = e.frame.stamp;
-            b.framesCompleted += 1;
-        }
-        return;
+    if (target == nullptr) return;
+    for (const replay::OutValue &v : e.out) {
+        if (v.key == key) *target = v.word;
     }
 }
 
-uint32_t Status(const Entry *e) { return e != nullptr ? e->status : kSimStatusReplayDiverged; }
+void OutBytes(const Entry &e, const char *key, void *target) {
+    if (target == nullptr) return;
+    for (const replay::OutValue &v : e.out) {
+        if (v.key == key && !v.bytes.empty()) memcpy(target, v.bytes.data(), v.bytes.size());
+    }
+}
+
+// "call 14 (recording line 15)": the call just played.
+std::string ThisCall(const Replay &r, const Entry &e) {
+    return "call " + std::to_string(r.next) + " (recording line " + std::to_string(e.line) + ")";
+}
+
+// The board's frame count and stamp, as the simulated board keeps them.
+void CountDelivered(const replay::Frame &frame) {
+    const int index = simboard_searched_board();
+    if (index < 0) return;
+    Board &b = TheModel().boards[static_cast<size_t>(index)];
+    if (frame.stamped) b.lastStamp = frame.stamp;
+    b.framesCompleted += 1;
+}
+
+// "frame 3 (stamp 17)"
+std::string FrameName(const replay::Frame &frame) {
+    std::string name = frame.indexed ? "frame " + std::to_string(frame.index) : "the frame";
+    if (frame.stamped) name += " (stamp " + std::to_string(frame.stamp) + ")";
+    return name;
+}
+
+// The recorded frame into the buffer this replay's set-up named: its kept
+// data, or where only its hash was kept, the buffer as it is when it holds
+// that hash already, else the pattern of the replay's board at the frame's
+// stamp when that has the hash. A frame the replay cannot give the plug-in
+// is a divergence at its call.
+void DeliverRecordedFrame(Replay &r, FgBoard board, const Entry &e) {
+    const replay::Frame &frame = e.frame;
+    if (!frame.present || e.status != kFgStatusOk) return;
+    Capture *c = CaptureOf(r, board);
+    if (c == nullptr || c->buffer == nullptr || c->bytes != frame.bytes) {
+        Diverge(r, ThisCall(r, e) + ": the recorded frame of " + std::to_string(frame.bytes) +
+                       " bytes has no capture buffer of that size to go to");
+        return;
+    }
+    if (!frame.packed.empty()) {
+        std::string why;
+        if (!replay::UnpackFrame(frame, c->buffer, &why)) {
+            Diverge(r, ThisCall(r, e) + ": the kept " + FrameName(frame) +
+                           " cannot be delivered: " + why);
+            return;
+        }
+        CountDelivered(frame);
+        return;
+    }
+    // A wait that completed no new frame finds the buffer as recorded already.
+    if (captfg_record::FrameHash(c->buffer, c->bytes) == frame.hash) return;
+    SimBoardDescription d;
+    simboard_default_description(&d);
+    const int index = simboard_searched_board();
+    if (index >= 0) simboard_description(index, &d);
+    simboard_render_frame(&d, frame.stamp, c->buffer, c->bytes);
+    if (captfg_record::FrameHash(c->buffer, c->bytes) != frame.hash) {
+        Diverge(r, ThisCall(r, e) + ": " + FrameName(frame) +
+                       " cannot be delivered: the recording keeps only its hash, and the "
+                       "replay's board draws another frame; replay with the board flags of the "
+                       "recording, or record with --record-frames");
+        return;
+    }
+    CountDelivered(frame);
+}
+
+// What happens once a call on a board has been matched: the frame it
+// carries delivered, and the board's acquisition followed. A recording of
+// the older version holds no frame read during continuous acquisition
+// (where an inquiry may return with a new frame), so it cannot say what
+// the plug-in read there.
+void AfterCall(Replay &r, const Entry *e, FgBoard board) {
+    if (e == nullptr) return;
+    DeliverRecordedFrame(r, board, *e);
+    Capture *c = CaptureOf(r, board);
+    if (r.diverged || c == nullptr || !c->continuous) return;
+    if (r.version < replay::kVersion && e->function == "FgInquire") {
+        Diverge(r, ThisCall(r, *e) +
+                       ": an inquiry during continuous acquisition, where the board may deliver "
+                       "frames; this recording (version " +
+                       std::to_string(r.version) +
+                       ") keeps none of them, so the replay cannot give the plug-in what it "
+                       "read; record the session again");
+    }
+}
+
+// The recorded status, or the replay's own once it has diverged (this
+// call's frame could not be delivered, or the call was not the recorded one).
+uint32_t Status(const Replay &r, const Entry *e) {
+    return e != nullptr && !r.diverged ? e->status : kSimStatusReplayDiverged;
+}
 
 #define REPLAY_BEGIN(name, ...)               \
     Replay &r = TheReplay();                  \
@@ -324,13 +202,13 @@ uint32_t Status(const Entry *e) { return e != nullptr ? e->status : kSimStatusRe
 FgStatus CAPTFG_CALL ReplayFindBoard(uint32_t family, uint32_t number, void *identity) {
     REPLAY_BEGIN("FgFindBoard", {"family", family}, {"number", number});
     if (e != nullptr) OutBytes(*e, "identity", identity);
-    return Status(e);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayOpenBoard(const void *, FgBoard *board, uint32_t mode) {
     REPLAY_BEGIN("FgOpenBoard", {"mode", mode});
     if (e != nullptr) OutWord(*e, "board", board);
-    return Status(e);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayCloseBoard(FgBoard board) {
@@ -338,19 +216,22 @@ FgStatus CAPTFG_CALL ReplayCloseBoard(FgBoard board) {
     for (auto &c : r.captures) {
         if (c.first == board) c.second = Capture{};
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayInquire(FgBoard board, uint32_t code, uint32_t *value) {
     REPLAY_BEGIN("FgInquire", {"board", board}, {"code", code});
     if (e != nullptr) OutWord(*e, "value", value);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetLutMask(FgBoard board, uint32_t depth, uint32_t *mask) {
     REPLAY_BEGIN("FgSetLutMask", {"board", board}, {"depth", depth});
     if (e != nullptr) OutWord(*e, "mask", mask);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetupAcquisition(FgBoard board, void *buffer, uint32_t bytes,
@@ -367,7 +248,8 @@ FgStatus CAPTFG_CALL ReplaySetupAcquisition(FgBoard board, void *buffer, uint32_
         }
         if (!found) r.captures.emplace_back(board, Capture{static_cast<uint8_t *>(buffer), bytes});
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayCleanUpAcquisition(FgBoard board, uint32_t a2) {
@@ -375,20 +257,27 @@ FgStatus CAPTFG_CALL ReplayCleanUpAcquisition(FgBoard board, uint32_t a2) {
     for (auto &c : r.captures) {
         if (c.first == board) c.second = Capture{};
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayAcquisitionCommand(FgBoard board, uint32_t command, uint32_t option,
                                               uint32_t a4, uint32_t a5) {
     REPLAY_BEGIN("FgAcquisitionCommand", {"board", board}, {"command", command}, {"option", option},
                  {"a4", a4}, {"a5", a5});
-    return Status(e);
+    Capture *c = CaptureOf(r, board);
+    if (e != nullptr && e->status == kFgStatusOk && c != nullptr) {
+        if (command == kFgCommandContinuous) c->continuous = true;
+        if (command == kFgCommandFreeze || command == kFgCommandSnap) c->continuous = false;
+    }
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayWaitAcquisitionDone(FgBoard board, uint32_t a2) {
     REPLAY_BEGIN("FgWaitAcquisitionDone", {"board", board}, {"a2", a2});
-    if (e != nullptr) DeliverRecordedFrame(r, board, *e);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p1, uint32_t *p2,
@@ -400,30 +289,35 @@ FgStatus CAPTFG_CALL ReplayGetTriggerMode(FgBoard board, uint32_t *mode, uint32_
         OutWord(*e, "p2", p2);
         OutWord(*e, "p3", p3);
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode, uint32_t p1,
                                           uint32_t p2) {
     REPLAY_BEGIN("FgSetTriggerMode", {"board", board}, {"a2", a2}, {"mode", mode}, {"p1", p1},
                  {"p2", p2});
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayConnectExternalTrigger(FgBoard board, uint32_t a2, uint32_t how) {
     REPLAY_BEGIN("FgConnectExternalTrigger", {"board", board}, {"a2", a2}, {"how", how});
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySoftwareTrigger(FgBoard board, uint32_t a2, uint32_t a3) {
     REPLAY_BEGIN("FgSoftwareTrigger", {"board", board}, {"a2", a2}, {"a3", a3});
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayCreateSignal(FgBoard board, uint32_t kind, void *signal) {
     REPLAY_BEGIN("FgCreateSignal", {"board", board}, {"kind", kind});
     if (e != nullptr) OutBytes(*e, "signal", signal);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayWaitSignal(FgBoard board, void *signal, uint32_t timeoutMs,
@@ -432,20 +326,22 @@ FgStatus CAPTFG_CALL ReplayWaitSignal(FgBoard board, void *signal, uint32_t time
     if (e != nullptr) {
         OutWord(*e, "out", out);
         OutBytes(*e, "signal", signal);
-        DeliverRecordedFrame(r, board, *e);
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayFreeSignal(FgBoard board, void *signal) {
     REPLAY_BEGIN("FgFreeSignal", {"board", board});
     if (e != nullptr) OutBytes(*e, "signal", signal);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
     REPLAY_BEGIN("FgSetNextBank", {"board", board}, {"bank", bank}, {"a3", a3});
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 // The display is the simulated board's: counted and echoed as its own.
@@ -462,18 +358,21 @@ FgStatus CAPTFG_CALL ReplayShowError(FgBoard board) {
             fprintf(stderr, "board error display: status 0x%08x on board %u\n", pending, board);
         }
     }
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 int32_t CAPTFG_CALL ReplayIsV96(FgBoard board) {
     REPLAY_BEGIN("FgIsV96", {"board", board});
-    return e != nullptr ? static_cast<int32_t>(e->status) : 0;
+    AfterCall(r, e, board);
+    return e != nullptr && !r.diverged ? static_cast<int32_t>(e->status) : 0;
 }
 
 FgStatus CAPTFG_CALL ReplayRequestTableMode(FgBoard board, uint32_t a2, uint32_t *scratch) {
     REPLAY_BEGIN("FgRequestTableMode", {"board", board}, {"a2", a2});
     if (e != nullptr) OutWord(*e, "scratch", scratch);
-    return Status(e);
+    AfterCall(r, e, board);
+    return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *family,
@@ -486,7 +385,7 @@ FgStatus CAPTFG_CALL ReplayBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *f
         OutWord(*e, "scratch1", scratch1);
         OutWord(*e, "scratch2", scratch2);
     }
-    return Status(e);
+    return Status(r, e);
 }
 
 void Fail(char *error, size_t errorBytes, size_t line, const std::string &why) {
@@ -495,81 +394,16 @@ void Fail(char *error, size_t errorBytes, size_t line, const std::string &why) {
     }
 }
 
-// Reads the whole recording; false with the line and reason.
-bool Load(const char *path, std::vector<Entry> *entries, size_t *badLine, std::string *why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *badLine = 0;
-        *why = std::string("cannot read the recording ") + path;
-        return false;
-    }
-    std::string text;
-    size_t number = 0;
-    bool ended = false;
-    while (std::getline(in, text)) {
-        number += 1;
-        *badLine = number;
-        if (ended) {
-            *why = "a line after the end line";
-            return false;
-        }
-        const json line = json::parse(text, nullptr, false);
-        if (line.is_discarded() || !line.is_object()) {
-            *why = in.eof() ? "not a complete JSON line (the recording is cut short)"
-                            : "not a JSON object";
-            return false;
-        }
-        const auto kind = line.find("kind");
-        const std::string k =
-            kind != line.end() && kind->is_string() ? kind->get<std::string>() : "";
-        if (number == 1) {
-            uint32_t version = 0;
-            const auto format = line.find("format");
-            const auto v = line.find("version");
-            if (k != "header" || format == line.end() || *format != kFormat || v == line.end() ||
-                !Word(*v, &version)) {
-                *why = std::string("the first line is not the header of a ") + kFormat;
-                return false;
-            }
-            if (version != kVersion) {
-                *why = "recording version " + std::to_string(version) + ", this replay reads " +
-                       std::to_string(kVersion);
-                return false;
-            }
-            continue;
-        }
-        if (k == "end") {
-            uint32_t calls = 0;
-            const auto c = line.find("calls");
-            if (c == line.end() || !Word(*c, &calls) || calls != entries->size()) {
-                *why = "the end line counts " + (c == line.end() ? std::string("no") : c->dump()) +
-                       " calls, the recording holds " + std::to_string(entries->size());
-                return false;
-            }
-            ended = true;
-            continue;
-        }
-        if (k != "call") {
-            *why = "a line of unknown kind \"" + k + "\"";
-            return false;
-        }
-        Entry entry;
-        entry.line = number;
-        *why = ParseCall(line, &entry);
-        if (!why->empty()) return false;
-        entries->push_back(std::move(entry));
-    }
-    if (number == 0) {
-        *badLine = 1;
-        *why = "the recording is empty";
-        return false;
-    }
-    if (!ended) {
-        *badLine = number + 1;
-        *why = "the recording ends before its end line (it is cut short)";
-        return false;
-    }
-    return true;
+void Reset(Replay &r) {
+    r.loaded = false;
+    r.version = 0;
+    r.entries.clear();
+    r.entries.shrink_to_fit();
+    r.next = 0;
+    r.diverged = false;
+    r.report.clear();
+    r.captures.clear();
+    r.pending.clear();
 }
 
 }  // namespace
@@ -577,12 +411,14 @@ bool Load(const char *path, std::vector<Entry> *entries, size_t *badLine, std::s
 extern "C" {
 
 SIMBOARD_API int simboard_replay_load(const char *path, char *error, size_t errorBytes) {
-    std::vector<Entry> entries;
+    replay::Recording recording;
     size_t line = 0;
     std::string why;
     bool loaded = false;
     try {
-        loaded = Load(path, &entries, &line, &why);
+        loaded = replay::Load(path, &recording, &line, &why);
+    } catch (const std::bad_alloc &) {
+        why = "the recording does not fit in memory";
     } catch (const std::exception &e) {
         why = std::string("unreadable: ") + e.what();
     }
@@ -592,14 +428,9 @@ SIMBOARD_API int simboard_replay_load(const char *path, char *error, size_t erro
     }
     Replay &r = TheReplay();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.entries = std::move(entries);
-    r.next = 0;
-    r.diverged = false;
-    r.report.clear();
-    r.captures.clear();
-    r.pending.clear();
-    r.framesDiffering = 0;
-    r.firstDifferingCall = 0;
+    Reset(r);
+    r.version = recording.version;
+    r.entries = std::move(recording.entries);
     r.loaded = true;
     return 1;
 }
@@ -655,11 +486,12 @@ SIMBOARD_API int simboard_replay_verdict(char *text, size_t bytes) {
     return report.empty() ? 1 : 0;
 }
 
-SIMBOARD_API uint32_t simboard_replay_frames_differing(uint32_t *firstCall) {
+SIMBOARD_API int simboard_replay_divergence(char *text, size_t bytes) {
     Replay &r = TheReplay();
     std::lock_guard<std::mutex> hold(r.lock);
-    if (firstCall != nullptr) *firstCall = r.firstDifferingCall;
-    return r.framesDiffering;
+    if (text != nullptr && bytes > 0)
+        snprintf(text, bytes, "%s", r.diverged ? r.report.c_str() : "");
+    return r.diverged ? 1 : 0;
 }
 
 SIMBOARD_API uint32_t simboard_replay_calls(void) {
@@ -671,15 +503,7 @@ SIMBOARD_API uint32_t simboard_replay_calls(void) {
 SIMBOARD_API void simboard_replay_stop(void) {
     Replay &r = TheReplay();
     std::lock_guard<std::mutex> hold(r.lock);
-    r.loaded = false;
-    r.entries.clear();
-    r.next = 0;
-    r.diverged = false;
-    r.report.clear();
-    r.captures.clear();
-    r.pending.clear();
-    r.framesDiffering = 0;
-    r.firstDifferingCall = 0;
+    Reset(r);
 }
 
 }  // extern "C"

@@ -134,7 +134,8 @@ SIMBOARD_API uint32_t simboard_running_acquisitions(void);
 SIMBOARD_API void simboard_set_error_echo(int echo);
 
 // Frames of one installed board (0 for an index that names none): frames
-// delivered since install, the stamp of the last one, the bank set last.
+// made since install (those live acquisition skipped included), the stamp
+// of the last one, the bank set last.
 SIMBOARD_API uint32_t simboard_frames_completed(int index);
 SIMBOARD_API uint32_t simboard_last_stamp(int index);
 SIMBOARD_API uint32_t simboard_current_bank(int index);
@@ -173,12 +174,14 @@ SIMBOARD_API int simboard_searched_board(void);
 #endif
 
 // Replay of a recording made by captfg_record. The replay answers every
-// Fg* call with the recorded status and out-values and delivers the
-// recorded frames (or, where only their hashes were kept, the pattern of
-// the installed board the plug-in searches for, at the recorded stamp). At
+// Fg* call with the recorded status and out-values and delivers each
+// recorded frame at the call it was recorded with (its kept data, or where
+// only its hash was kept, the pattern of the installed board the plug-in
+// searches for at the recorded stamp, when that has the recorded hash). At
 // the first call that differs from the recording (another function, or
-// another argument that is not an address) it stops: that call and every
-// later one answer kSimStatusReplayDiverged, and the report says where.
+// another argument that is not an address), or whose frame it cannot
+// deliver, it stops: that call and every later one answer
+// kSimStatusReplayDiverged, and the report says where.
 enum : uint32_t {
     kSimStatusReplayDiverged = 0x1000000Au,
 };
@@ -200,10 +203,9 @@ SIMBOARD_API void *simboard_replay_function(const char *name);
 SIMBOARD_API int simboard_replay_verdict(char *text, size_t bytes);
 // Calls played so far.
 SIMBOARD_API uint32_t simboard_replay_calls(void);
-// Frames the replay drew itself (only their hashes were recorded) whose
-// hash is not the recorded one, and the call that delivered the first: the
-// replay's board is not the one recorded (other flags, another library).
-SIMBOARD_API uint32_t simboard_replay_frames_differing(uint32_t *firstCall);
+// 1 once the replay has diverged, with the report in text (as the verdict
+// gives it); 0 while the calls made follow the recording.
+SIMBOARD_API int simboard_replay_divergence(char *text, size_t bytes);
 // Ends the replay and forgets the recording.
 SIMBOARD_API void simboard_replay_stop(void);
 

@@ -121,12 +121,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "err", "did not take board 65 of 65 (it holds at most 64 boards)"},
         BadInputRow{"sequence past the memory bound", &NoFile, "sequence --frames 20000",
                     kExitUsage, "err",
-                    "--frames 20000: the sequence needs 5.7 GiB (20000 frames of 307200 bytes)"},
+                    "sequence --frames 20000: 20000 frames of 300.0 KiB (5.7 GiB), the frame "
+                    "(300.0 KiB), the simulated board's pattern (300.0 KiB) and the file's "
+                    "encoder (1.0 MiB) need 5.7 GiB > 4.0 GiB, the most acqhost holds at once in "
+                    "a 64-bit build; keep at most 13975 frames of this board"},
         BadInputRow{"sequence of large frames", &NoFile,
                     "--width 4096 --height 4096 --depth 16 sequence --frames 200", kExitUsage,
                     "err",
-                    "the sequence needs 6.2 GiB (200 frames of 32.0 MiB) but acqhost holds at "
-                    "most 4.0 GiB of frames; keep at most 128 frames of this board"},
+                    "sequence --frames 200: 200 frames of 32.0 MiB (6.2 GiB), the frame (32.0 "
+                    "MiB), the simulated board's pattern (32.0 MiB) and the file's encoder (1.1 "
+                    "MiB) need 6.3 GiB > 4.0 GiB, the most acqhost holds at once in a 64-bit "
+                    "build; keep at most 125 frames of this board"},
+        BadInputRow{"stack of large frames", &NoFile,
+                    "--width 4096 --height 4096 --depth 16 sequence --frames 200 --stack s.tif",
+                    kExitUsage, "err", "sequence --frames 200: 200 frames of 32.0 MiB (6.2 GiB)"},
+        BadInputRow{"board whose frame alone is past the bound", &NoFile,
+                    "--width 65535 --height 65535 --depth 32 snap -o huge.png", kExitUsage, "err",
+                    "acqhost: a 65535 x 65535, 32-bit board: the board's frame needs 16.0 GiB > "
+                    "4.0 GiB, the most acqhost holds at once in a 64-bit build; give a smaller "
+                    "--width, --height or --depth (or --frame-bytes)\n"},
+        BadInputRow{"board file's second board past the bound",
+                    [] {
+                        return std::string(
+                            "{\"boards\": [{\"family\": 16, \"number\": 0}, {\"family\": 64, "
+                            "\"number\": 0, \"width\": 65535, \"height\": 65535, \"depth\": "
+                            "16}]}");
+                    },
+                    "--board board.json info", kExitUsage, "err",
+                    "a 65535 x 65535, 16-bit board: the board's frame needs 8.0 GiB > 4.0 GiB"},
+        BadInputRow{"reported frame size past the bound", &NoFile,
+                    "--frame-bytes 4294967295 --width 65535 --height 65535 --depth 16 info",
+                    kExitUsage, "err", "the board's frame needs 8.0 GiB > 4.0 GiB"},
+        // Each below fits the bound alone, but not with what the command
+        // holds besides; refused before the board is opened, so no frame is
+        // allocated (the address space here is capped at 1 GiB).
+        BadInputRow{"snap of a frame just under the bound", &NoFile,
+                    "--frame-bytes 4294967295 snap -o big.png", kExitUsage, "err",
+                    "snap: the frame (4.0 GiB), the simulated board's pattern (4.0 GiB), the "
+                    "image (300.0 KiB) and the file's encoder (1.0 MiB) need 8.0 GiB > 4.0 GiB, "
+                    "the most acqhost holds at once in a 64-bit build; give a smaller board or "
+                    "image"},
+        BadInputRow{"integration of a 4 GiB frame", &NoFile,
+                    "--width 65535 --height 32768 --depth 16 integrate --frames 2", kExitUsage,
+                    "err",
+                    "integrate: the frame (4.0 GiB), the simulated board's pattern (4.0 GiB), the "
+                    "sums (8.0 GiB), the mean (4.0 GiB) and the file's encoder"},
+        BadInputRow{"live copies of a 2.4 GiB frame", &NoFile,
+                    "--width 65535 --height 20000 --depth 16 live --seconds 1", kExitUsage, "err",
+                    "live: the frame (2.4 GiB), the simulated board's pattern (2.4 GiB), the "
+                    "image (2.4 GiB)"},
         BadInputRow{"line count past the width", &NoFile, "line --count 2147483647", kExitOk, "out",
                     "line 0, pixels 0 to 639"},
         BadInputRow{"line count past the end from a start", &NoFile,
@@ -134,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 0, pixels 90 to 99"},
         BadInputRow{"snap into a 12 GiB image", &NoFile, "snap --into 65535x65535 --depth 24",
                     kExitUsage, "err",
-                    "--into 65535x65535: the image needs 12.0 GiB (3 bytes per pixel)"},
+                    "snap --into 65535x65535: the frame (900.0 KiB), the simulated board's "
+                    "pattern (900.0 KiB), the image (12.0 GiB) and the file's encoder (2.5 MiB) "
+                    "need 12.0 GiB > 4.0 GiB"},
         BadInputRow{"integrate a 7-bit board", &NoFile, "--depth 7 integrate --frames 4",
                     kExitFailed, "err", "the board's depth of 7 bits cannot be integrated"},
         BadInputRow{"integrate too many frames", &NoFile, "integrate --frames 300", kExitFailed,
@@ -152,6 +197,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputRow{"integrate to standard output", &NoFile, "integrate --frames 2 --output -",
                     kExitUsage, "err", "acqhost writes no image to standard output", true}),
     NamedRow{});
+
+// Frames kept in the recording count the recorder's copy: a snap that fits
+// without it is refused with it, before the board is opened.
+TEST_F(AcqhostTest, RecordedFramesCountTowardsTheBound) {
+    ToolRun run;
+    {
+        const AddressSpaceCap cap;
+        run = Acqhost(
+            "--record r.jsonl --record-frames --width 32768 --height 16384 --depth 16 snap -o "
+            "big.png");
+    }
+    EXPECT_EQ(kExitUsage, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "snap: the frame (1.0 GiB), the simulated board's pattern (1.0 GiB), "
+                         "the recorder's copy of a frame (1.3 GiB), the image (1.0 GiB)"));
+    EXPECT_FALSE(Exists("big.png"));
+}
+
+// An allocation within the bound that the system refuses (here a cap on
+// the address space of 1 GiB, below the sequence's 1.9 GiB) ends with a
+// sentence naming the command, not a bare std::bad_alloc.
+TEST_F(AcqhostTest, MemoryTheSystemRefusesEndsWithASentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
+#else
+    ToolRun run;
+    {
+        const AddressSpaceCap cap;
+        run = Acqhost("--width 4096 --height 4096 --depth 16 sequence --frames 60");
+    }
+    EXPECT_EQ(kExitFailed, run.exitCode) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "acqhost: out of memory while running sequence: the system refused an "
+                         "allocation within acqhost's bound of 4.0 GiB (less memory is free, or "
+                         "the process is limited to less)\n"));
+    EXPECT_EQ(std::string::npos, run.err.find("std::bad_alloc")) << run.err;
+    EXPECT_EQ(std::vector<std::string>{}, Files());
+#endif
+}
 
 }  // namespace
 }  // namespace acqhost_test

@@ -499,14 +499,15 @@ TEST_P(FailedWrite, LeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailedWrite,
     ::testing::Values(
-        LeftoverRow{"raw_whose_sidecar_cannot_be_renamed", "f.raw.json", "snap -o f.raw",
-                    "cannot rename"},
+        LeftoverRow{"raw_whose_sidecar_is_a_folder", "f.raw.json", "snap -o f.raw",
+                    "cannot write f.raw.json: it is a folder; nothing was captured"},
         LeftoverRow{"stack_onto_a_folder", "seq.tif", "sequence --frames 3 --stack seq.tif",
-                    "no frame of the sequence was kept"},
-        LeftoverRow{"tiff_in_no_folder", "other", "snap -o no/such/f.tif", "cannot create"},
+                    "cannot write ./seq.tif: it is a folder; nothing was captured"},
+        LeftoverRow{"tiff_in_no_folder", "other", "snap -o no/such/f.tif",
+                    "cannot write no/such/f.tif: the folder no/such does not exist"},
         LeftoverRow{"raw_sequence_part_way", "r/frame-001.raw.json",
                     "sequence --frames 3 --format raw --output-dir r",
-                    "no frame of the sequence was kept"}),
+                    "cannot write r/frame-001.raw.json: it is a folder; nothing was captured"}),
     NamedRow{});
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -282,11 +283,15 @@ TEST_F(AcqhostTest, FailedSequenceWritesNothing) {
 }
 
 TEST_F(AcqhostTest, SequenceThatCannotBeWrittenWholeLeavesNoFrame) {
-    // A folder where the third file should go: that rename fails.
+    // A folder where the third file should go: refused before the capture.
     std::filesystem::create_directories(Path("seq/frame-002.png"));
-    const ToolRun run = Acqhost("--width 32 --height 16 sequence --frames 4 --output-dir seq");
+    const ToolRun run =
+        Acqhost("--width 32 --height 16 --trace=plugin sequence --frames 4 --output-dir seq");
     EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.err, "no frame of the sequence was kept"));
+    EXPECT_TRUE(Contains(run.err,
+                         "cannot write seq/frame-002.png: it is a folder; nothing was "
+                         "captured"));
+    EXPECT_FALSE(Contains(run.err, "AcqGetSequence")) << run.err;
     EXPECT_TRUE(Files().empty());
     EXPECT_FALSE(Contains(run.out, "seq/frame-000.png"));
 }
@@ -306,10 +311,18 @@ TEST_F(AcqhostTest, LinePrintsTheSamples) {
     EXPECT_TRUE(Contains(decimal.out, "7 7 7\n"));
 }
 
-TEST_F(AcqhostTest, LineOutsideTheFrameIsRefused) {
+TEST_F(AcqhostTest, LineOutsideTheFrameIsBadInput) {
+    for (const char *arguments :
+         {"--height 10 line --line 10", "line --line 480", "--width 100 line --start 100"}) {
+        const ToolRun run = Acqhost(arguments);
+        EXPECT_EQ(acqhost::kExitUsage, run.exitCode) << arguments << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, "lies outside the ")) << arguments;
+    }
     const ToolRun run = Acqhost("--height 10 line --line 10");
-    EXPECT_EQ(1, run.exitCode);
-    EXPECT_TRUE(Contains(run.err, "outside the 640 x 10 frame"));
+    EXPECT_TRUE(Contains(run.err, "outside the 640 x 10 frame (lines 0 to 9, pixels 0 to 639)"));
+    // Refused before the snap: no snap is traced.
+    const ToolRun traced = Acqhost("--trace=plugin line --line 480");
+    EXPECT_FALSE(Contains(traced.err, "AcqSnap")) << traced.err;
 }
 
 TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {
@@ -322,6 +335,37 @@ TEST_F(AcqhostTest, LiveRewritesOnePngInPlace) {
     const Png png = ReadPng(Path("live.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(32u, png.width);
+}
+
+// What live says of the board's frames: a 100 fps board copied 10 times a
+// second makes about 100 frames a second, about 90 % of them skipped (wide
+// bounds: on a loaded machine copies come later, which only skips more); in
+// virtual time each copy moves the board on by one frame.
+TEST_F(AcqhostTest, LiveCountsTheBoardsFramesAndThoseSkipped) {
+    const std::regex summary(
+        R"(rewritten (\d+) times in ([\d.]+) s: [\d.]+ copies per second; last frame (\d+), )"
+        R"((\d+) of the board's (\d+) frames skipped)");
+    const ToolRun paced =
+        Acqhost("--fps 100 --width 32 --height 16 live --seconds 1.5 --fps 10 -o live.png");
+    ASSERT_EQ(0, paced.exitCode) << paced.err;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(paced.out, found, summary)) << paced.out;
+    const double seconds = std::stod(found[2]);
+    const uint32_t last = uint32_t(std::stoul(found[3]));
+    const uint32_t skipped = uint32_t(std::stoul(found[4]));
+    const uint32_t made = uint32_t(std::stoul(found[5]));
+    EXPECT_GE(made / seconds, 60) << paced.out;
+    EXPECT_LE(made / seconds, 140) << paced.out;
+    EXPECT_GT(skipped, made * 7 / 10) << paced.out;
+    EXPECT_EQ(made - 1, last) << "frames 0 to " << last << ", skipped ones included";
+
+    const ToolRun virtualTime = Acqhost("--width 32 --height 16 live --seconds 0.5 --fps 10");
+    ASSERT_EQ(0, virtualTime.exitCode) << virtualTime.err;
+    ASSERT_TRUE(std::regex_search(virtualTime.out, found, summary)) << virtualTime.out;
+    const uint32_t copies = uint32_t(std::stoul(found[1]));
+    EXPECT_EQ(copies - 1, std::stoul(found[3])) << virtualTime.out;
+    EXPECT_EQ("0", found[4].str()) << virtualTime.out;
+    EXPECT_EQ(copies, std::stoul(found[5])) << virtualTime.out;
 }
 
 TEST_F(AcqhostTest, SelectOpensThePickedBoard) {

@@ -252,7 +252,7 @@ class Running {
         }
         return true;
     }
-    void Interrupt() { kill(pid_, SIGINT); }
+    void Interrupt(int signal = SIGINT) { kill(pid_, signal); }
     // Reads the errors to their end and waits for the process: the exit
     // code, or -1 when a signal ended it.
     int Wait() {
@@ -298,6 +298,7 @@ struct CtrlCRow {
     const char *sentence;
     enum Files { kNone, kLivePng, kWholeFramesOnly, kWholeOutput } files;
     const char *extension = ".png";  // of a sequence's files
+    int signal = SIGINT;             // what comes: Ctrl-C, or a kill or hang-up alike
 };
 
 // Whether a file acqhost wrote is whole: PNG and TIFF read to their end, a
@@ -321,7 +322,7 @@ TEST_P(CtrlC, EndsTheRunWithASentenceAndOnlyWholeFiles) {
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitFor(c.waitFor)) << "no \"" << c.waitFor << "\" while running:\n"
                                         << run.out() << run.err();
-    run.Interrupt();
+    run.Interrupt(c.signal);
     const int exitCode = run.Wait();
     const std::string text = run.out() + run.err();
     EXPECT_EQ(c.exitCode, exitCode) << text;
@@ -422,8 +423,76 @@ INSTANTIATE_TEST_SUITE_P(
                  kExitCancelled,
                  "sequence cancelled while writing: ",
                  CtrlCRow::kWholeFramesOnly,
-                 ".raw"}),
+                 ".raw"},
+        CtrlCRow{"SIGTERM while a sequence's files are written",
+                 {"--width", "128", "--height", "128", "--depth", "16", "--noise", "4000",
+                  "sequence", "--frames", "1000", "--output-dir", "seq"},
+                 "sequence:  10% written (100 of 1000 files)",
+                 kExitCancelled,
+                 "sequence cancelled while writing: ",
+                 CtrlCRow::kWholeFramesOnly,
+                 ".png",
+                 SIGTERM},
+        CtrlCRow{"SIGHUP during a sequence's capture",
+                 {"--fps", "50", "--width", "32", "--height", "16", "sequence", "--frames", "100",
+                  "--output-dir", "seq"},
+                 "sequence: kept 1 of 100",
+                 kExitCancelled,
+                 "sequence cancelled during the capture; nothing was written",
+                 CtrlCRow::kNone,
+                 ".png",
+                 SIGHUP},
+        CtrlCRow{"SIGTERM during an integration",
+                 {"--fps", "50", "--width", "32", "--height", "16", "integrate", "--frames", "200",
+                  "-o", "mean.png"},
+                 "integrate:  10%",
+                 kExitCancelled,
+                 "integration cancelled after",
+                 CtrlCRow::kNone,
+                 ".png",
+                 SIGTERM}),
     NamedRow{});
+
+// A run that replaces an earlier sequence (--overwrite) keeps all of its
+// frames or none: whatever stops it while it writes (Ctrl-C, a kill, a
+// hang-up), the earlier files stay as they were, byte for byte, and no
+// temporary is left.
+TEST_F(AcqhostTest, StoppedWhileReplacingLeavesTheEarlierFilesAsTheyWere) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::filesystem::remove_all(Path("seq"));
+        ASSERT_EQ(
+            0, Acqhost("--width 32 --height 16 -q sequence --frames 3 --output-dir seq").exitCode);
+        std::vector<std::string> before;
+        for (const char *name : {"seq/frame-000.png", "seq/frame-001.png", "seq/frame-002.png"}) {
+            before.push_back(ReadText(Path(name)));
+        }
+        Running run(dir_, {"--width", "128", "--height", "128", "--depth", "16", "--noise", "4000",
+                           "sequence", "--frames", "1000", "--output-dir", "seq", "--overwrite"});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.WaitFor("sequence:  10% written (100 of 1000 files)"))
+            << run.out() << run.err();
+        run.Interrupt(signal);
+        const int exitCode = run.Wait();
+        const std::string text = run.out() + run.err();
+        EXPECT_EQ(kExitCancelled, exitCode) << "signal " << signal << ": " << text;
+        EXPECT_TRUE(Contains(text,
+                             "sequence cancelled while writing: no frame was kept and the earlier "
+                             "files are as they were"))
+            << "signal " << signal;
+        std::vector<std::string> files;
+        for (const std::string &f : Files()) {
+            if (f != ".out") files.push_back(f);
+        }
+        EXPECT_EQ((std::vector<std::string>{"seq/frame-000.png", "seq/frame-001.png",
+                                            "seq/frame-002.png"}),
+                  files)
+            << "signal " << signal;
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(before[k], ReadText(Path("seq/frame-00" + std::to_string(k) + ".png")))
+                << "signal " << signal << ": frame " << k << " changed";
+        }
+    }
+}
 
 // A stack is one file: Ctrl-C as the capture ends leaves nothing (it came
 // before the stack was begun) or the whole stack (it came while it was
@@ -649,7 +718,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RangeSentence,
     ::testing::Values(
         RangeRow{"integrate frames", "integrate --frames -3",
-                 "--frames: must be a whole number from 0 to 2147483647 (it is -3)"},
+                 "--frames: must be a whole number from 1 to 2147483647 (it is -3)"},
         RangeRow{"divisor", "integrate --divisor 0",
                  "--divisor: must be a whole number from 1 to 2147483647 (it is 0)"},
         RangeRow{"line count", "line --count 0", "--count: must be a whole number from 1 to"},
@@ -660,7 +729,18 @@ INSTANTIATE_TEST_SUITE_P(
         RangeRow{"live seconds", "live --seconds -1",
                  "--seconds: must be a number 0 or more (it is -1)"},
         RangeRow{"live copy rate", "live --fps 0",
-                 "--fps: must be a number above 0 and at most 1000 (it is 0)"},
+                 "--fps: must be a number from 0.01 to 1000 per second (it is 0)"},
+        RangeRow{"live copy rate below the floor", "live --fps 1e-308",
+                 "--fps: must be a number from 0.01 to 1000 per second (it is 1e-308)"},
+        RangeRow{"live copy rate not finite", "live --fps inf",
+                 "--fps: must be a number from 0.01 to 1000 per second (it is \"inf\")"},
+        RangeRow{"view rate below the floor", "view --rate 0.001",
+                 "--rate: must be 0 (as fast as it can) or a number from 0.01 to 1000 per second "
+                 "(it is 0.001)"},
+        RangeRow{"integrate no frames", "integrate --frames 0",
+                 "--frames: must be a whole number from 1 to 2147483647 (it is 0)"},
+        RangeRow{"demo no frames", "demo --frames 0",
+                 "--frames: must be a whole number from 1 to 256 (it is 0)"},
         RangeRow{"board frame rate", "--fps 2000 info",
                  "--fps: must be a whole number from 0 to 1000 (it is 2000)"},
         RangeRow{"depth", "--depth 40 info",
@@ -668,7 +748,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeRow{"family not a number", "--family sixteen info",
                  "--family: must be a whole number from 0 to 4294967295 (it is \"sixteen\")"},
         RangeRow{"demo frames", "demo --frames 300",
-                 "--frames: must be a whole number from 0 to 256 (it is 300)"},
+                 "--frames: must be a whole number from 1 to 256 (it is 300)"},
         RangeRow{"control value", "control width 99999999999",
                  "value: must be a whole number from -2147483648 to 2147483647 (it is "
                  "99999999999)"},

@@ -449,8 +449,22 @@ const BoundsCase kBounds[] = {
     {"FrameLargerThanItsGeometryInATallerImage", 8, 16, 4, 16, 0, 16, 5, kHostTypeByte, 0, true, 16,
      0, 0},
     {"FrameSmallerThanItsGeometry", 8, 16, 4, -8, 0, 16, 4, kHostTypeByte, 0, true, 16, 0, 0},
-    // One line has no spacing to measure: bounded by its width.
+    // One line has no spacing to measure: bounded by its size attribute, its
+    // width in pixels of the depth's type (that the image is of that type is
+    // the host's part).
     {"OneLineImage", 8, 16, 4, 0, 0, 16, 1, kHostTypeByte, 0, false, 16, 0, 1},
+    {"OneLineWordImageOfAWordFrame", 16, 4096, 4, 0, 0, 4096, 1, kHostTypeUnsigned16Alt, 0, false,
+     4096, 0, 1},
+    {"NarrowOneLineWordImage", 16, 640, 4, 0, 0, 100, 1, kHostTypeUnsigned16Alt, 0, false, 100, 270,
+     1},
+    {"WideOneLineWordImage", 16, 100, 4, 0, 0, 640, 1, kHostTypeUnsigned16Alt, 0, false, 100, 0, 1},
+    {"OneLineColourImageOfAColourFrame", 32, 16, 4, 0, 0, 16, 1, kHostTypeRgb, 0, false, 16, 0, 1},
+    {"OneLineByteImageOfAWordFrameInTheEightBitView", 16, 4096, 4, 0, 1, 4096, 1, kHostTypeByte, 0,
+     false, 4096, 0, 1},
+    {"OneLineFrameIntoAOneLineImage", 16, 4096, 1, 0, 0, 4096, 1, kHostTypeUnsigned16Alt, 0, true,
+     4096, 0, 0},
+    {"OneLineFrameLargerThanItsGeometry", 8, 16, 1, 16, 0, 16, 1, kHostTypeByte, 0, false, 16, 0,
+     0},
     // Sides of 65536 or more compare and centre whole.
     {"FrameWiderThan16Bits", 16, 70000, 2, 0, 0, 100, 2, kHostTypeUnsigned16Alt, 0, false, 100,
      34950, 0},

@@ -444,73 +444,133 @@ TEST_P(FrameIntegrationTestFailure, ReleasesWhatWasMadeAndReportsNoProgress) {
 INSTANTIATE_TEST_SUITE_P(, FrameIntegrationTestFailure, ::testing::ValuesIn(kFailures),
                          journal::NamedRow());
 
-// A host whose progress function closes the board: the frames after it
-// would be read from no board at all, so the integration ends as a cancel
-// does. The normalisation reads no frame and is not cut short.
-PluginModule *closingPlugin = nullptr;
-int32_t closeAtCode = 0;
-int32_t closeAtValue = 0;  // the position, for a position call
+// A host whose progress function changes the board connection once: it
+// closes the board, opens it anew, or picks a board in the selection
+// dialog (accepted: the board is reopened; cancelled: nothing changes).
+// Frames still to be read would come from no board or another one, so the
+// integration then ends as a cancel does; once the last frame is added the
+// sums are complete and the mean comes back whatever became of the board.
+enum class Change { kClose, kReopen, kDialogAccepted, kDialogCancelled };
 
-int32_t CAPTFG_CALL CloseTheBoardOnce(int32_t code, int32_t a, int32_t b, int32_t c) {
+PluginModule *changingPlugin = nullptr;
+Change changeToMake = Change::kClose;
+int32_t changeAtCode = 0;
+int32_t changeAtValue = 0;  // the position, for a position call
+
+// The dialog's answer that accepts (anything but kFgDialogCancelled).
+constexpr uint32_t kDialogAccepted = 1;
+
+int32_t CAPTFG_CALL ChangeTheConnectionOnce(int32_t code, int32_t a, int32_t b, int32_t c) {
     const int32_t answer = RecordProgress(code, a, b, c);
-    if (closingPlugin != nullptr && code == closeAtCode &&
-        (code != kProgressPosition || a == closeAtValue)) {
-        closingPlugin->AcqClose();
-        closingPlugin = nullptr;
+    if (changingPlugin == nullptr || code != changeAtCode ||
+        (code == kProgressPosition && a != changeAtValue)) {
+        return answer;
+    }
+    PluginModule &module = *changingPlugin;
+    changingPlugin = nullptr;
+    switch (changeToMake) {
+        case Change::kClose: module.AcqClose(); break;
+        case Change::kReopen: module.AcqOpen(); break;
+        case Change::kDialogAccepted:
+            simboard_script_dialog(kDialogAccepted, kFgFamily16, 0);
+            module.AcqControl(kControlSelectBoard, 0, nullptr);
+            break;
+        case Change::kDialogCancelled:
+            simboard_script_dialog(kFgDialogCancelled, kFgFamily16, 0);
+            module.AcqControl(kControlSelectBoard, 0, nullptr);
+            break;
     }
     return answer;
 }
 
-struct CloseCase {
+struct ConnectionCase {
     const char *name;
-    int32_t code;      // of the progress call during which the board is closed
-    int32_t position;  // for a position call
-    int32_t result;    // kResultCancelled, or 0 or more for the image
+    Change change;
+    int32_t code;        // of the progress call during which the connection changes
+    int32_t position;    // for a position call
+    int32_t frameCount;  // integrated with divisor 4
     size_t snaps;
 };
 
-void PrintTo(const CloseCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ConnectionCase &c, std::ostream *out) { *out << c.name; }
 
-constexpr int32_t kImageId = 0;  // any id: the integration's image comes back
-
-const CloseCase kCloses[] = {
-    {"AtTheBeginCall", kProgressBegin, 0, kResultCancelled, 0},
-    {"AtTheRangeCall", kProgressRange, 0, kResultCancelled, 0},
-    {"AtFrameTwoOfFour", kProgressPosition, 2, kResultCancelled, 2},
-    {"AtTheLastFrame", kProgressPosition, 4, kResultCancelled, 4},
-    {"AtTheSecondLineOfTheNormalisation", kProgressPosition, 5, kImageId, 4},
+class ConnectionChangedInProgress : public FrameIntegrationTest {
+  protected:
+    // Integrates frames of 3 with the row's change made in its progress
+    // call; the result, with what every ending leaves checked.
+    int32_t Integrate(const ConnectionCase &c) {
+        Open(8, {3});
+        changingPlugin = &plugin;
+        changeToMake = c.change;
+        changeAtCode = c.code;
+        changeAtValue = c.position;
+        const ProgressHook changing{&ChangeTheConnectionOnce, kUserValue};
+        const int32_t result = Add(c.frameCount, 4, &changing);
+        EXPECT_EQ(nullptr, changingPlugin) << "the connection was changed";
+        EXPECT_EQ(c.snaps, Snaps());
+        const std::vector<std::string> progress = ProgressCalls();
+        EXPECT_FALSE(progress.empty());
+        if (!progress.empty()) {
+            EXPECT_EQ(kEnd, progress.back()) << "the end call is made";
+        }
+        EXPECT_EQ(0u, simhost_open_accesses());
+        EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << "the line buffer is freed";
+        const bool openAfter = c.change != Change::kClose;
+        EXPECT_EQ(openAfter ? 1u : 0u, simboard_open_boards())
+            << "the integration leaves the board as its progress function left it";
+        return result;
+    }
 };
 
-class BoardClosedInProgress : public FrameIntegrationTest,
-                              public ::testing::WithParamInterface<CloseCase> {};
+class ConnectionChangedWhileFramesAreToBeRead
+    : public ConnectionChangedInProgress,
+      public ::testing::WithParamInterface<ConnectionCase> {};
 
-TEST_P(BoardClosedInProgress, EndsAsACancelWhileFramesAreStillToBeRead) {
-    const CloseCase &c = GetParam();
-    Open(8, {3});
-    closingPlugin = &plugin;
-    closeAtCode = c.code;
-    closeAtValue = c.position;
-    const ProgressHook closing{&CloseTheBoardOnce, kUserValue};
-    const int32_t result = Add(4, 4, &closing);
-    EXPECT_EQ(nullptr, closingPlugin) << "the board was closed";
-    EXPECT_EQ(c.snaps, Snaps());
-    const std::vector<std::string> progress = ProgressCalls();
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(kEnd, progress.back()) << "the end call is made";
-    EXPECT_EQ(0u, simhost_open_accesses());
-    EXPECT_EQ(0u, windows_double::LiveLocalAllocations()) << "the line buffer is freed";
-    if (c.result == kResultCancelled) {
-        EXPECT_EQ(kResultCancelled, result);
-        EXPECT_EQ(0u, simhost_live_images()) << "no image with the pixels of no frame";
-    } else {
-        ASSERT_GE(result, 0);
-        EXPECT_EQ(1u, simhost_live_images());
-        EXPECT_EQ(Repeated({3}, 15), Pixels(result)) << "the mean of the four frames";
-    }
+TEST_P(ConnectionChangedWhileFramesAreToBeRead, EndsAsACancel) {
+    EXPECT_EQ(kResultCancelled, Integrate(GetParam()));
+    EXPECT_EQ(0u, simhost_live_images()) << "no image with the pixels of no frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoardClosedInProgress, ::testing::ValuesIn(kCloses),
-                         journal::NamedRow());
+const ConnectionCase kBeforeTheLastFrame[] = {
+    {"ClosedAtTheBeginCall", Change::kClose, kProgressBegin, 0, 4, 0},
+    {"ClosedAtTheRangeCall", Change::kClose, kProgressRange, 0, 4, 0},
+    {"ClosedAtFrameTwoOfFour", Change::kClose, kProgressPosition, 2, 4, 2},
+    {"ReopenedAtTheRangeCall", Change::kReopen, kProgressRange, 0, 4, 0},
+    {"ReopenedAtFrameTwoOfFour", Change::kReopen, kProgressPosition, 2, 4, 2},
+    {"ReopenedAtFrameThreeOfFour", Change::kReopen, kProgressPosition, 3, 4, 3},
+    {"PickedInTheDialogAtFrameTwoOfFour", Change::kDialogAccepted, kProgressPosition, 2, 4, 2},
+    {"PickedInTheDialogAtTheBeginCall", Change::kDialogAccepted, kProgressBegin, 0, 4, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionChangedWhileFramesAreToBeRead,
+                         ::testing::ValuesIn(kBeforeTheLastFrame), journal::NamedRow());
+
+class ConnectionKeptWhileFramesAreRead : public ConnectionChangedInProgress,
+                                         public ::testing::WithParamInterface<ConnectionCase> {};
+
+TEST_P(ConnectionKeptWhileFramesAreRead, LeavesTheMean) {
+    const ConnectionCase &c = GetParam();
+    const int32_t result = Integrate(c);
+    ASSERT_GE(result, 0) << "the sums were complete";
+    EXPECT_EQ(1u, simhost_live_images());
+    const uint8_t mean = c.frameCount > 0 ? 3 : 0;
+    EXPECT_EQ(Repeated({mean}, 15), Pixels(result))
+        << "the mean of " << c.frameCount << " frames of 3";
+}
+
+const ConnectionCase kAfterTheLastFrame[] = {
+    {"ClosedAtTheLastFrame", Change::kClose, kProgressPosition, 4, 4, 4},
+    {"ReopenedAtTheLastFrame", Change::kReopen, kProgressPosition, 4, 4, 4},
+    {"PickedInTheDialogAtTheLastFrame", Change::kDialogAccepted, kProgressPosition, 4, 4, 4},
+    {"ClosedAtTheSecondLineOfTheNormalisation", Change::kClose, kProgressPosition, 5, 4, 4},
+    {"ReopenedAtTheSecondLineOfTheNormalisation", Change::kReopen, kProgressPosition, 5, 4, 4},
+    {"ClosedAtTheRangeCallOfNoFrames", Change::kClose, kProgressRange, 0, 0, 0},
+    // A cancelled dialog changes nothing: the same board, every frame read.
+    {"DialogCancelledAtFrameTwoOfFour", Change::kDialogCancelled, kProgressPosition, 2, 4, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectionKeptWhileFramesAreRead,
+                         ::testing::ValuesIn(kAfterTheLastFrame), journal::NamedRow());
 
 // A negative frame count passes the signed limit check and integrates no
 // frame: an image of zeros, with the range (the count plus the 3 lines) and

@@ -205,4 +205,21 @@ TEST_F(LineExtractionTest, NeverReadsPastACaptureBufferSmallerThanTheFrame) {
     EXPECT_EQ(std::vector<uint8_t>(8, kUntouched), Read(632, 479, 8, 8));
 }
 
+// A board whose frame is larger than its geometry: the capture buffer holds
+// bytes past the last line, which are no line of the frame.
+TEST_F(LineExtractionTest, NoLineAfterTheLastInACaptureBufferLargerThanTheFrame) {
+    SimBoardDescription board = stand_ins::DefaultBoard();
+    board.frameBytes = 640 * 482;  // two lines' bytes past the geometry
+    OpenAndSnap(board);
+    const uint8_t *frame = CaptureBuffer();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_NE(std::vector<uint8_t>(10, kUntouched),
+              std::vector<uint8_t>(frame + 480 * 640, frame + 480 * 640 + 10))
+        << "the bytes past the last line would show a read of them";
+    EXPECT_EQ(std::vector<uint8_t>(10, kUntouched), Read(0, 480, 10, 10)) << "line = height";
+    EXPECT_EQ(std::vector<uint8_t>(10, kUntouched), Read(0, 481, 10, 10)) << "line = height + 1";
+    const uint8_t *last = frame + 479 * 640;
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 10), Read(0, 479, 10, 10)) << "the last line";
+}
+
 }  // namespace

@@ -358,21 +358,144 @@ TEST_F(RecordReplay, SwappedInquiriesDivergeAtTheirCall) {
         "), made FgInquire(board=" + std::to_string(0x100) +
         ", code=" + std::to_string(kFgInquireHeight) + ")";
     EXPECT_NE(std::string::npos, replayed.err.find(expected)) << replayed.err;
-    // From there on every call fails: the open reports a failed inquiry.
-    EXPECT_NE(std::string::npos, replayed.err.find("AcqOpen failed")) << replayed.err;
+    // From there on every call fails; the divergence is all acqhost says:
+    // no failed open it caused, and no result.
+    EXPECT_EQ(0u, replayed.err.find("acqhost: the replay diverged")) << replayed.err;
+    EXPECT_EQ(1u, Lines(replayed.err).size()) << replayed.err;
+    EXPECT_EQ("", replayed.out);
 }
 
 // Replayed on another board than the one recorded, with hashes only: the
-// calls follow the recording, and the frames that differ are pointed out.
-TEST_F(RecordReplay, FramesOfAnotherBoardArePointedOut) {
+// frame the replay's board draws is not the recorded one, so the replay
+// cannot deliver it and diverges at its call; the snap writes nothing.
+TEST_F(RecordReplay, FramesOfAnotherBoardDivergeAtTheirCall) {
     ASSERT_EQ(0, Record("--width 64 --height 48", "snap -o snap.png").exitCode);
     const ToolRun replayed = Replay("--width 64 --height 48 --noise 3", "snap -o snap.png");
-    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_EQ(1, replayed.exitCode) << replayed.err;
     EXPECT_NE(std::string::npos,
-              replayed.err.find("1 frames drawn by the replay's board differ from the recorded "
-                                "ones (the first at call 13)"))
+              replayed.err.find("call 13 (recording line 14): frame 0 (stamp 0) cannot be "
+                                "delivered: the recording keeps only its hash"))
+        << replayed.err;
+    EXPECT_EQ(1u, Lines(replayed.err).size()) << replayed.err;
+    EXPECT_FALSE(fs::exists(dir_ / "replayed" / "snap.png"));
+}
+
+// --- continuous acquisition ------------------------------------------------
+
+// (The copies come 0.5 s apart: a replay makes as many as the recorded run
+// unless a copy is held up by that long on a loaded machine.)
+// A live copy reads frames the board delivers inside the plug-in's
+// inquiries: recorded with its frames, the replay delivers each at its
+// call, on a board that would draw nothing of the kind, and the file the
+// replay writes holds the recorded run's last frame (every byte but the
+// text chunks' time).
+TEST_F(RecordReplay, LiveFramesKeptReplayAtTheirCalls) {
+    const ToolRun recorded =
+        Record("--width 64 --height 48 --pattern moving --noise 7 --record-frames",
+               "live --seconds 1.5 --fps 2 -o live.png");
+    ASSERT_EQ(0, recorded.exitCode) << recorded.err;
+    const std::string recording = ReadText(Recording());
+    size_t inquiryFrames = 0;
+    for (const std::string &line : Lines(recording)) {
+        if (line.find("\"fn\":\"FgInquire\"") != std::string::npos &&
+            line.find("\"zlib\":") != std::string::npos) {
+            inquiryFrames += 1;
+        }
+    }
+    EXPECT_GE(inquiryFrames, 1u) << "no inquiry carries a frame:\n" << recording;
+    const ToolRun replayed = Replay("--width 64 --height 48 --pattern constant --pattern-value 3",
+                                    "live --seconds 1.5 --fps 2 -o live.png");
+    EXPECT_EQ(0, replayed.exitCode) << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.out.find("calls as recorded")) << replayed.out;
+    ExpectSameResults(recorded, replayed, "live.png", false);
+}
+
+// Recorded with hashes alone and replayed on another board, the live
+// frames cannot be delivered: the replay names the first one's call and
+// fails, and the copy it could not fill is not written.
+TEST_F(RecordReplay, LiveFramesOfHashesAloneAreNamedAndFail) {
+    ASSERT_EQ(0, Record("--width 64 --height 48 --pattern moving",
+                        "live --seconds 1.5 --fps 2 -o live.png")
+                     .exitCode);
+    const ToolRun replayed = Replay("--width 64 --height 48 --pattern constant",
+                                    "live --seconds 1.5 --fps 2 -o live.png");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.err.find(": frame 0 (stamp 0) cannot be delivered"))
+        << replayed.err;
+    EXPECT_EQ(0u, replayed.err.find("acqhost: the replay diverged")) << replayed.err;
+    EXPECT_EQ(std::string::npos, replayed.out.find("live:")) << replayed.out;
+    EXPECT_FALSE(fs::exists(dir_ / "replayed" / "live.png"));
+}
+
+// A recording of the older version holds no frame read during continuous
+// acquisition: its replay cannot say what a live copy read and fails at
+// the first inquiry there.
+TEST_F(RecordReplay, OlderRecordingOfLiveFramesFails) {
+    ASSERT_EQ(0,
+              Record("--width 64 --height 48", "live --seconds 1.5 --fps 2 -o live.png").exitCode);
+    std::vector<std::string> lines = Lines(ReadText(Recording()));
+    const size_t version = lines[0].find("\"version\":3");
+    ASSERT_NE(std::string::npos, version) << lines[0];
+    lines[0].replace(version, 11, "\"version\":2");
+    std::vector<std::string> kept;
+    for (std::string line : lines) {
+        const size_t frame = line.find(",\"frame\":{");
+        if (frame != std::string::npos && line.find("FgInquire") != std::string::npos) {
+            line.erase(frame, line.find('}', frame) + 1 - frame);
+        }
+        kept.push_back(line);
+    }
+    WriteText(Recording(), Join(kept));
+    const ToolRun replayed =
+        Replay("--width 64 --height 48", "live --seconds 1.5 --fps 2 -o live.png");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.err;
+    EXPECT_NE(std::string::npos,
+              replayed.err.find("an inquiry during continuous acquisition, where the board may "
+                                "deliver frames; this recording (version 2) keeps none of them"))
         << replayed.err;
 }
+
+// --- what a diverged replay prints ----------------------------------------
+
+// After a divergence acqhost prints the divergence first and nothing of
+// the command: no JSON document, no failure the divergence caused.
+struct DivergedCase {
+    const char *name;
+    const char *recordFlags;
+    const char *recorded;    // the command recorded
+    const char *replayed;    // the command replayed from its recording
+    const char *divergence;  // what the divergence says
+};
+
+class DivergedReplay : public RecordReplay, public ::testing::WithParamInterface<DivergedCase> {};
+
+TEST_P(DivergedReplay, PrintsTheDivergenceAlone) {
+    const DivergedCase c = GetParam();
+    ASSERT_EQ(0, Record(c.recordFlags, c.recorded).exitCode);
+    const ToolRun replayed = Replay(c.recordFlags, c.replayed);
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out << replayed.err;
+    EXPECT_EQ("", replayed.out);
+    EXPECT_EQ(0u, replayed.err.find("acqhost: the replay diverged from ../session.jsonl: "))
+        << replayed.err;
+    EXPECT_NE(std::string::npos, replayed.err.find(c.divergence)) << replayed.err;
+    EXPECT_EQ(1u, Lines(replayed.err).size()) << replayed.err;
+}
+
+const DivergedCase kDiverged[] = {
+    {"infoJsonOfASnap", "--width 64 --height 48", "snap -o snap.png", "info --json",
+     "call 10 (recording line 11) diverges: recorded FgGetTriggerMode(board=256), made FgInquire"},
+    {"longerSequence", "--width 32 --height 24", "sequence --frames 3 --output-dir seq",
+     "sequence --frames 4 --output-dir seq",
+     "call 21 (recording line 22) diverges: recorded FgConnectExternalTrigger"},
+    {"lineOfAnInfo", "--width 32 --height 24", "info", "line --line 3",
+     "call 12 (recording line 13) diverges: recorded FgInquire(board=256, code=65540), made "
+     "FgGetTriggerMode(board=256)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DivergedReplay, ::testing::ValuesIn(kDiverged),
+                         [](const ::testing::TestParamInfo<DivergedCase> &row) {
+                             return std::string(row.param.name);
+                         });
 
 // A session that stops before its recording does is reported too.
 TEST_F(RecordReplay, SessionEndingEarlyIsReported) {
@@ -380,7 +503,34 @@ TEST_F(RecordReplay, SessionEndingEarlyIsReported) {
     ASSERT_EQ(0, Record(flags, "snap -o snap.png").exitCode);
     const ToolRun replayed = Replay(flags, "info");
     EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    // info's own calls follow the snap's up to its first control after the
+    // open; its close then departs.
     EXPECT_NE(std::string::npos, replayed.err.find("diverged")) << replayed.err;
+}
+
+// A session that makes the recording's calls up to some point and then
+// ends: the replay names the first call never made and counts the rest.
+TEST_F(RecordReplay, CallsNeverMadeAreNamedAndCounted) {
+    const std::string flags = "--width 64 --height 48";
+    ASSERT_EQ(0, Record(flags, "info").exitCode);
+    std::vector<std::string> lines = Lines(ReadText(Recording()));
+    ASSERT_GE(lines.size(), 4u);
+    // Two calls the session never makes, after its last (the board's close).
+    const std::string extra =
+        "{\"kind\":\"call\",\"fn\":\"FgInquire\",\"args\":{\"board\":256,\"code\":" +
+        std::to_string(kFgInquireWidth) + "},\"status\":0,\"out\":{\"value\":64}}";
+    const size_t calls = lines.size() - 2;
+    lines.insert(lines.end() - 1, {extra, extra});
+    lines.back() = "{\"kind\":\"end\",\"calls\":" + std::to_string(calls + 2) + "}";
+    WriteText(Recording(), Join(lines));
+    const ToolRun replayed = Replay(flags, "info");
+    EXPECT_EQ(1, replayed.exitCode) << replayed.out;
+    const std::string expected = "call " + std::to_string(calls + 1) + " (recording line " +
+                                 std::to_string(calls + 2) +
+                                 ") was never made: the session ended before FgInquire(board=256, "
+                                 "code=" +
+                                 std::to_string(kFgInquireWidth) + ") and 1 more recorded calls";
+    EXPECT_NE(std::string::npos, replayed.err.find(expected)) << replayed.err;
 }
 
 #if defined(_WIN32)
@@ -479,6 +629,44 @@ const RefusedCase kRefused[] = {
          return Join(e);
      },
      "line 19: the end line counts 18 calls, the recording holds 17"},
+    {"deepCallLine",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e[4] = std::string(100000, '[') + std::string(100000, ']');
+         return Join(e);
+     },
+     "line 5: the line nests deeper than 4 levels"},
+    {"deepEndLine",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e.back() = "{\"kind\":\"end\",\"calls\":" + std::string(100000, '[') +
+                    std::string(100000, ']') + "}";
+         return Join(e);
+     },
+     "line 20: the line nests deeper than 4 levels"},
+    {"endLineCountsAnObject",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e.back() = "{\"kind\":\"end\",\"calls\":{\"a\":[1,2]}}";
+         return Join(e);
+     },
+     "line 20: the end line counts an object calls, the recording holds 18"},
+    {"frameLargerThanItsBuffer",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         const size_t at = e[13].find("\"bytes\":3072");
+         if (at != std::string::npos) e[13].replace(at, 12, "\"bytes\":4294967295");
+         return Join(e);
+     },
+     "line 14: the frame declares 4294967295 bytes, the capture buffer set up at line 10 holds "
+     "3072"},
+    {"frameWithoutSetUp",
+     [](const std::vector<std::string> &l) {
+         std::vector<std::string> e = l;
+         e.erase(e.begin() + 9);  // the set-up
+         return Join(e);
+     },
+     "line 13: a frame on board 256, which has no acquisition set up before it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RefusedRecording, ::testing::ValuesIn(kRefused),

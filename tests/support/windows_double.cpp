@@ -5,7 +5,7 @@
 
 #include "simulator/trace/simtrace.h"
 #include "tools/host_side/message_boxes.h"
-#include "tools/host_side/module_loading.h"
+#include "tools/host_side/module_imports.h"
 
 #if defined(_WIN32)
 
@@ -106,14 +106,14 @@ void __cdecl RecordAlignedFree(void *memory) {
 
 void Attach(void *module) {
     host_side::RecordMessageBoxes(module);
-    host_side::PatchImport(module, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus));
-    host_side::PatchImport(module, "SetThreadPriority",
-                           reinterpret_cast<void *>(&RecordSetThreadPriority));
-    host_side::PatchImport(module, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc));
-    host_side::PatchImport(module, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree));
-    host_side::PatchImport(module, "_aligned_malloc",
-                           reinterpret_cast<void *>(&RecordAlignedMalloc));
-    host_side::PatchImport(module, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree));
+    host_side::RerouteImport(module, "GetFocus", reinterpret_cast<void *>(&RecordGetFocus));
+    host_side::RerouteImport(module, "SetThreadPriority",
+                             reinterpret_cast<void *>(&RecordSetThreadPriority));
+    host_side::RerouteImport(module, "LocalAlloc", reinterpret_cast<void *>(&RecordLocalAlloc));
+    host_side::RerouteImport(module, "LocalFree", reinterpret_cast<void *>(&RecordLocalFree));
+    host_side::RerouteImport(module, "_aligned_malloc",
+                             reinterpret_cast<void *>(&RecordAlignedMalloc));
+    host_side::RerouteImport(module, "_aligned_free", reinterpret_cast<void *>(&RecordAlignedFree));
 }
 
 void Reset() {

@@ -209,7 +209,11 @@ class Run:
                       % (pattern, WAIT, "\n".join(self.lines)))
 
     def key(self, name):
-        """Sends one key to the viewer's window (found by its title)."""
+        """Sends one key to the viewer's window (found by its title); a list
+        of names is sent in one go, so that the keys reach the viewer
+        together, between two of its frames."""
+        names = [name] if isinstance(name, str) else list(name)
+        name = " ".join(names)
         env = dict(os.environ, DISPLAY=self.display.name)
         for attempt in range(2):
             if self.window is None:
@@ -225,10 +229,10 @@ class Run:
                 # runs that send keys hold a lock, so the focus stays).
                 subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=env,
                                capture_output=True, timeout=WAIT)
-                sent = subprocess.run(["xdotool", "key", name], env=env, capture_output=True,
+                sent = subprocess.run(["xdotool", "key"] + names, env=env, capture_output=True,
                                       text=True, timeout=WAIT)
             else:
-                sent = subprocess.run(["xdotool", "key", "--window", self.window, name],
+                sent = subprocess.run(["xdotool", "key", "--window", self.window] + names,
                                       env=env, capture_output=True, text=True, timeout=WAIT)
             if sent.returncode == 0:
                 return
@@ -570,6 +574,39 @@ def key_integrate_cancel(options, display, work):
     check(code == 0, "q ended with %d:\n%s" % (code, run.stderr()))
 
 
+SUMMARY = re.compile(r"(\d+) frames? shown in ([\d.]+) s: [\d.]+ frames per second; "
+                     r"last frame (\d+), (\d+) skipped")
+
+
+def board_rate(options, display, work):
+    # A board at 100 frames per second shown 10 times a second: each copy
+    # takes the latest frame, the board's others are skipped, so about 100
+    # board frames a second of which about 90 % skipped (wide bounds: a
+    # loaded machine copies later, which only skips more).
+    run = Run(options, ["--fps", "100"] + BOARDS["8"] + ["view", "--rate", "10", "--frames",
+                                                         "20"], display, work)
+    code = run.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, run.stdout(), run.stderr()))
+    found = SUMMARY.search(run.stdout())
+    check(found, "no summary:\n" + run.stdout())
+    shown, seconds, last, skipped = (int(found.group(1)), float(found.group(2)),
+                                     int(found.group(3)), int(found.group(4)))
+    board = shown + skipped
+    check(60 <= board / seconds <= 140, "%d board frames in %.2f s (%d shown, %d skipped): not "
+          "about 100 a second" % (board, seconds, shown, skipped))
+    check(skipped > 0.7 * board, "%d of %d board frames skipped, not about 90 %%"
+          % (skipped, board))
+    check(last >= board - 1, "the last frame is %d after %d board frames" % (last, board))
+    # In virtual time each copy moves the board on by one frame: none skipped.
+    virtual = Run(options, BOARDS["8"] + ["view", "--rate", "30", "--frames", "10"], display, work)
+    code = virtual.finish()
+    check(code == 0, "exit %d:\n%s\n%s" % (code, virtual.stdout(), virtual.stderr()))
+    found = SUMMARY.search(virtual.stdout())
+    check(found and found.group(1) == "10" and found.group(3) == "9" and found.group(4) == "0",
+          "in virtual time 10 copies are not frames 0 to 9 with none skipped:\n"
+          + virtual.stdout())
+
+
 def interrupt(options, display, work):
     # Ctrl-C (SIGINT) in the terminal ends the view as q does.
     run = Run(options, BOARDS["8"] + ["view", "--rate", "30"], display, work)
@@ -599,6 +636,187 @@ def key_board(options, display, work):
           "live acquisition did not go on after the dialog")
 
 
+# A constant 16-bit frame of 0x1234: its 8-bit view is the high byte, 0x12.
+CONSTANT16 = ["--depth", "16", "--width", "160", "--height", "96", "--pattern", "constant",
+              "--pattern-value", "4660"]
+CONSTANT16_HIGH_BYTE = 0x12
+
+
+def sanitizer_report(text):
+    """The first line of a sanitizer's report or of Wine's crash report, or None."""
+    found = re.search(r"^.*(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|"
+                      r"runtime error:|Unhandled exception|Unhandled page fault).*$", text, re.M)
+    return found and found.group(0)
+
+
+def check_clean_end(run, code, codes=(0,)):
+    report = sanitizer_report(run.stderr())
+    check(report is None, "a sanitizer or crash report:\n%s" % run.stderr()[-4000:])
+    check(code in codes, "the viewer ended with %d, not %s:\n%s\n%s"
+          % (code, " or ".join(str(c) for c in codes), run.stdout()[-2000:],
+             run.stderr()[-2000:]))
+
+
+def check_whole_constant_frame(path, bits, value, size=(160, 96)):
+    """A frame of a constant 16-bit board, whole or in the 8-bit view: every
+    sample the value but the first two of line 0, which hold the board's
+    frame number (four bytes)."""
+    width, height, channels, got_bits, rows = samples(path)
+    check((width, height, channels, got_bits) == size + (1, bits),
+          "%s is %d x %d, %d channels of %d bits, not %d x %d grey of %d bits"
+          % (path, width, height, channels, got_bits, size[0], size[1], bits))
+    wrong = [(x, y, v) for y, row in enumerate(rows) for x, v in enumerate(row)
+             if v != value and (y, x) not in ((0, 0), (0, 1))]
+    check(not wrong, "%s: %d samples differ from %d, the first at %d,%d: %d"
+          % ((path, len(wrong), value) + wrong[0] if wrong else (path, 0, value, 0, 0, 0)))
+
+
+# The 8-bit view makes a new live image and deletes the one the frame on
+# screen was read from; the key that follows in the same batch of events
+# (before the next frame copy) must see the frame taken again, in its new
+# form. name: the key after v, the line it says.
+AFTER_EIGHT_BIT = {
+    "key_view_histogram": ("h", r"histogram shown"),
+    "key_view_levels": ("r", r"levels: the full range of the depth"),
+    "key_view_save": ("s", r"saved: (\S+) \(160 x 96, frame \d+, png\)"),
+}
+
+
+def after_eight_bit_case(options, display, work, name):
+    second, said = AFTER_EIGHT_BIT[name]
+    run = Run(options, CONSTANT16 + ["view", "--rate", "30", "--save-dir", "saved",
+                                     "--screenshot", "shot.png", "--frame-file", "frame.png"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key(["v", second])
+    run.wait_for(r"8-bit view on \(control code 13 answered 0\)")
+    found = run.wait_for(said)
+    time.sleep(0.3)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    check("view: error:" not in run.stdout(), "a step failed:\n" + run.stdout())
+    check_whole_constant_frame(os.path.join(work, "frame.png"), 8, CONSTANT16_HIGH_BYTE)
+    area, placement, image = screenshot_area(run, work)
+    leave_out = histogram_box(image) if second == "h" else None
+    compare(area, levelled(os.path.join(work, "frame.png")), placement, 0,
+            "the window after v %s against the 8-bit frame" % second, leave_out)
+    if second == "h":
+        # One level, one bar: the histogram of the 8-bit frame.
+        pixels = image.load()
+        columns = {xx for xx in range(leave_out[0], leave_out[2])
+                   for yy in range(leave_out[1], leave_out[3]) if pixels[xx, yy] == (64, 192, 255)}
+        check(columns == {leave_out[0] + CONSTANT16_HIGH_BYTE},
+              "the histogram's bars stand at columns %s, not only at level %d (column %d)"
+              % (sorted(columns), CONSTANT16_HIGH_BYTE, leave_out[0] + CONSTANT16_HIGH_BYTE))
+    if second == "s":
+        path = os.path.join(work, found.group(1).replace("\\", "/"))
+        check(os.path.exists(path), "the save named %s, which is not there" % path)
+        check_whole_constant_frame(path, 8, CONSTANT16_HIGH_BYTE)
+
+
+# Two boards: the one AcqOpen opens (8 bits) and one the dialog picks with
+# --dialog-picks 32:1 (16 bits, of another size).
+TWO_BOARDS = {"boards": [
+    {"family": 16, "depth": 8, "width": 160, "height": 96},
+    {"family": 32, "number": 1, "depth": 16, "width": 200, "height": 120, "pattern": "constant",
+     "patternValue": 4660}]}
+
+
+def write_two_boards(work):
+    import json
+    path = os.path.join(work, "two.json")
+    with open(path, "w") as f:
+        json.dump(TWO_BOARDS, f)
+    return "two.json"
+
+
+def key_board_pick(options, display, work):
+    # The dialog opens the other board: a new live image of its size and
+    # type, the frame taken again at once; h and s in the same batch of
+    # events see the new board's frame.
+    run = Run(options, ["--board", write_two_boards(work), "view", "--rate", "30",
+                        "--dialog-picks", "32:1", "--save-dir", "saved", "--frame-file",
+                        "frame.png"], display, work)
+    run.wait_for(r"^view: live: 160 x 96, 8 bits")
+    time.sleep(0.3)
+    run.key(["b", "h", "s"])
+    run.wait_for(r"the board picked in the dialog is open: 200 x 120, 16 bits")
+    run.wait_for(r"histogram shown")
+    path = run.wait_for(r"saved: (\S+) \(200 x 120, frame \d+, png\)").group(1)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    check("view: error:" not in run.stdout(), "a step failed:\n" + run.stdout())
+    path = os.path.join(work, path.replace("\\", "/"))
+    check(os.path.exists(path), "the save named %s, which is not there" % path)
+    check_whole_constant_frame(path, 16, 4660, (200, 120))
+    check_whole_constant_frame(os.path.join(work, "frame.png"), 16, 4660, (200, 120))
+
+
+# Every key but the ending ones, as xdotool names them.
+RANDOM_KEYS = ["space", "s", "v", "t", "i", "b", "r", "h", "f", "Left", "Right", "Up", "Down"]
+
+
+def random_keys(options, display, work):
+    # A few hundred keys in bursts of one to eight (a burst reaches the
+    # viewer between two frames), with the dialog opening the other board:
+    # whatever they do, the viewer ends with 0 or 1 and no sanitizer (or
+    # Wine) reports a fault; every frame it says it saved is there whole.
+    import random
+    seed = int(os.environ.get("VIEW_TEST_SEED") or int.from_bytes(os.urandom(4), "little"))
+    chooser = random.Random(seed)
+    print("random keys: seed %d (VIEW_TEST_SEED=%d repeats the keys)" % (seed, seed))
+    run = Run(options, ["--board", write_two_boards(work), "view", "--rate", "60",
+                        "--integrate", "3", "--dialog-picks", "32:1", "--save-dir", "saved"],
+              display, work)
+    run.wait_for(r"^view: live:")
+    sent = []
+    while len(sent) < 300:
+        burst = [chooser.choice(RANDOM_KEYS) for _ in range(chooser.randint(1, 8))]
+        try:
+            run.key(burst)
+        except Failure as failure:
+            raise Failure("seed %d, after the keys %s: %s" % (seed, " ".join(sent), failure))
+        sent += burst
+        time.sleep(chooser.choice([0, 0, 0.01, 0.05]))
+    # q ends the viewer, or cancels an integration under way: until it ends.
+    for attempt in range(5):
+        if run.process.poll() is not None:
+            break
+        run.key("q")
+        try:
+            run.process.wait(2)
+        except subprocess.TimeoutExpired:
+            pass
+    code = run.finish()
+    try:
+        check_clean_end(run, code, (0, 1))
+        stale = re.search(r"^.*knows no image.*$", run.stderr(), re.M)
+        check(stale is None, "the viewer used an image it had deleted: %s"
+              % (stale and stale.group(0)))
+        for line in run.lines:
+            saved = re.search(r"^view: saved: (\S+) \((\d+) x (\d+), frame \d+, png\)$", line)
+            if not saved:
+                continue
+            path = os.path.join(work, saved.group(1).replace("\\", "/"))
+            check(os.path.exists(path), "the save named %s, which is not there" % path)
+            width, height, _, _, _ = samples(path)
+            check((width, height) == (int(saved.group(2)), int(saved.group(3))),
+                  "%s is %d x %d, the viewer said %s x %s"
+                  % (path, width, height, saved.group(2), saved.group(3)))
+    except Failure as failure:
+        raise Failure("seed %d, keys %s: %s" % (seed, " ".join(sent), failure))
+    said = {}
+    for line in run.lines:
+        if line.startswith("view: "):
+            what = re.sub(r"[\d.]+", "N", line[6:])[:60]
+            said[what] = said.get(what, 0) + 1
+    print("random keys: %d sent, exit %d; what the viewer said:\n  %s"
+          % (len(sent), code, "\n  ".join("%4d  %s" % (n, w) for w, n in sorted(said.items()))))
+
+
 def key_pan(options, display, work):
     # A 1200 x 900 frame in a 480 x 200 area: f shows it 1:1, two steps
     # right pan by 2 x 480 / 8 pixels.
@@ -624,19 +842,20 @@ def key_pan(options, display, work):
 def fault_every_frame(options, display, work):
     # Every image access refused: one line for the failure, however many
     # frames fail, and the count in the summary.
+    # --frames counts the copies, shown or failed: the run ends by itself.
     run = Run(options, ["--fail", "HostOpenAccess"] + BOARDS["8"] + ["view", "--rate", "60",
-                                                                      "--frames", "1"],
+                                                                      "--frames", "30"],
               display, work)
     run.wait_for(r"^view: error: AcqGetImage answered -998")
-    time.sleep(1)
-    run.key("q")
     code = run.finish()
     check(code == 1, "ended with %d, not 1" % code)
+    check(re.search(r"\b0 frames shown", run.stdout()), "the summary shows frames:\n"
+          + run.stdout())
     said = run.stderr().count("AcqGetImage answered -998: the host image library refused")
     check(said == 2, "the failure was said %d times on stderr, not once and in the summary"
           % said)
     failed = re.search(r"view: (\d+) steps failed", run.stderr())
-    check(failed and int(failed.group(1)) > 1, "the summary does not count the failed copies:\n"
+    check(failed and int(failed.group(1)) == 30, "the summary does not count 30 failed copies:\n"
           + run.stderr())
 
 
@@ -685,13 +904,15 @@ def replay(options, display, work):
                 ["--screenshot", "a.png", "--frame-file", "fa.png"], display, work)
     code = first.finish()
     check(code == 0, "recording ended with %d:\n%s" % (code, first.stderr()))
-    again = Run(options, ["--replay", "view.jsonl", "view", "--frames", "3", "--screenshot",
-                          "b.png", "--frame-file", "fb.png"], display, work)
+    again = Run(options, ["--replay", "view.jsonl"] + BOARDS["12"] +
+                ["view", "--frames", "3", "--screenshot", "b.png", "--frame-file", "fb.png"],
+                display, work)
     code = again.finish()
     check(code == 0, "replay ended with %d:\n%s\n%s" % (code, again.stdout(), again.stderr()))
-    # Live frames are not kept in a recording (the recorder keeps the frames
-    # that waits complete); the replay must take the same calls, show as many
-    # frames in a window of the same size and end without a divergence.
+    # The live frames are in the recording by their hashes, which the
+    # replay's board of the same flags draws again; the replay must take the
+    # same calls, show as many frames in a window of the same size and end
+    # without a divergence.
     check("3 frames shown" in again.stdout(), "the replay showed another number of frames:\n"
           + again.stdout())
     _, placed_a, _ = screenshot_area(first, work)
@@ -709,6 +930,8 @@ def no_display(options, display, work):
 
 CASES = {name: (lambda n: lambda o, d, w: shot_case(o, d, w, n))(name) for name in SCREENSHOTS}
 CASES.update({name: (lambda n: lambda o, d, w: fault_case(o, d, w, n))(name) for name in FAULTS})
+CASES.update({name: (lambda n: lambda o, d, w: after_eight_bit_case(o, d, w, n))(name)
+              for name in AFTER_EIGHT_BIT})
 CASES.update({
     "key_eight_bit": key_eight_bit,
     "key_freeze": key_freeze,
@@ -717,9 +940,12 @@ CASES.update({
     "key_integrate": key_integrate,
     "key_integrate_cancel": key_integrate_cancel,
     "key_board": key_board,
+    "key_board_pick": key_board_pick,
+    "random_keys": random_keys,
     "interrupt": interrupt,
     "fault_every_frame": fault_every_frame,
     "key_pan": key_pan,
+    "board_rate": board_rate,
     "other_library": other_library,
     "replay": replay,
 })

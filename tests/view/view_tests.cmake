@@ -6,7 +6,8 @@
 set(VIEW_TEST_CASES
   shot8 shot10 shot12 shot12_full shot16 shot24 shot32 shot12_fit shot8_view shot12_histogram
   key_eight_bit key_freeze key_save key_save_tiff key_integrate key_integrate_cancel key_board key_pan
-  fault_access fault_inquiry fault_every_frame
+  key_view_histogram key_view_levels key_view_save key_board_pick random_keys
+  fault_access fault_inquiry fault_every_frame board_rate
   replay)
 set(view_other "")
 if(TARGET CAPTFGNT_other_board)

@@ -49,6 +49,26 @@ TEST_F(BoardConnectionState, OpenResetsTheEightBitViewEvenWhenNoBoardIsFound) {
     EXPECT_EQ(1u, driverState.externalTrigger) << "only unloading resets the external trigger";
 }
 
+// Every open that succeeds is a new connection with a number of its own,
+// whether or not the library hands out the same handle; a close or a
+// failed open makes none.
+TEST_F(BoardConnectionState, EverySuccessfulOpenIsANewConnection) {
+    stand_ins::Install(stand_ins::DefaultBoard());
+    ASSERT_EQ(kOpenSucceeded, AcqOpen());
+    const uint32_t first = driverState.connection;
+    const FgBoard firstHandle = driverState.boardHandle;
+    AcqClose();
+    EXPECT_EQ(first, driverState.connection) << "a close opens nothing";
+    ASSERT_EQ(kOpenSucceeded, AcqOpen());
+    EXPECT_EQ(firstHandle, driverState.boardHandle) << "the stand-in hands out the same handle";
+    EXPECT_EQ(first + 1, driverState.connection) << "the same handle, yet a new connection";
+    ASSERT_EQ(kOpenSucceeded, AcqOpen());
+    EXPECT_EQ(first + 2, driverState.connection) << "an open over an open board is a new one";
+    simtrace_fail("FgInquire", 3, kFault);
+    EXPECT_EQ(kOpenInquiryFailed, AcqOpen());
+    EXPECT_EQ(first + 2, driverState.connection) << "a failed open makes no connection";
+}
+
 // The depth code is the one place packed32 is set, on every call. The rows
 // run in order on one open, so each sees the flag the row before it left.
 TEST_F(BoardConnectionState, DepthQuerySetsPacked32OnEveryCall) {

@@ -30,7 +30,7 @@ static_assert(std::size(kLevelNames) == kInstructionSetCount, "a name for every 
 std::vector<size_t> Lengths() {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 70; ++n) lengths.push_back(n);
-    // The last one above the streaming copy's blocks of 16 KiB.
+    // The last ones above a page and above four.
     for (size_t n : {95, 96, 97, 127, 128, 129, 255, 257, 641, 1001, 1921, 4097, 16411}) {
         lengths.push_back(n);
     }
@@ -185,6 +185,10 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(&cached, &ResolvedTransferKernels(cache)) << "a frame the size of the cache";
     const TransferKernels &above = ResolvedTransferKernels(cache + 1);
     EXPECT_EQ(&above, &ResolvedTransferKernels(UINT64_MAX));
+    // Above the cache the string move copies where the processor reports it
+    // fast, streaming stores do elsewhere.
+    const LargeCopy large = FastStringMove() ? kLargeCopyStringMove : kLargeCopyStreaming;
+    EXPECT_EQ(&above, &LargeTransferKernels(large));
     // Every kernel streams above the threshold, each entry another function,
     // but on the scalar level.
     const bool streams = GetParam() != kInstructionSetScalar;
@@ -195,6 +199,14 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(streams, cached.firstBytesOfFourBytePixels != above.firstBytesOfFourBytePixels);
     EXPECT_EQ(streams, cached.fourToThreeReversed != above.fourToThreeReversed);
     EXPECT_EQ(streams, cached.finishStores != above.finishStores) << "a fence after streaming";
+
+    // The string move's table is the streaming one but for the copy.
+    const TransferKernels &streaming = LargeTransferKernels(kLargeCopyStreaming);
+    const TransferKernels &moving = LargeTransferKernels(kLargeCopyStringMove);
+    EXPECT_EQ(streams, streaming.copyPixelBytes != moving.copyPixelBytes);
+    EXPECT_EQ(streaming.shiftWordsToBytes, moving.shiftWordsToBytes);
+    EXPECT_EQ(streaming.fourToThreeReversed, moving.fourToThreeReversed);
+    EXPECT_EQ(streaming.finishStores, moving.finishStores);
 
     // The integration's divisions likewise, by the output's size; its sums
     // are added alike.
@@ -222,10 +234,13 @@ struct PixelCase {
     PixelKernel reference;
 };
 
-// The tables of the level in use: the ordinary one, and the streaming one
-// that a piece of work of any size above the threshold gets.
+// The tables of the level in use: the ordinary one, and the two that a
+// piece of work above the threshold gets, by the processor (streaming
+// stores, and streaming stores with the string move for the copy): both on
+// every machine.
 const TransferKernels &Cached() { return ResolvedTransferKernels(); }
-const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX); }
+const TransferKernels &Streaming() { return LargeTransferKernels(kLargeCopyStreaming); }
+const TransferKernels &StringMove() { return LargeTransferKernels(kLargeCopyStringMove); }
 
 #define PIXEL_CASE(name, in, out, table, entry, reference, arguments)                   \
     PixelCase {                                                                         \
@@ -269,7 +284,8 @@ const TransferKernels &Streaming() { return ResolvedTransferKernels(UINT64_MAX);
         PIXEL_CASE("Shift8" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
                    (s, d, n, 8))
 
-const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming")};
+const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming"),
+                                 PIXEL_CASES(StringMove, "StringMove")};
 
 #undef PIXEL_CASES
 #undef PIXEL_CASE
@@ -325,6 +341,7 @@ const IntegrationCase kIntegrationCases[] = {
     {"Depth14", 14, 16383},
     {"Depth16", 16, 65535},
     {"Depth24", 24, 255},
+    {"Depth32", 32, 255},  // four-byte pixels into three planes, divided like 24
 };
 
 const uint32_t kDivisors[] = {1,        2,        3,        4,       7,          10,        255,
@@ -334,8 +351,9 @@ const uint32_t kDivisors[] = {1,        2,        3,        4,       7,         
 // Adds one random line into sums that hold random values, both ways.
 void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Random &random) {
     const IntegrationKernels &kernels = ResolvedIntegrationKernels();
-    if (c.depth == 24) {
-        const auto pixels = RandomBlock(in, 3 * count, random);
+    if (c.depth >= 24) {
+        const size_t pixelBytes = c.depth / 8;
+        const auto pixels = RandomBlock(in, pixelBytes * count, random);
         std::vector<uint8_t> fast[3];
         std::vector<uint8_t> reference[3];
         for (int k = 0; k < 3; ++k) {
@@ -343,10 +361,18 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
             fast[k].resize(fast[k].size() + kGuardBytes, kGuard);
             reference[k] = fast[k];
         }
-        kernels.addRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
-                               fast[2].data() + at, count);
-        scalar::AddRgbToSums16(pixels.data() + in, reference[0].data() + at,
-                               reference[1].data() + at, reference[2].data() + at, count);
+        if (c.depth == 24) {
+            kernels.addRgbToSums16(pixels.data() + in, fast[0].data() + at, fast[1].data() + at,
+                                   fast[2].data() + at, count);
+            scalar::AddRgbToSums16(pixels.data() + in, reference[0].data() + at,
+                                   reference[1].data() + at, reference[2].data() + at, count);
+        } else {
+            kernels.addFourBytesReversedToSums16(pixels.data() + in, fast[0].data() + at,
+                                                 fast[1].data() + at, fast[2].data() + at, count);
+            scalar::AddFourBytesReversedToSums16(pixels.data() + in, reference[0].data() + at,
+                                                 reference[1].data() + at, reference[2].data() + at,
+                                                 count);
+        }
         for (int k = 0; k < 3; ++k) ASSERT_EQ(reference[k], fast[k]) << "plane " << k;
         return;
     }
@@ -371,12 +397,13 @@ void CheckSums(const IntegrationCase &c, size_t count, size_t in, size_t at, Ran
 // output written with ordinary and with streaming stores.
 void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t out, uint32_t divisor,
                     Random &random) {
-    const uint64_t limit = c.depth == 8 || c.depth == 24 ? 65536 : uint64_t{1} << 32;
-    const size_t outBytes = c.depth == 8 ? 1 : c.depth == 24 ? 3 : 2;
+    const bool colour = c.depth >= 24;
+    const uint64_t limit = c.depth == 8 || colour ? 65536 : uint64_t{1} << 32;
+    const size_t outBytes = c.depth == 8 ? 1 : colour ? 3 : 2;
     const auto blank = Destination(out, count * outBytes);
     auto reference = blank;
     std::vector<uint8_t> sums[3];
-    if (c.depth == 24) {
+    if (colour) {
         for (auto &plane : sums) plane = RandomValues(in, count, 2, limit, random);
         scalar::DivideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
                                        sums[2].data() + in, reference.data() + out, count, divisor);
@@ -394,7 +421,7 @@ void CheckQuotients(const IntegrationCase &c, size_t count, size_t in, size_t ou
                                           &ResolvedIntegrationKernels(UINT64_MAX)};
     for (const IntegrationKernels *kernels : tables) {
         auto fast = blank;
-        if (c.depth == 24) {
+        if (colour) {
             kernels->divideRgbSums16ToBytes(sums[0].data() + in, sums[1].data() + in,
                                             sums[2].data() + in, fast.data() + out, count, divisor);
         } else if (c.depth == 8) {
@@ -649,6 +676,27 @@ const DefinitionCase kDefinitions[] = {
                                       got[1].data() + shift, got[2].data() + shift, count);
          for (size_t k = 0; k < 3; ++k) EXPECT_EQ(want[k], got[k]) << "plane " << k;
      }},
+    {"AddFourBytesReversedToSums16",
+     [](size_t count, size_t shift) {
+         Random random{static_cast<uint32_t>(count * 5 + shift)};
+         const auto pixels = Values(shift, 4 * count, 1, 256, random);
+         std::vector<uint8_t> got[3];
+         std::vector<uint8_t> want[3];
+         for (size_t k = 0; k < 3; ++k) {
+             got[k] = Values(shift, count, 2, 255 * 255, random);
+             got[k].resize(got[k].size() + kGuardBytes, kGuard);
+             want[k] = got[k];
+             // Plane k takes byte 2 - k; byte 3 goes nowhere.
+             for (size_t i = 0; i < count; ++i) {
+                 PutValue(want[k], shift, 2, i,
+                          ValueAt(want[k], shift, 2, i) + pixels[shift + 4 * i + 2 - k]);
+             }
+         }
+         Integration().addFourBytesReversedToSums16(pixels.data() + shift, got[0].data() + shift,
+                                                    got[1].data() + shift, got[2].data() + shift,
+                                                    count);
+         for (size_t k = 0; k < 3; ++k) EXPECT_EQ(want[k], got[k]) << "plane " << k;
+     }},
     {"DivideSums16ToBytes",
      [](size_t count, size_t shift) {
          for (uint32_t divisor : {1u, 3u, 256u, 65535u}) {
@@ -764,6 +812,49 @@ TEST_P(KernelEdges, SaturationAtEveryMaximum) {
                 const uint32_t q = sums[i] / divisor;
                 ASSERT_EQ(q > maximum ? maximum : q, out[i])
                     << "depth " << depth << " divisor " << divisor << " sum " << sums[i];
+            }
+        }
+    }
+}
+
+// Every divisor a 16-bit sum can meet (the kernels divide every divisor
+// above 65536 like 65536) over every 16-bit sum, by the ends of every
+// quotient's run of sums: the first sum of each quotient and the one before
+// it, up to where the bytes saturate, and the largest sum. The division's
+// form (kernels/exact_division.h) gives a quotient that never falls as the
+// sum grows, so a kernel right at both ends of every run is right over the
+// whole run: this is every sum by every divisor, in both tables and all
+// three 16-bit divisions.
+TEST_P(KernelEdges, SixteenBitQuotientsOfEveryDivisorAtTheEndsOfEveryQuotient) {
+    const IntegrationKernels *tables[] = {&ResolvedIntegrationKernels(),
+                                          &ResolvedIntegrationKernels(UINT64_MAX)};
+    std::vector<uint16_t> sums;
+    std::vector<uint8_t> expected;
+    std::vector<uint8_t> got;
+    std::vector<uint8_t> pixels;
+    for (uint32_t divisor = 1; divisor <= 65537; ++divisor) {
+        sums.assign({0, 65535});
+        for (uint32_t k = 1; k <= 256 && uint64_t{k} * divisor <= 65535; ++k) {
+            sums.push_back(static_cast<uint16_t>(k * divisor - 1));
+            sums.push_back(static_cast<uint16_t>(k * divisor));
+        }
+        expected.resize(sums.size());
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const uint32_t q = sums[i] / divisor;
+            expected[i] = static_cast<uint8_t>(q > 255 ? 255 : q);
+        }
+        const uint8_t *at = reinterpret_cast<const uint8_t *>(sums.data());
+        for (const IntegrationKernels *kernels : tables) {
+            got.assign(sums.size(), 0);
+            kernels->divideSums16ToBytes(at, got.data(), sums.size(), divisor);
+            pixels.assign(3 * sums.size(), 0);
+            kernels->divideRgbSums16ToBytes(at, at, at, pixels.data(), sums.size(), divisor);
+            kernels->finishStores();
+            ASSERT_EQ(expected, got) << "divisor " << divisor;
+            for (size_t i = 0; i < sums.size(); ++i) {
+                ASSERT_EQ(expected[i], pixels[3 * i]) << "divisor " << divisor << ", plane 0";
+                ASSERT_EQ(expected[i], pixels[3 * i + 1]) << "divisor " << divisor << ", plane 1";
+                ASSERT_EQ(expected[i], pixels[3 * i + 2]) << "divisor " << divisor << ", plane 2";
             }
         }
     }

@@ -12,6 +12,7 @@
 
 #include "simulator/board/simboard_control.h"
 #include "tools/acqhost/plugin_loader.h"
+#include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
 
 #if defined(_WIN32)
@@ -27,37 +28,6 @@ const char kOpenFunction[] = "FgOpenBoard";
 const char kControlProbe[] = "simboard_install";
 
 #if defined(_WIN32)
-// Whether an import name is the function, plain or stdcall-decorated.
-bool SameFunction(const char *imported, const char *function) {
-    const size_t n = strlen(function);
-    if (strncmp(imported, function, n) != 0) return false;
-    return imported[n] == 0 || imported[n] == '@';
-}
-
-// The address the plug-in's import of the function was bound to.
-void *BoundImport(void *module, const char *function) {
-    auto *base = static_cast<uint8_t *>(module);
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return nullptr;
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
-        if (imp->OriginalFirstThunk == 0) continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (SameFunction(reinterpret_cast<const char *>(byName->Name), function)) {
-                return reinterpret_cast<void *>(slots->u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
-
 HMODULE ModuleOf(const void *address) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(
@@ -74,7 +44,7 @@ HMODULE ModuleOf(const void *address) {
 bool FindBoardLibrary(void *plugin, BoardLibrary *library, std::string *error) {
     *library = BoardLibrary{};
 #if defined(_WIN32)
-    void *open = BoundImport(plugin, kOpenFunction);
+    void *open = host_side::ImportedFunction(plugin, kOpenFunction);
     if (open == nullptr) {
         *error = "the plug-in imports no FgOpenBoard, so its board library cannot be told";
         return false;

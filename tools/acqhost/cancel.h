@@ -1,5 +1,6 @@
-// Ctrl-C for acqhost: while a CtrlCScope lives, Ctrl-C (SIGINT, or the
-// console's Ctrl-C and Ctrl-Break events on Windows) only sets a flag, which
+// Ctrl-C for acqhost: while a CtrlCScope lives, Ctrl-C (SIGINT, and alike
+// SIGTERM and SIGHUP; on Windows the console's Ctrl-C and Ctrl-Break events
+// and its closing) only sets a flag, which
 // the command reads at its own points; outside one, Ctrl-C ends the process
 // as usual. Every file is written inside a scope, so an interrupt never
 // leaves a temporary file behind.

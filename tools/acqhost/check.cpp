@@ -25,8 +25,10 @@
 #include "platform/host_image_library.h"
 #include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
+#include "tools/acqhost/check_verdicts.h"
 #include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/field_session.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/reported_board.h"
 #include "tools/acqhost/result_messages.h"
 #include "transfer/capture_layout.h"
@@ -143,6 +145,7 @@ class Checker {
 
     void Report(const std::string &name, const char *verdict, const std::string &reason) {
         std::lock_guard<std::mutex> lock(reportMutex_);
+        if (ReplayDiverged()) return;
         steps_.push_back({name, verdict, reason});
         if (!options_.json) {
             printf("%-4s %-15s %s\n", verdict, name.c_str(), reason.c_str());
@@ -165,6 +168,7 @@ class Checker {
     // The summary (and the JSON document); the exit code.
     int Finish() {
         std::lock_guard<std::mutex> lock(reportMutex_);
+        if (ReplayDiverged()) return kExitFailed;
         size_t passed = 0, warned = 0, failed = 0;
         nlohmann::json steps = nlohmann::json::array();
         for (const Step &step : steps_) {
@@ -505,22 +509,13 @@ class Checker {
                  acquired, seconds, seconds > 0 ? acquired / seconds : 0.0);
         std::vector<uint32_t> stamps;
         for (auto &f : frames) stamps.push_back(FrameStamp(f.data()));
-        bool even = true;
-        const uint32_t step = stamps[1] - stamps[0];
-        for (size_t k = 1; k < stamps.size(); ++k) even = even && stamps[k] - stamps[k - 1] == step;
-        std::string list;
-        for (uint32_t stamp : stamps) list += (list.empty() ? "" : ", ") + std::to_string(stamp);
-        if (even && step == kSequenceSkipBetween + 1) {
-            Pass(name, "kept frames " + list +
-                           " (one skipped between each, by the stamps in "
-                           "bytes 0 to 3)" +
-                           rate);
+        const Judged judged = SequenceStampsVerdict(stamps, kSequenceSkipBetween);
+        if (judged.verdict == Verdict::kPass) {
+            Pass(name, judged.reason + rate);
             return;
         }
-        if (even && step != 0 && step < 16) {
-            Failed(name, "kept frames " + list + " are " + std::to_string(step) +
-                             " apart by their stamps; with one skipped between each they must be " +
-                             std::to_string(kSequenceSkipBetween + 1));
+        if (judged.verdict == Verdict::kFail) {
+            Failed(name, judged.reason);
             return;
         }
         bool distinct = true;
@@ -544,7 +539,7 @@ class Checker {
     // that held the same value in the four frames before and the four after
     // (and is not 0 or the largest sample, where noise is clipped) must come
     // out of the mean unchanged; and the mean over all samples must equal the
-    // captured frames' within one step plus half a per cent of the range
+    // captured frames' within one step plus half a per cent of their average
     // (noise and motion average out; the division's rounding stays under one).
     void Integration() {
         const char *name = "integration";
@@ -617,15 +612,12 @@ class Checker {
         const double count = static_cast<double>(mean.values.size());
         const double integrated = meanSum / count;
         const double captured = frameSum / (count * static_cast<double>(frames.size()));
-        const double tolerance = 1.0 + 0.005 * largest;
-        char averages[128];
-        snprintf(averages, sizeof averages,
-                 "the average sample is %.2f, that of the frames around it %.2f", integrated,
-                 captured);
-        if (integrated > captured + tolerance || integrated < captured - tolerance) {
-            Failed(name, std::string("the mean of 4 frames is off: ") + averages);
+        const Judged judged = IntegrationAverageVerdict(integrated, captured, kIntegrationFrames);
+        if (judged.verdict == Verdict::kFail) {
+            Failed(name, judged.reason);
             return;
         }
+        const std::string &averages = judged.reason;
         if (compared == 0) {
             Pass(name, std::string("no sample held still over the frames, so the averages "
                                    "compare: ") +

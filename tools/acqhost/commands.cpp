@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -21,8 +22,10 @@
 #include "tools/acqhost/cancel.h"
 #include "tools/acqhost/capture_watch.h"
 #include "tools/acqhost/export_trace.h"
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/host_pictures.h"
 #include "tools/acqhost/limits.h"
+#include "tools/acqhost/output_checks.h"
 #include "tools/acqhost/plugin_loader.h"
 #include "tools/acqhost/progress.h"
 #include "tools/acqhost/record_replay.h"
@@ -83,6 +86,7 @@ class Session {
     void SetOpen(bool open) { open_ = open; }
 
     Plugin &plugin() { return plugin_; }
+    const GlobalOptions &global() const { return global_; }
     const std::string &path() const { return path_; }
     const std::vector<SimBoardDescription> &boards() const { return boards_; }
 
@@ -137,6 +141,7 @@ class Session {
     void Own(int32_t id) { images_.push_back(id); }
 
     static bool Fail(const std::string &sentence) {
+        if (ReplayDiverged()) return false;
         fprintf(stderr, "acqhost: %s\n", sentence.c_str());
         return false;
     }
@@ -157,6 +162,45 @@ int32_t Control(Session &s, uint32_t command, int32_t value = 0, void *data = nu
     return s.plugin().AcqControl(command, value, data);
 }
 
+// The open board's frame: its bytes as the simulated board keeps it, or as
+// the plug-in sizes its capture buffer on another board library.
+FrameMemory OpenFrame(const Session &s, const SimBoardDescription &board) {
+    FrameMemory frame;
+    frame.bytes = s.simulated()
+                      ? FrameBytes(board.width, board.height, board.depth, board.frameBytes)
+                      : FrameBufferBytes(board.width, board.height, board.depth);
+    frame.boardPattern = s.simulated();
+    frame.recorded = s.global().recordFrames;
+    return frame;
+}
+
+// What a command would hold at once on a board: empty when it stays within
+// the bound, or the sentence that refuses it (limits.h).
+using MemoryRefusal = std::function<std::string(const SimBoardDescription &board)>;
+
+// Starts the session and opens the board, the command's memory checked
+// first: on the simulated board before the open (which allocates the
+// frame), on another board library after it (only the open tells its
+// sizes). kExitUsage when refused (said why), kExitFailed when the session
+// did not start or open.
+int OpenWithin(Session &s, const MemoryRefusal &refusal) {
+    if (!s.Start()) return kExitFailed;
+    const auto refused = [&] {
+        const std::string sentence = refusal(s.OpenBoard());
+        if (!sentence.empty()) Session::Fail(sentence);
+        return !sentence.empty();
+    };
+    if (s.simulated() && refused()) return kExitUsage;
+    if (!s.Open()) return kExitFailed;
+    if (!s.simulated() && refused()) return kExitUsage;
+    return kExitOk;
+}
+
+// Bytes per row of a new host image of the board in the view asked for.
+uint64_t ImageRowBytes(uint32_t width, uint32_t depth) {
+    return uint64_t{width} * simhost_bytes_per_pixel(HostTypeForDepth(static_cast<int32_t>(depth)));
+}
+
 bool ParseSize(const std::string &text, int32_t *width, int32_t *height) {
     unsigned w = 0, h = 0;
     char tail = 0;
@@ -175,12 +219,22 @@ struct OutputFile {
     FileChoice choice;
 };
 
-// The output of a command; false (said why) for a bad name or format.
-bool ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
-                         OutputFile *out) {
+// The output of a command, checked before anything is captured: exit 2
+// (said why) for a bad name or format, 1 for a file that cannot be written
+// there (raw: nor its sidecar).
+int ChooseCommandOutput(const FormatFlags &flags, const std::string &given, const char *stem,
+                        OutputFile *out) {
     std::string error;
-    if (ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) return true;
-    return Session::Fail(error);
+    if (!ChooseOutput(flags, given, stem, &out->path, &out->choice, &error)) {
+        Session::Fail(error);
+        return kExitUsage;
+    }
+    if (!CheckOutputFile(out->path, &error) ||
+        (out->choice.format == FileFormat::kRaw && !CheckOutputFile(out->path + ".json", &error))) {
+        Session::Fail(error);
+        return kExitFailed;
+    }
+    return kExitOk;
 }
 
 // "16-bit grey, 12-bit samples scaled", "8-bit RGB, tiff": what the file
@@ -227,11 +281,10 @@ int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metad
                const char *what) {
     const CtrlCScope whileWriting;
     std::string error;
-    std::vector<uint8_t> storage;
     ImageBytes image;
     const SimBoardDescription board = s.OpenBoard();
     AddBoard(&metadata, board, s.simulated());
-    if (!ImageFromHostImage(id, board.depth, &storage, &image, &error) ||
+    if (!ImageFromHostImage(id, board.depth, &image, &error) ||
         !WriteImageFile(out.path, out.choice, image, metadata, &error)) {
         Session::Fail(error);
         return kExitFailed;
@@ -252,18 +305,8 @@ int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
     int32_t into = kNewImage;
     if (!o.into.empty()) {
         int32_t width = 0, height = 0;
-        if (!ParseSize(o.into, &width, &height)) {
-            Session::Fail("--into " + o.into +
-                          ": give the image size as WIDTHxHEIGHT, e.g. 320x240");
-            return kExitUsage;
-        }
+        ParseSize(o.into, &width, &height);  // checked before the session opened
         const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
-        std::string tooLarge;
-        if (!ImageFitsMemory(o.into, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                             simhost_bytes_per_pixel(HostTypeForDepth(depth)), &tooLarge)) {
-            Session::Fail(tooLarge);
-            return kExitUsage;
-        }
         into = simhost_create_image(width, height, HostTypeForDepth(depth));
         if (into < 0) {
             Session::Fail("the host image library did not create a " + o.into + " image");
@@ -413,6 +456,7 @@ int RunInfo(const GlobalOptions &global) {
     const int32_t trigger = Control(s, kControlQueryFlag | kControlExternalTrigger);
     const int32_t view = Control(s, kControlQueryFlag | kControlEightBitView);
     const SimBoardDescription board = s.OpenBoard();
+    if (ReplayDiverged()) return kExitFailed;
     printf("plug-in:          %s\n", s.path().c_str());
     printf("board library:    %s (%s)\n",
            global.boardLibrary.empty() ? "unknown" : global.boardLibrary.c_str(),
@@ -444,9 +488,20 @@ int RunInfo(const GlobalOptions &global) {
 
 int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
     OutputFile out;
-    if (!ChooseCommandOutput(options.file, options.output, "snap", &out)) return kExitUsage;
+    if (const int bad = ChooseCommandOutput(options.file, options.output, "snap", &out)) return bad;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
+        int32_t width = static_cast<int32_t>(board.width);
+        int32_t height = static_cast<int32_t>(board.height);
+        if (!options.into.empty() && !ParseSize(options.into, &width, &height)) {
+            return "--into " + options.into + ": give the image size as WIDTHxHEIGHT, e.g. 320x240";
+        }
+        return ImageCommandRefusal(
+            options.into.empty() ? "snap" : "snap --into " + options.into, OpenFrame(s, board),
+            ImageRowBytes(static_cast<uint32_t>(width), options.eightBit ? 8 : board.depth),
+            static_cast<uint32_t>(height));
+    });
+    if (opened != kExitOk) return opened;
     ApplySwitches(s, options.eightBit, options.externalTrigger);
     const int result = SnapInto(s, options, out);
     s.Close();
@@ -458,23 +513,28 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     if (!s.Start() || !s.Open()) return kExitFailed;
     Plugin &p = s.plugin();
     ApplySwitches(s, o.eightBit, false);
-    const size_t shown = s.Shown();
-    p.AcqSnap();
-    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    // The frame's size is known once the board is open: a run outside it is
+    // bad input, refused before the snap.
     const int32_t width = Control(s, kControlWidth);
     const int32_t height = Control(s, kControlHeight);
-    const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
     if (o.line >= static_cast<uint32_t>(height) || o.start >= width || o.count <= 0) {
         Session::Fail("line " + std::to_string(o.line) + " from pixel " + std::to_string(o.start) +
                       " lies outside the " + std::to_string(width) + " x " +
-                      std::to_string(height) + " frame; AcqGetLine would write nothing");
-        return kExitFailed;
+                      std::to_string(height) + " frame (lines 0 to " + std::to_string(height - 1) +
+                      ", pixels 0 to " + std::to_string(width - 1) +
+                      "); AcqGetLine would write nothing");
+        return kExitUsage;
     }
+    const size_t shown = s.Shown();
+    p.AcqSnap();
+    if (!s.CheckQuiet(shown, "the snap")) return kExitFailed;
+    const int32_t depth = o.eightBit ? 8 : Control(s, kControlDepth);
     const int bytes = depth == 8 ? 1 : depth <= 16 ? 2 : 3;
     const int32_t count = std::min(o.count, width - o.start);
     // AcqGetLine writes no more than the line holds from start on.
     std::vector<uint8_t> buffer(static_cast<size_t>(count) * static_cast<size_t>(bytes), 0);
     p.AcqGetLine(o.start, o.line, count, buffer.data());
+    if (ReplayDiverged()) return kExitFailed;
     printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
            static_cast<int>(o.start + count - 1),
            bytes == 1   ? "1 byte each"
@@ -502,11 +562,15 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
 
 int RunIntegrate(const GlobalOptions &global, const IntegrateOptions &options) {
     OutputFile out;
-    if (!ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
-        return kExitUsage;
+    if (const int bad = ChooseCommandOutput(options.file, options.output, "integrated", &out)) {
+        return bad;
     }
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &board) {
+        return IntegrationRefusal(OpenFrame(s, board), board.width, board.height,
+                                  options.eightBit ? 8 : board.depth);
+    });
+    if (opened != kExitOk) return opened;
     ApplySwitches(s, options.eightBit, false);
     const int result = IntegrateInto(s, options, out);
     s.Close();
@@ -532,10 +596,11 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         return kExitUsage;
     }
     // Files of an earlier run are refused before anything is opened, and
-    // cleared only once this run has frames to put in their place. A stack
-    // is one file: an existing one is replaced whole once the new one is
-    // written.
+    // cleared only once every new file is in place. A stack is one file: an
+    // existing one is replaced whole once the new one is written, and the
+    // temporaries a killed run left beside it are cleared then.
     std::vector<std::string> earlier;
+    std::string earlierFolder = o.outputDir;
     if (o.stack.empty()) {
         earlier = EarlierSequenceFiles(o.outputDir, o.prefix);
         if (!earlier.empty() && !o.overwrite) {
@@ -549,29 +614,43 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     } else {
         std::error_code asked;
         const std::string stack = SequenceStackPath(o);
-        // A folder of that name is no earlier stack: the write fails on it.
-        if (std::filesystem::exists(stack, asked) && !std::filesystem::is_directory(stack, asked) &&
-            !o.overwrite) {
+        // A folder of that name is no earlier stack: the check below refuses it.
+        if (std::filesystem::exists(PathOf(stack), asked) &&
+            !std::filesystem::is_directory(PathOf(stack), asked) && !o.overwrite) {
             Session::Fail("the stack " + stack +
                           " exists already; give --overwrite to replace it, or another --stack "
                           "or --output-dir");
             return kExitFailed;
         }
+        earlierFolder = PathText(PathOf(stack).parent_path());
+        if (earlierFolder.empty()) earlierFolder = ".";
+        earlier = LeftoversOf(earlierFolder, PathText(PathOf(stack).filename()));
+        if (!earlier.empty() && !o.overwrite) {
+            Session::Fail("the folder " + earlierFolder + " holds " +
+                          std::to_string(earlier.size()) +
+                          " unfinished file(s) of a stopped run (" + earlier.front() +
+                          (earlier.size() > 1 ? " ... " + earlier.back() : std::string()) +
+                          "); give --overwrite to remove them once the new stack is written, or "
+                          "another --stack or --output-dir");
+            return kExitFailed;
+        }
+    }
+    std::string cannotWrite;
+    OutputFolder folder;
+    if (!PrepareSequenceOutput(o, choice, &folder, &cannotWrite)) {
+        Session::Fail(cannotWrite);
+        return kExitFailed;
     }
     const CtrlCScope cancellable;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &b) {
+        return SequenceRefusal(o.frames, OpenFrame(s, b),
+                               uint64_t{b.width} * CaptureBytesPerPixel(b.depth));
+    });
+    if (opened != kExitOk) return opened;
     SimBoardDescription board = s.OpenBoard();
     const size_t pixels = size_t{board.width} * board.height;
-    const size_t frameBytes =
-        s.simulated()
-            ? std::max(size_t{board.frameBytes}, pixels * CaptureBytesPerPixel(board.depth))
-            : FrameBufferBytes(board.width, board.height, board.depth);
-    std::string tooMuch;
-    if (!SequenceFitsMemory(o.frames, frameBytes, &tooMuch)) {
-        Session::Fail(tooMuch);
-        return kExitUsage;
-    }
+    const size_t frameBytes = static_cast<size_t>(OpenFrame(s, board).bytes);
     std::vector<std::unique_ptr<uint8_t[]>> buffers;
     std::vector<void *> addresses;
     for (uint32_t k = 0; k < o.frames && !CtrlCPressed(); ++k) {
@@ -615,13 +694,13 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         board.depth = StoredDepth(board.depth, buffers[0].get(), pixels);
     }
     std::string error;
-    if (!RemoveSequenceFiles(o.outputDir, earlier, &error)) {
-        Session::Fail(error + "; nothing was written");
-        return kExitFailed;
-    }
-    if (!earlier.empty()) {
-        Note("sequence: removed %zu file(s) of an earlier sequence from %s", earlier.size(),
-             o.outputDir.c_str());
+    if (o.frames == 0 && !earlier.empty()) {
+        // Nothing new to put in their place: the earlier files stay.
+        Note(
+            "sequence: no frame kept; the %zu file(s) of the earlier sequence in %s are as "
+            "they were",
+            earlier.size(), o.outputDir.c_str());
+        earlier.clear();
     }
     FileMetadata boardMetadata = CommandMetadata("sequence", false, o.trigger != 0);
     AddBoard(&boardMetadata, s.simulated() ? s.OpenBoard() : board, s.simulated());
@@ -645,13 +724,40 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         writtenTenth = tenth;
         return !CtrlCPressed();
     };
+    // A run that replaces an earlier one keeps all of its frames or none.
+    const char *const kEarlierKept = " and the earlier files are as they were";
     std::vector<std::string> written;
-    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error, fileWritten)) {
+    if (!WriteSequenceFiles(o, choice, frames, metadata, &written, &error, fileWritten,
+                            earlier.empty())) {
         writing.Finish();
-        Session::Fail(error + "; no frame of the sequence was kept");
+        Session::Fail(error + "; no frame of the sequence was kept" +
+                      (replacing ? kEarlierKept : ""));
         return kExitFailed;
     }
     writing.Finish();
+    if (!written.empty()) folder.Keep();
+    if (written.empty() && CtrlCPressed()) {
+        Session::Fail(std::string("sequence cancelled while writing: no frame was kept") +
+                      (replacing ? kEarlierKept : ""));
+        return kExitCancelled;
+    }
+    // Every new file is in place: the earlier ones not replaced by one go.
+    std::vector<std::string> replaced;
+    for (const std::string &path : written) replaced.push_back(PathText(PathOf(path).filename()));
+    std::vector<std::string> stale;
+    for (const std::string &name : earlier) {
+        if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) {
+            stale.push_back(name);
+        }
+    }
+    if (!RemoveSequenceFiles(earlierFolder, stale, &error)) {
+        Session::Fail(error + "; the new files are in place");
+        return kExitFailed;
+    }
+    if (!earlier.empty()) {
+        Note("sequence: removed %zu file(s) of an earlier %s from %s", earlier.size(),
+             o.stack.empty() ? "sequence" : "stopped run", earlierFolder.c_str());
+    }
     // A Ctrl-C that came while the last file was written cancelled nothing
     // of a sequence of files; a stack is one file, like integrate's.
     if (CtrlCPressed() && (!o.stack.empty() || written.size() < o.frames)) {
@@ -687,9 +793,13 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
 int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     const CtrlCScope cancellable;
     OutputFile out;
-    if (!ChooseCommandOutput(o.file, o.output, "live", &out)) return kExitUsage;
+    if (const int bad = ChooseCommandOutput(o.file, o.output, "live", &out)) return bad;
     Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
+    const int opened = OpenWithin(s, [&](const SimBoardDescription &b) {
+        return ImageCommandRefusal("live", OpenFrame(s, b), ImageRowBytes(b.width, b.depth),
+                                   b.height);
+    });
+    if (opened != kExitOk) return opened;
     Plugin &p = s.plugin();
     const int32_t width = Control(s, kControlWidth);
     const int32_t height = Control(s, kControlHeight);
@@ -712,19 +822,26 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     Clock::time_point next = start;
     double shownAt = -1;
     uint32_t copies = 0;
+    // The board's frames so far, and those a copy found new: the others the
+    // board made and wrote over between two copies (skipped).
+    uint32_t framesSeen = 0;
+    uint32_t framesAtLastCopy = framesBefore;
+    auto boardFrames = [&] { return simboard_frames_completed(index) - framesBefore; };
     int result = kExitOk;
-    // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s)".
+    // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s), 30 skipped".
     auto describe = [&](double seconds) {
         char text[200];
         std::string frames = "frames not counted";
+        std::string skipped;
         if (index >= 0) {
-            const uint32_t delivered = simboard_frames_completed(index) - framesBefore;
-            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", delivered,
-                     seconds > 0 ? delivered / seconds : 0.0);
+            const uint32_t made = boardFrames();
+            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", made,
+                     seconds > 0 ? made / seconds : 0.0);
             frames = text;
+            skipped = ", " + std::to_string(made - framesSeen) + " skipped";
         }
-        snprintf(text, sizeof text, "live: %.1f s, %s, %u copies (%.1f copies/s)", seconds,
-                 frames.c_str(), copies, seconds > 0 ? copies / seconds : 0.0);
+        snprintf(text, sizeof text, "live: %.1f s, %s, %u copies (%.1f copies/s)%s", seconds,
+                 frames.c_str(), copies, seconds > 0 ? copies / seconds : 0.0, skipped.c_str());
         return std::string(text);
     };
     while ((untilCtrlC || SecondsSince(start) < o.seconds) && !CtrlCPressed()) {
@@ -739,17 +856,20 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
         metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
         std::string error;
-        std::vector<uint8_t> storage;
         ImageBytes bytes;
         const SimBoardDescription board = s.OpenBoard();
         AddBoard(&metadata, board, s.simulated());
-        if (!ImageFromHostImage(image, board.depth, &storage, &bytes, &error) ||
+        if (!ImageFromHostImage(image, board.depth, &bytes, &error) ||
             !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
             Session::Fail(error);
             result = kExitFailed;
             break;
         }
         copies += 1;
+        if (index >= 0 && simboard_frames_completed(index) != framesAtLastCopy) {
+            framesAtLastCopy = simboard_frames_completed(index);
+            framesSeen += 1;
+        }
         // On a terminal the line is redrawn ten times a second; otherwise a
         // line after the first copy and then every second.
         const double seconds = SecondsSince(start);
@@ -774,7 +894,11 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     if (result == kExitOk && !s.CheckQuiet(shown, "live acquisition")) result = kExitFailed;
     if (result == kExitOk) {
         std::string last;
-        if (index >= 0) last = "; last frame " + std::to_string(simboard_last_stamp(index));
+        if (index >= 0) {
+            last = "; last frame " + std::to_string(simboard_last_stamp(index)) + ", " +
+                   std::to_string(boardFrames() - framesSeen) + " of the board's " +
+                   std::to_string(boardFrames()) + " frames skipped";
+        }
         Note("live: %s rewritten %u times in %.2f s: %.1f copies per second%s", out.path.c_str(),
              copies, seconds, seconds > 0 ? copies / seconds : 0.0, last.c_str());
         if (CtrlCPressed() && !untilCtrlC) {
@@ -799,16 +923,19 @@ int SelectThroughTheLibrary(const GlobalOptions &global) {
     if (!s.Start()) return kExitFailed;
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
     const int32_t result = Control(s, kControlSelectBoard);
+    if (ReplayDiverged()) return kExitFailed;
     if (result != 1) {
         printf("select: code 21 answered %d: the dialog was cancelled or its board did not open\n",
                static_cast<int>(result));
         return kExitOk;
     }
     s.SetOpen(true);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = Control(s, kControlDepth);
+    if (ReplayDiverged()) return kExitFailed;
     printf("select: the board picked in the library's dialog is open: %d x %d, %d bits\n",
-           static_cast<int>(Control(s, kControlWidth)),
-           static_cast<int>(Control(s, kControlHeight)),
-           static_cast<int>(Control(s, kControlDepth)));
+           static_cast<int>(width), static_cast<int>(height), static_cast<int>(depth));
     s.Close();
     return kExitOk;
 }
@@ -839,6 +966,7 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     simboard_script_dialog(o.cancel ? kFgDialogCancelled : kSimDialogAccepted, o.family, o.number);
     if (!s.Open()) fprintf(stderr, "acqhost: no board open before the dialog; selecting anyway\n");
     const int32_t result = Control(s, kControlSelectBoard);
+    if (ReplayDiverged()) return kExitFailed;
     if (o.cancel) {
         printf(
             "select: the dialog was cancelled (code 21 answered %d); the board stays as it was\n",
@@ -855,17 +983,19 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
     }
     s.SetOpen(true);
     s.Choose(o.family, o.number);
+    const int32_t width = Control(s, kControlWidth);
+    const int32_t height = Control(s, kControlHeight);
+    const int32_t depth = Control(s, kControlDepth);
+    if (ReplayDiverged()) return kExitFailed;
     printf("select: family %u, number %u is open: %d x %d, %d bits\n", o.family, o.number,
-           static_cast<int>(Control(s, kControlWidth)),
-           static_cast<int>(Control(s, kControlHeight)),
-           static_cast<int>(Control(s, kControlDepth)));
+           static_cast<int>(width), static_cast<int>(height), static_cast<int>(depth));
     s.Close();
     return kExitOk;
 }
 
 int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
     std::error_code made;
-    std::filesystem::create_directories(o.outputDir, made);
+    std::filesystem::create_directories(PathOf(o.outputDir), made);
     if (made) {
         Session::Fail("cannot create " + o.outputDir + ": " + made.message());
         return kExitFailed;
@@ -879,9 +1009,9 @@ int RunDemo(const GlobalOptions &global, const DemoOptions &o) {
         demo.board.numbers.emplace_back("noise", 40);
     }
     SnapOptions snap;
-    snap.output = (std::filesystem::path(o.outputDir) / "snap.png").string();
+    snap.output = PathText(PathOf(o.outputDir) / "snap.png");
     IntegrateOptions integrate;
-    integrate.output = (std::filesystem::path(o.outputDir) / "integrated.png").string();
+    integrate.output = PathText(PathOf(o.outputDir) / "integrated.png");
     integrate.frames = o.frames;
     int result = RunSnap(demo, snap);
     if (result == kExitOk) result = RunIntegrate(demo, integrate);

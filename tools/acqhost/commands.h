@@ -26,6 +26,8 @@ struct GlobalOptions {
     // When it is not, the commands use the plug-in's exports alone.
     std::string boardLibrary;
     bool simulatedBoard = true;
+    // --record-frames: the recorder keeps a copy of every frame.
+    bool recordFrames = false;
 };
 
 struct SnapOptions {

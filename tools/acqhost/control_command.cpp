@@ -15,6 +15,7 @@
 #include "tools/acqhost/field_commands.h"
 #include "tools/acqhost/field_session.h"
 #include "tools/acqhost/flag_checks.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/result_messages.h"
 
 namespace acqhost {
@@ -172,6 +173,7 @@ int RunList(const GlobalOptions &global, const ListOptions &o) {
         const int32_t height = s.Control(kControlHeight);
         const int32_t depth = s.Control(kControlDepth);
         s.Close();
+        if (ReplayDiverged()) return kExitFailed;
         boards.push_back(
             {{"depth", depth}, {"width", width}, {"height", height}, {"opened", true}});
         if (!o.json) {
@@ -217,6 +219,7 @@ int RunControl(const GlobalOptions &global, const ControlOptions &o) {
     const int32_t answer = s.Control(command, o.value, data);
     if (code == kControlSelectBoard && answer != 1) s.Close();
     const ControlName *known = FindControl(code);
+    if (ReplayDiverged()) return kExitFailed;
     printf("control %u%s%s%s: %d", code, known != nullptr ? " (" : "",
            known != nullptr ? known->name : "", known != nullptr ? ")" : "",
            static_cast<int>(answer));

@@ -52,6 +52,7 @@ size_t FieldSession::Shown() const {
 }
 
 bool FieldSession::Fail(const std::string &sentence) {
+    if (ReplayDiverged()) return false;
     fprintf(stderr, "acqhost: %s\n", sentence.c_str());
     return false;
 }

@@ -6,7 +6,11 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+
+#include "tools/acqhost/file_replace.h"
 
 namespace acqhost {
 namespace {
@@ -57,6 +61,81 @@ CLI::Validator Number(double low, double high, bool aboveLow) {
                    (number ? "" : "\"") + ")";
         },
         "[" + bounds + "]");
+}
+
+CLI::Validator ExistingFile() {
+    return CLI::Validator(
+        [](std::string &text) -> std::string {
+            std::error_code asked;
+            const std::filesystem::file_status status =
+                std::filesystem::status(PathOf(text), asked);
+            if (!std::filesystem::exists(status)) return "File does not exist: " + text;
+            if (std::filesystem::is_directory(status))
+                return "File is actually a directory: " + text;
+            return "";
+        },
+        "FILE");
+}
+
+CLI::Validator Rate(double high, const char *zeroMeans) {
+    std::string bounds = "from " + Shown(kLowestRate) + " to " + Shown(high) + " per second";
+    if (zeroMeans != nullptr)
+        bounds = "0 (" + std::string(zeroMeans) + ") or a number " + bounds;
+    else
+        bounds = "a number " + bounds;
+    const bool zeroAllowed = zeroMeans != nullptr;
+    return CLI::Validator(
+        [high, zeroAllowed, bounds](std::string &text) -> std::string {
+            char *end = nullptr;
+            const double value = strtod(text.c_str(), &end);
+            const bool number =
+                !text.empty() && end != text.c_str() && *end == 0 && std::isfinite(value);
+            const bool inside =
+                number && ((value >= kLowestRate && value <= high) || (zeroAllowed && value == 0));
+            if (inside) return "";
+            return "must be " + bounds + " (it is " + (number ? "" : "\"") + text +
+                   (number ? "" : "\"") + ")";
+        },
+        "[" + bounds + "]");
+}
+
+std::string FileNamePrefixRefusal(const std::string &text) {
+#if defined(_WIN32)
+    const char *const kRefused = "/\\:";
+    const char *const kSaid = "/, \\ or :";
+#else
+    const char *const kRefused = "/\\";
+    const char *const kSaid = "/ or \\";
+#endif
+    if (text.find_first_of(kRefused) == std::string::npos && text.find("..") == std::string::npos) {
+        return "";
+    }
+    return "must be the start of a file name, without " + std::string(kSaid) +
+           " and without .. (it is " + text + "); give the folder as --output-dir";
+}
+
+CLI::Validator FileNamePrefix() {
+    return CLI::Validator([](std::string &text) { return FileNamePrefixRefusal(text); },
+                          "[a file-name prefix]");
+}
+
+std::string InsideFolderRefusal(const std::string &text) {
+    bool outside = text.empty() ? false : text[0] == '/' || text[0] == '\\';
+    outside = outside || (text.size() >= 2 && text[1] == ':');
+    size_t start = 0;
+    while (!outside && start <= text.size()) {
+        const size_t end = std::min(text.find_first_of("/\\", start), text.size());
+        outside = text.compare(start, end - start, "..") == 0;
+        start = end + 1;
+    }
+    if (!outside) return "";
+    return "must name a file inside --output-dir, without a root, a drive or a .. part (it is " +
+           text + "); give the folder as --output-dir";
+}
+
+CLI::Validator InsideFolder() {
+    return CLI::Validator([](std::string &text) { return InsideFolderRefusal(text); },
+                          "[a file in --output-dir]");
 }
 
 }  // namespace acqhost

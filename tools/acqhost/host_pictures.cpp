@@ -3,16 +3,14 @@
 
 #include "tools/acqhost/host_pictures.h"
 
-#include <string.h>
-
 #include "platform/host_image_library.h"
 #include "simulator/host/simhost_control.h"
 #include "transfer/capture_layout.h"
 
 namespace acqhost {
 
-bool ImageFromHostImage(int32_t id, uint32_t significantBits, std::vector<uint8_t> *storage,
-                        ImageBytes *image, std::string *error) {
+bool ImageFromHostImage(int32_t id, uint32_t significantBits, ImageBytes *image,
+                        std::string *error) {
     int32_t width = 0, height = 0, typeWord = 0;
     uint32_t bytesPerPixel = 0;
     if (simhost_image_info(id, &width, &height, &typeWord, &bytesPerPixel) == 0 || width <= 0 ||
@@ -35,12 +33,8 @@ bool ImageFromHostImage(int32_t id, uint32_t significantBits, std::vector<uint8_
                        ? significantBits
                    : bytesPerPixel == 2 ? 16
                                         : 8;
-    const size_t row = size_t{i.width} * bytesPerPixel;
-    storage->resize(row * i.height);
-    for (uint32_t y = 0; y < i.height; ++y) {
-        memcpy(storage->data() + y * row, simhost_image_line(id, static_cast<int32_t>(y)), row);
-    }
-    i.data = storage->data();
+    i.data = simhost_image_line(id, 0);
+    i.stride = simhost_image_stride(id);
     return true;
 }
 

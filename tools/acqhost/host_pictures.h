@@ -13,11 +13,12 @@
 
 namespace acqhost {
 
-// A host image of the simulated host image library, its lines copied into
-// *storage, which *image then describes; significantBits is the depth of a
-// 16-bit image's samples (16 or more, or 0: all 16). False with a sentence.
-bool ImageFromHostImage(int32_t id, uint32_t significantBits, std::vector<uint8_t> *storage,
-                        ImageBytes *image, std::string *error);
+// A host image of the simulated host image library as *image, its lines
+// read where the library keeps them (not copied: valid while the image
+// lives); significantBits is the depth of a 16-bit image's samples (16 or
+// more, or 0: all 16). False with a sentence.
+bool ImageFromHostImage(int32_t id, uint32_t significantBits, ImageBytes *image,
+                        std::string *error);
 
 // A frame as the board stores it (the capture buffer's layout), not copied.
 ImageBytes ImageFromFrame(const uint8_t *frame, uint32_t width, uint32_t height, uint32_t depth);

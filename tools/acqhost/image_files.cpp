@@ -5,6 +5,7 @@
 #include "tools/acqhost/image_files.h"
 
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/png_file.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/tiff_file.h"
 #include "tools/acqhost/version_info.h"
 
@@ -116,52 +118,66 @@ uint16_t ScaleTo16(uint32_t value, uint32_t bits) {
     return static_cast<uint16_t>(scaled);
 }
 
-// The picture PNG stores: 16-bit samples scaled (unless raw) with sBIT, RGB
-// from a four-byte pixel's bytes 2, 1, 0 (PNG has no place for the fourth).
-Picture PictureOf(const ImageBytes &image, bool rawSamples) {
-    Picture p;
-    p.width = image.width;
-    p.height = image.height;
-    const size_t pixels = size_t{image.width} * image.height;
-    const uint8_t *in = image.data;
+// What PNG stores of the image: 16-bit samples scaled (unless raw) with
+// sBIT, RGB from a four-byte pixel's bytes 2, 1, 0 (PNG has no place for the
+// fourth).
+PngFormat PngFormatOf(const ImageBytes &image) {
+    PngFormat f;
+    f.width = image.width;
+    f.height = image.height;
     if (image.bytesPerPixel == 2) {
         const uint32_t bits = std::min<uint32_t>(std::max<uint32_t>(image.sampleBits, 1), 16);
-        p.bitDepth = 16;
-        p.significantBits = bits < 16 ? bits : 0;
-        p.words.resize(pixels);
-        for (size_t i = 0; i < pixels; ++i) {
-            const uint32_t word = uint32_t{in[2 * i]} | uint32_t{in[2 * i + 1]} << 8;
-            p.words[i] =
-                rawSamples || bits >= 16 ? static_cast<uint16_t>(word) : ScaleTo16(word, bits);
-        }
-        return p;
-    }
-    p.channels = image.bytesPerPixel == 1 ? 1 : 3;
-    p.bytes8.resize(pixels * p.channels);
-    if (image.bytesPerPixel <= 3) {
-        memcpy(p.bytes8.data(), in, p.bytes8.size());
+        f.bitDepth = 16;
+        f.significantBits = bits < 16 ? bits : 0;
     } else {
-        for (size_t i = 0; i < pixels; ++i) {
-            p.bytes8[3 * i] = in[4 * i + 2];
-            p.bytes8[3 * i + 1] = in[4 * i + 1];
-            p.bytes8[3 * i + 2] = in[4 * i];
+        f.channels = image.bytesPerPixel == 1 ? 1 : 3;
+    }
+    return f;
+}
+
+// Row y of the image as PNG stores it (PngFormatOf), made from the
+// image's own row.
+void FillPngRow(const ImageBytes &image, bool rawSamples, uint32_t y, uint8_t *out) {
+    const uint8_t *in = image.Row(y);
+    if (image.bytesPerPixel == 2) {
+        const uint32_t bits = std::min<uint32_t>(std::max<uint32_t>(image.sampleBits, 1), 16);
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint32_t word = uint32_t{in[2 * x]} | uint32_t{in[2 * x + 1]} << 8;
+            const uint16_t sample =
+                rawSamples || bits >= 16 ? static_cast<uint16_t>(word) : ScaleTo16(word, bits);
+            out[2 * size_t{x}] = static_cast<uint8_t>(sample >> 8);
+            out[2 * size_t{x} + 1] = static_cast<uint8_t>(sample);
+        }
+    } else if (image.bytesPerPixel <= 3) {
+        memcpy(out, in, image.RowBytes());
+    } else {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            out[3 * size_t{x}] = in[4 * size_t{x} + 2];
+            out[3 * size_t{x} + 1] = in[4 * size_t{x} + 1];
+            out[3 * size_t{x} + 2] = in[4 * size_t{x}];
         }
     }
-    return p;
 }
 
-bool WritePngFile(const std::string &path, bool rawSamples, const ImageBytes &image,
-                  const FileMetadata &metadata, std::string *error) {
-    Picture picture = PictureOf(image, rawSamples);
-    picture.text = {{"Software", SoftwareName()},
-                    {"Creation Time", IsoTime(metadata.time)},
-                    {"Description", MetadataJson(image, metadata)}};
-    return WritePng(path, picture, error);
+bool WritePngTemporary(const std::string &path, bool rawSamples, const ImageBytes &image,
+                       const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
+    PngFormat format = PngFormatOf(image);
+    format.text = {{"Software", SoftwareName()},
+                   {"Creation Time", IsoTime(metadata.time)},
+                   {"Description", MetadataJson(image, metadata)}};
+    return WriteFileThrough(
+        pending->Add(path),
+        [&](FILE *file, std::string *cause) {
+            return EncodePngRows(
+                file, format,
+                [&](uint32_t y, uint8_t *row) { FillPngRow(image, rawSamples, y, row); }, cause);
+        },
+        error);
 }
 
-bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMetadata &metadata,
-                  std::string *error) {
-    const size_t bytes = size_t{image.width} * image.height * image.bytesPerPixel;
+bool WriteRawTemporaries(const std::string &path, const ImageBytes &image,
+                         const FileMetadata &metadata, PendingFiles *pending, std::string *error) {
+    const size_t bytes = image.RowBytes() * image.height;
     nlohmann::ordered_json sidecar;
     const size_t slash = path.find_last_of("/\\");
     sidecar["file"] = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -175,10 +191,39 @@ bool WriteRawFile(const std::string &path, const ImageBytes &image, const FileMe
     sidecar["bytes"] = bytes;
     sidecar.update(MetadataObject(image, metadata));
     const std::string text = sidecar.dump(2) + "\n";
-    return WriteFilesAtomically({path, path + ".json"},
-                                {std::vector<uint8_t>(image.data, image.data + bytes),
-                                 std::vector<uint8_t>(text.begin(), text.end())},
-                                error);
+    const FileWriter rows = [&](FILE *file, std::string *) {
+        for (uint32_t y = 0; y < image.height; ++y) {
+            if (fwrite(image.Row(y), 1, image.RowBytes(), file) != image.RowBytes()) return false;
+        }
+        return true;
+    };
+    const FileWriter json = [&](FILE *file, std::string *) {
+        return fwrite(text.data(), 1, text.size(), file) == text.size();
+    };
+    return WriteFileThrough(pending->Add(path), rows, error) &&
+           WriteFileThrough(pending->Add(path + ".json"), json, error);
+}
+
+std::vector<TiffPage> TiffPagesOf(const std::vector<ImageBytes> &images,
+                                  const std::vector<FileMetadata> &metadata) {
+    std::vector<TiffPage> pages;
+    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
+        TiffPage page;
+        page.image = images[i];
+        page.description = MetadataJson(images[i], metadata[i]);
+        page.dateTime = TiffDateTime(metadata[i].time);
+        if (metadata[i].hasFrameNumber) {
+            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
+        }
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+bool WriteTiffTemporary(const std::string &path, const std::vector<ImageBytes> &images,
+                        const std::vector<FileMetadata> &metadata, PendingFiles *pending,
+                        std::string *error) {
+    return WriteTiffPages(pending->Add(path), TiffPagesOf(images, metadata), error);
 }
 
 }  // namespace
@@ -260,61 +305,67 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
 
 std::string SoftwareName() { return std::string("acqhost ") + ToolVersion(); }
 
+// A replay that has left its recording writes no file: its frames are not
+// the recorded ones.
+static bool NothingAfterDivergence(std::string *error) {
+    *error = "the replay diverged from its recording, so nothing is written";
+    return false;
+}
+
 std::string MetadataJson(const ImageBytes &image, const FileMetadata &metadata) {
     return MetadataObject(image, metadata).dump();
 }
 
+bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
+                           const ImageBytes &image, const FileMetadata &metadata,
+                           PendingFiles *pending, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
+    const size_t first = pending->count();
+    bool written = false;
+    switch (choice.format) {
+        case FileFormat::kPng:
+            written = WritePngTemporary(path, choice.rawSamples, image, metadata, pending, error);
+            break;
+        case FileFormat::kTiff:
+            written = WriteTiffTemporary(path, {image}, {metadata}, pending, error);
+            break;
+        default: written = WriteRawTemporaries(path, image, metadata, pending, error); break;
+    }
+    if (!written) pending->DropFrom(first, error);
+    return written;
+}
+
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error) {
-    switch (choice.format) {
-        case FileFormat::kPng: return WritePngFile(path, choice.rawSamples, image, metadata, error);
-        case FileFormat::kTiff: return WriteTiffStack(path, {image}, {metadata}, error);
-        default: return WriteRawFile(path, image, metadata, error);
-    }
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
+    PendingFiles pending;
+    return WriteImageTemporaries(path, choice, image, metadata, &pending, error) &&
+           pending.Commit(error);
 }
 
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
-    std::vector<TiffPage> pages;
-    for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
-        TiffPage page;
-        page.image = images[i];
-        page.description = MetadataJson(images[i], metadata[i]);
-        page.dateTime = TiffDateTime(metadata[i].time);
-        if (metadata[i].hasFrameNumber) {
-            page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
-        }
-        pages.push_back(page);
-    }
-    const std::string temporary = TemporaryPath(path);
-    if (!WriteTiffPages(temporary, pages, error)) {
-        remove(temporary.c_str());
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
+    PendingFiles pending;
+    if (!WriteTiffTemporary(path, images, metadata, &pending, error)) {
+        pending.DropFrom(0, error);
         return false;
     }
-    return CommitTemporary(temporary, path, error);
+    return pending.Commit(error);
 }
 
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
-                          const std::vector<std::vector<uint8_t>> &contents, std::string *error) {
-    std::vector<std::string> temporaries;
-    bool ok = paths.size() == contents.size();
-    for (size_t i = 0; ok && i < paths.size(); ++i) {
-        const std::string temporary = TemporaryPath(paths[i]);
-        ok = WriteWholeFile(temporary, contents[i], error);
-        if (ok) temporaries.push_back(temporary);
-    }
-    size_t committed = 0;
-    while (ok && committed < paths.size()) {
-        ok = CommitTemporary(temporaries[committed], paths[committed], error);
-        if (ok) committed += 1;
-    }
-    if (!ok) {
-        // What was renamed already goes too: the files are one result.
-        for (size_t i = 0; i < temporaries.size(); ++i) {
-            remove(i < committed ? paths[i].c_str() : temporaries[i].c_str());
+                          const std::vector<FileWriter> &writers, std::string *error) {
+    if (ReplayDiverged()) return NothingAfterDivergence(error);
+    if (paths.size() != writers.size()) return false;
+    PendingFiles pending;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!WriteFileThrough(pending.Add(paths[i]), writers[i], error)) {
+            pending.DropFrom(0, error);
+            return false;
         }
     }
-    return ok;
+    return pending.Commit(error);
 }
 
 }  // namespace acqhost

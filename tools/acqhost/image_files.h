@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/acqhost/file_replace.h"
+
 namespace acqhost {
+
+class PendingFiles;
 
 enum class FileFormat { kPng, kTiff, kRaw };
 
@@ -43,7 +47,8 @@ struct FileMetadata {
     uint32_t divisor = 0;
 };
 
-// An image as acqhost received it, rows back to back: 1 byte per pixel
+// An image as acqhost received it, row after row (stride bytes apart; 0:
+// back to back): 1 byte per pixel
 // (grey), 2 (a grey little-endian word of sampleBits), 3 (RGB, byte 0 red)
 // or 4 (a capture-buffer pixel of a 32-bit board: bytes 2, 1, 0 are red,
 // green, blue; byte 3 is the board's fourth byte, which the plug-in never
@@ -54,6 +59,10 @@ struct ImageBytes {
     uint32_t height = 0;
     uint32_t bytesPerPixel = 1;
     uint32_t sampleBits = 8;  // of a 2-byte grey sample: 10 to 16; 8 otherwise
+    size_t stride = 0;        // bytes from a row's start to the next's; 0: the row's bytes
+
+    size_t RowBytes() const { return size_t{width} * bytesPerPixel; }
+    const uint8_t *Row(uint32_t y) const { return data + (stride != 0 ? stride : RowBytes()) * y; }
 };
 
 // How the file is written: PNG's 10- to 14-bit samples are scaled to 16 bits
@@ -82,6 +91,13 @@ bool ChooseOutput(const FormatFlags &flags, const std::string &given, const char
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
                     const FileMetadata &metadata, std::string *error);
 
+// WriteImageFile's files written under temporary names and added to
+// *pending, for the caller to commit with others; nothing of this image is
+// left when it fails (false with a sentence).
+bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
+                           const ImageBytes &image, const FileMetadata &metadata,
+                           PendingFiles *pending, std::string *error);
+
 // A multi-page TIFF, one page per image, each with its own metadata.
 bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error);
@@ -98,6 +114,6 @@ std::string SoftwareName();
 // paths; when any step fails, none of the files is left (false with a
 // sentence).
 bool WriteFilesAtomically(const std::vector<std::string> &paths,
-                          const std::vector<std::vector<uint8_t>> &contents, std::string *error);
+                          const std::vector<FileWriter> &writers, std::string *error);
 
 }  // namespace acqhost

@@ -13,6 +13,8 @@
 #include "integration/accumulator_set.h"
 #include "platform/frame_grabber_library.h"
 #include "tools/acqhost/board_file.h"
+#include "tools/acqhost/board_setup.h"
+#include "transfer/capture_layout.h"
 
 namespace acqhost {
 namespace {
@@ -58,9 +60,12 @@ std::string LimitsHelp() {
            "file holds at most " +
            ByteText(kMaxBoardFileBytes) + ", nests at most " +
            std::to_string(kMaxBoardFileNesting) + " levels and lists at most " +
-           std::to_string(kSimMaxBoards) + " boards; a sequence's frames and an --into image " +
-           "take at most " + ByteText(kMemoryBound) +
-           " (4.0 GiB in a 64-bit build, 1.0 GiB in a 32-bit one); line --count is clipped to "
+           std::to_string(kSimMaxBoards) +
+           " boards; the frames, images and file encoders a command holds at once (a "
+           "snap's frame and image, a sequence's frames, an --into image) take at most " +
+           ByteText(kMemoryBound) +
+           " (4.0 GiB in a 64-bit build, 1.0 GiB in a 32-bit one), checked before the board is "
+           "opened or the frame taken; line --count is clipped to "
            "the line; integrate adds at most " +
            std::to_string(kIntegrationFrameLimit) + " frames.";
 }
@@ -72,34 +77,139 @@ std::string ByteText(uint64_t bytes) {
         snprintf(text, sizeof text, "%.1f GiB", b / static_cast<double>(uint64_t{1} << 30));
     } else if (bytes >= (uint64_t{1} << 20)) {
         snprintf(text, sizeof text, "%.1f MiB", b / static_cast<double>(uint64_t{1} << 20));
+    } else if (bytes >= (uint64_t{1} << 10)) {
+        snprintf(text, sizeof text, "%.1f KiB", b / 1024.0);
     } else {
         snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
     }
     return text;
 }
 
-bool SequenceFitsMemory(uint64_t frames, uint64_t frameBytes, std::string *error) {
-    // frames and frameBytes are below 2^32 each, so the product fits.
-    const uint64_t need = frames * frameBytes;
-    if (need <= kMemoryBound) return true;
-    const uint64_t most = frameBytes == 0 ? 0 : kMemoryBound / frameBytes;
-    *error = "--frames " + std::to_string(frames) + ": the sequence needs " + ByteText(need) +
-             " (" + std::to_string(frames) + " frames of " + ByteText(frameBytes) +
-             ") but acqhost holds at most " + ByteText(kMemoryBound) + " of frames; keep at most " +
-             std::to_string(most) + " frames of this board";
-    return false;
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+    if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;
+    return a * b;
+}
+
+uint64_t SaturatingSum(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+MemoryNeed &MemoryNeed::Add(const std::string &part, uint64_t bytes) {
+    parts_.emplace_back(part, bytes);
+    total_ = SaturatingSum(total_, bytes);
+    return *this;
+}
+
+std::string MemoryNeed::Refusal(const std::string &what, const std::string &advice) const {
+    if (total_ <= kMemoryBound) return "";
+    std::string parts;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        if (i > 0) parts += i + 1 == parts_.size() ? " and " : ", ";
+        parts += parts_[i].first + " (" + ByteText(parts_[i].second) + ")";
+    }
+    const std::string need =
+        total_ == UINT64_MAX ? "more than " + ByteText(UINT64_MAX) : ByteText(total_);
+    if (parts_.size() == 1) parts = parts_[0].first;
+    return what + ": " + parts + (parts_.size() > 1 ? " need " : " needs ") + need + " > " +
+           ByteText(kMemoryBound) + ", the most acqhost holds at once in a " +
+           std::to_string(sizeof(void *) * 8) + "-bit build; " + advice;
+}
+
+uint64_t FrameBytes(uint64_t width, uint64_t height, uint32_t depth, uint64_t reportedBytes) {
+    const uint64_t pixels = SaturatingProduct(width, height);
+    return std::max(reportedBytes, SaturatingProduct(pixels, CaptureBytesPerPixel(depth)));
+}
+
+uint64_t EncoderBytes(uint64_t rowBytes) {
+    // Two rows of the image as the file stores them and libpng's rows
+    // (the row, the previous one, the filtered one), and zlib's deflate
+    // state and window (about 256 KiB) or libtiff's strip buffer.
+    return SaturatingSum(SaturatingProduct(rowBytes, 8), uint64_t{1} << 20);
+}
+
+uint64_t RecordedFrameBytes(uint64_t frameBytes) {
+    // zlib's compressBound, then 4 characters for every 3 bytes.
+    const uint64_t packed = SaturatingSum(
+        frameBytes, (frameBytes >> 12) + (frameBytes >> 14) + (frameBytes >> 25) + 13);
+    return SaturatingProduct(packed / 3 + 1, 4);
+}
+
+namespace {
+
+// The frame, the simulated board's pattern and the recorder's copy.
+MemoryNeed &AddFrame(MemoryNeed &need, const FrameMemory &frame) {
+    need.Add("the frame", frame.bytes);
+    if (frame.boardPattern) need.Add("the simulated board's pattern", frame.bytes);
+    if (frame.recorded) need.Add("the recorder's copy of a frame", RecordedFrameBytes(frame.bytes));
+    return need;
+}
+
+}  // namespace
+
+std::string ImageCommandRefusal(const std::string &command, const FrameMemory &frame,
+                                uint64_t imageRowBytes, uint64_t imageHeight) {
+    MemoryNeed need;
+    AddFrame(need, frame)
+        .Add("the image", SaturatingProduct(imageRowBytes, imageHeight))
+        .Add("the file's encoder", EncoderBytes(imageRowBytes));
+    return need.Refusal(command, "give a smaller board or image");
+}
+
+std::string IntegrationRefusal(const FrameMemory &frame, uint64_t width, uint64_t height,
+                               uint32_t depth) {
+    // 16-bit sums of bytes (three of a colour pixel), 32-bit sums of words;
+    // the mean in the host image type of the depth.
+    const uint64_t pixels = SaturatingProduct(width, height);
+    const uint64_t sumBytes = depth == 8 ? 2 : depth >= 24 ? 6 : 4;
+    const uint64_t outputBytes = depth == 8 ? 1 : depth >= 24 ? 3 : 2;
+    MemoryNeed need;
+    AddFrame(need, frame)
+        .Add("the sums", SaturatingProduct(pixels, sumBytes))
+        .Add("the mean", SaturatingProduct(pixels, outputBytes))
+        .Add("the file's encoder", EncoderBytes(SaturatingProduct(width, outputBytes)));
+    return need.Refusal("integrate", "give a smaller board");
+}
+
+std::string SequenceRefusal(uint64_t frames, const FrameMemory &frame, uint64_t rowBytes) {
+    MemoryNeed besides;
+    AddFrame(besides, frame).Add("the file's encoder", EncoderBytes(rowBytes));
+    MemoryNeed need;
+    need.Add(std::to_string(frames) + " frames of " + ByteText(frame.bytes),
+             SaturatingProduct(frames, frame.bytes));
+    AddFrame(need, frame).Add("the file's encoder", EncoderBytes(rowBytes));
+    const uint64_t room = besides.bytes() < kMemoryBound ? kMemoryBound - besides.bytes() : 0;
+    const uint64_t most = frame.bytes == 0 ? 0 : room / frame.bytes;
+    return need.Refusal("sequence --frames " + std::to_string(frames),
+                        "keep at most " + std::to_string(most) + " frames of this board");
 }
 
 bool ImageFitsMemory(const std::string &size, uint64_t width, uint64_t height,
                      uint64_t bytesPerPixel, std::string *error) {
-    const uint64_t need = width * height * bytesPerPixel;
-    if (need <= kMemoryBound) return true;
-    *error = "--into " + size + ": the image needs " + ByteText(need) + " (" +
-             std::to_string(bytesPerPixel) +
-             " bytes per pixel) but acqhost makes images of at "
-             "most " +
-             ByteText(kMemoryBound) + "; give a smaller size";
-    return false;
+    MemoryNeed need;
+    need.Add("the image", SaturatingProduct(SaturatingProduct(width, height), bytesPerPixel));
+    *error = need.Refusal("--into " + size,
+                          std::to_string(bytesPerPixel) + " bytes per pixel; give a smaller size");
+    return error->empty();
+}
+
+std::string OutOfMemorySentence(const std::string &doing) {
+    return "out of memory while " + doing +
+           ": the system refused an allocation within acqhost's bound of " +
+           ByteText(kMemoryBound) + " (less memory is free, or the process is limited to less)";
+}
+
+std::string CheckBoardMemory(const BoardFlags &flags) {
+    std::vector<SimBoardDescription> boards;
+    std::string error;
+    if (!BuildBoards(flags, &boards, &error)) return "";  // said when the command starts
+    for (const SimBoardDescription &b : boards) {
+        MemoryNeed need;
+        need.Add("the board's frame", FrameBytes(b.width, b.height, b.depth, b.frameBytes));
+        const std::string refusal =
+            need.Refusal("a " + std::to_string(b.width) + " x " + std::to_string(b.height) + ", " +
+                             std::to_string(b.depth) + "-bit board",
+                         "give a smaller --width, --height or --depth (or --frame-bytes)");
+        if (!refusal.empty()) return refusal;
+    }
+    return "";
 }
 
 std::string FailableFunctions() {

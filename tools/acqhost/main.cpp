@@ -6,11 +6,13 @@
 #include <stdio.h>
 
 #include <CLI/CLI.hpp>
+#include <new>
 
 #include "integration/accumulator_set.h"
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/field_commands.h"
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/flag_checks.h"
 #include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
@@ -40,9 +42,20 @@ struct NumberFlag {
     CLI::Option *option = nullptr;
 };
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// The command line parsed and its command run.
+int RunAcqhost(int argc, char **argv) {
+#if defined(_WIN32)
+    // File names and every other argument in UTF-8, from the UTF-16 command
+    // line (the narrow argv holds only the ANSI code page).
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char *> utf8Pointers;
+    for (std::string &argument : utf8) utf8Pointers.push_back(&argument[0]);
+    utf8Pointers.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Pointers.data();
+    }
+#endif
     CLI::App app{
         "acqhost: loads the CAPTFGNT plug-in as the imaging application does and drives "
         "a simulated board through its exports."};
@@ -60,7 +73,7 @@ int main(int argc, char **argv) {
                    "where acqhost is installed)");
     app.add_option("--board", global.board.file,
                    "board-description file (JSON); flags given as well override its first board")
-        ->check(CLI::ExistingFile);
+        ->check(ExistingFile());
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet,
                  "no progress and no lines of what was written; results, warnings and errors "
@@ -90,7 +103,7 @@ int main(int argc, char **argv) {
                  "keep every frame in the recording besides its hash (zlib-compressed)");
     app.add_option("--replay", recordReplay.replay,
                    "answer the plug-in's board calls from a recording; exit 1 where it diverges")
-        ->check(CLI::ExistingFile);
+        ->check(ExistingFile());
     NumberFlag numbers[] = {
         {"--family", "family",
          "the simulated board's family (it picks no board: AcqOpen searches families 16, 32 "
@@ -182,7 +195,7 @@ int main(int argc, char **argv) {
         ->add_option(
             "--frames", integrate.frames,
             "frames to add; the plug-in integrates at most " + kMostFrames + " and refuses more")
-        ->check(WholeNumber(0, INT32_MAX))
+        ->check(WholeNumber(1, INT32_MAX))
         ->capture_default_str();
     integrateCommand
         ->add_option("--divisor", integrate.divisor,
@@ -208,12 +221,14 @@ int main(int argc, char **argv) {
         ->add_option("--prefix", sequence.prefix,
                      "file names PREFIX-NNN.png (.tif, .raw), numbered from 0 with as many "
                      "digits as the frame count has, at least 3 (frame-000.png for up to 999 "
-                     "frames, frame-0000.png for 1000 to 9999)")
+                     "frames, frame-0000.png for 1000 to 9999); a name's start, no folder")
+        ->check(FileNamePrefix())
         ->capture_default_str();
     sequenceCommand
         ->add_option("--stack", sequence.stack,
                      "one multi-page TIFF instead (in --output-dir), a page per frame")
-        ->check(RefuseStandardOutput);
+        ->check(RefuseStandardOutput)
+        ->check(InsideFolder());
     AddFormatFlags(sequenceCommand, &sequence.file);
     sequenceCommand->add_option("--frames", sequence.frames, "frames to keep")
         ->check(WholeNumber(0, UINT32_MAX))
@@ -231,9 +246,10 @@ int main(int argc, char **argv) {
         ->check(WholeNumber(0, UINT32_MAX));
     sequenceCommand->add_flag("--overwrite", sequence.overwrite,
                               "a folder holding files of an earlier sequence (PREFIX-NNN.png, "
-                              ".tif, .raw and the like), or an existing --stack file, is "
-                              "refused; with this they are removed once the new capture "
-                              "succeeded, and nothing else in the folder");
+                              ".tif, .raw and the like), or an existing --stack file or its "
+                              "leftover FILE.partNNN, is refused; with this they are removed "
+                              "once every new file is in place, and nothing else in the "
+                              "folder (a failed or empty capture leaves them as they were)");
 
     LiveOptions live;
     auto *liveCommand = app.add_subcommand(
@@ -254,7 +270,7 @@ int main(int argc, char **argv) {
         ->add_option("--fps", live.fps,
                      "copies per second (here, after 'live'; before the command --fps is the "
                      "simulated board's frame rate)")
-        ->check(Number(0, 1000, true))
+        ->check(Rate(1000))
         ->capture_default_str();
 
     SelectOptions select;
@@ -276,7 +292,7 @@ int main(int argc, char **argv) {
         ->capture_default_str();
     demoCommand
         ->add_option("--frames", demo.frames, "frames to integrate (at most " + kMostFrames + ")")
-        ->check(WholeNumber(0, kIntegrationFrameLimit))
+        ->check(WholeNumber(1, kIntegrationFrameLimit))
         ->capture_default_str();
 
     FieldCommands field;
@@ -344,6 +360,14 @@ int main(int argc, char **argv) {
     if (const int refused = ChooseBoardLibrary(&global, simulatorFlags); refused != kExitOk) {
         return refused;
     }
+    if (global.simulatedBoard) {
+        const std::string tooLarge = CheckBoardMemory(global.board);
+        if (!tooLarge.empty()) {
+            fprintf(stderr, "acqhost: %s\n", tooLarge.c_str());
+            return kExitUsage;
+        }
+    }
+    global.recordFrames = recordReplay.recordFrames && !recordReplay.record.empty();
     // A replay answers every board call from the recording, whatever the
     // plug-in links; it takes the way the recorded session took.
     if (!recordReplay.replay.empty()) {
@@ -371,10 +395,28 @@ int main(int argc, char **argv) {
         if (const int result = RunFieldCommand(global, field); result >= 0) {
             return FinishRecordReplay(result);
         }
+    } catch (const std::bad_alloc &) {
+        // Past every bound checked, the system itself had less to give.
+        fprintf(stderr, "acqhost: %s\n",
+                OutOfMemorySentence("running " + app.get_subcommands()[0]->get_name()).c_str());
+        return FinishRecordReplay(kExitFailed);
     } catch (const std::exception &e) {
         fprintf(stderr, "acqhost: %s\n", e.what());
         return FinishRecordReplay(kExitFailed);
     }
     fprintf(stderr, "%s\n", kUsage);
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return RunAcqhost(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "acqhost: %s\n",
+                OutOfMemorySentence("reading the command line, the board file or the recording")
+                    .c_str());
+        return kExitFailed;
+    }
 }

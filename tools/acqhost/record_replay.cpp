@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "simulator/board/simboard_control.h"
-#include "tools/acqhost/import_slots.h"
 #include "tools/acqhost/plugin_loader.h"
+#include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
 #include "tools/record/captfg_record.h"
 
@@ -32,6 +32,7 @@ struct State {
     void *recorder = nullptr;  // the recorder module, loaded for the first session
     bool recording = false;
     bool replaying = false;
+    bool divergenceShown = false;
 };
 
 State &TheState() {
@@ -39,15 +40,17 @@ State &TheState() {
     return state;
 }
 
-void *ResolveImport(const char *name, void *plugin) { return ImportedFunction(plugin, name); }
+void *ResolveImport(const char *name, void *plugin) {
+    return host_side::ImportedFunction(plugin, name);
+}
 
 bool Reroute(void *plugin, void *(*replacement)(const char *, void *), void *context,
              std::string *error) {
     for (const char *name : kFgFunctionNames) {
         void *function = replacement(name, context);
         // A plug-in that does not import a function never calls it.
-        if (ImportedFunction(plugin, name) == nullptr) continue;
-        if (function == nullptr || !RerouteImport(plugin, name, function)) {
+        if (host_side::ImportedFunction(plugin, name) == nullptr) continue;
+        if (function == nullptr || !host_side::RerouteImport(plugin, name, function)) {
             *error = std::string("cannot reroute the plug-in's import of ") + name;
             return false;
         }
@@ -74,8 +77,9 @@ bool StartRecording(State &s, void *plugin, std::string *error) {
         *error = std::string(kRecorderModule) + " has no captfg_record_start";
         return false;
     }
-    void *openBoard = ImportedFunction(plugin, "FgOpenBoard");
-    const std::string library = openBoard != nullptr ? ModulePathOf(openBoard) : std::string();
+    void *openBoard = host_side::ImportedFunction(plugin, "FgOpenBoard");
+    const std::string library =
+        openBoard != nullptr ? host_side::ModulePathOf(openBoard) : std::string();
     char why[256] = {};
     if (start(s.options.record.c_str(), library.c_str(), s.options.recordFrames ? 1 : 0,
               &ResolveImport, plugin, why, sizeof why) == 0) {
@@ -129,6 +133,19 @@ bool AttachRecordReplay(void *plugin, std::string *error) {
     return Reroute(plugin, &RecorderFunction, s.recorder, error);
 }
 
+bool ReplayDiverged() {
+    State &s = TheState();
+    if (!s.replaying) return false;
+    if (s.divergenceShown) return true;
+    char report[1024] = {};
+    if (simboard_replay_divergence(report, sizeof report) == 0) return false;
+    s.divergenceShown = true;
+    fflush(stdout);
+    fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(), report);
+    fflush(stderr);
+    return true;
+}
+
 int FinishRecordReplay(int exitCode) {
     State &s = TheState();
     if (s.recording) {
@@ -143,19 +160,15 @@ int FinishRecordReplay(int exitCode) {
         printf("record: %s\n", s.options.record.c_str());
     }
     if (s.replaying) {
+        if (ReplayDiverged()) {
+            s.replaying = false;
+            simboard_replay_stop();
+            return 1;
+        }
         s.replaying = false;
         char report[1024] = {};
         const int followed = simboard_replay_verdict(report, sizeof report);
         const unsigned calls = simboard_replay_calls();
-        uint32_t firstCall = 0;
-        const uint32_t differing = simboard_replay_frames_differing(&firstCall);
-        if (differing != 0) {
-            fprintf(stderr,
-                    "acqhost: note: %u frames drawn by the replay's board differ from the recorded "
-                    "ones (the first at call %u); replay with the board flags of the recording, "
-                    "or record with --record-frames\n",
-                    differing, firstCall);
-        }
         simboard_replay_stop();
         if (followed == 0) {
             fprintf(stderr, "acqhost: the replay diverged from %s: %s\n", s.options.replay.c_str(),

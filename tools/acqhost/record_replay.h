@@ -24,6 +24,11 @@ bool BeginRecordReplay(const RecordReplayOptions &options, std::string *error);
 // After the plug-in module is loaded: reroutes its board imports as the
 // options ask (nothing without --record or --replay).
 bool AttachRecordReplay(void *pluginModule, std::string *error);
+// Whether a replay has left its recording. The first time it is asked
+// after that it prints the divergence on standard error; from then on
+// acqhost prints no result and no failure of the command, whose calls the
+// recording no longer answers.
+bool ReplayDiverged();
 // After the command: closes the recording, or reports a replay that
 // diverged or ended early. The command's exit code, or 1 when the
 // recording could not be written or the replay diverged.

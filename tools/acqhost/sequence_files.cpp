@@ -5,10 +5,12 @@
 #include "tools/acqhost/sequence_files.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
 #include "simulator/board/simboard_control.h"
+#include "tools/acqhost/file_replace.h"
 #include "tools/acqhost/sequence_names.h"
 
 namespace acqhost {
@@ -62,22 +64,54 @@ std::vector<FileMetadata> SequenceMetadata(const FileMetadata &board,
 }
 
 std::string SequenceStackPath(const SequenceOptions &o) {
-    return (std::filesystem::path(o.outputDir) / o.stack).string();
+    return PathText(PathOf(o.outputDir) / PathOf(o.stack));
 }
 
 std::string SequenceFramePath(const SequenceOptions &o, const FileChoice &choice, uint32_t k) {
     const std::string name =
         SequenceFileName(o.prefix, k, SequenceNameDigits(o.frames), FormatExtension(choice.format));
-    return (std::filesystem::path(o.outputDir) / name).string();
+    return PathText(PathOf(o.outputDir) / PathOf(name));
+}
+
+bool PrepareSequenceOutput(const SequenceOptions &o, const FileChoice &choice, OutputFolder *folder,
+                           std::string *error) {
+    // The probe: the first frame's temporary, or one beside the stack in
+    // --output-dir (the stack's own folder is checked after).
+    const std::string first = o.stack.empty()
+                                  ? SequenceFramePath(o, choice, 0)
+                                  : PathText(PathOf(o.outputDir) / PathOf(o.stack).filename());
+    if (!folder->Prepare(o.outputDir, TemporaryPath(first), error)) return false;
+    if (!o.stack.empty()) return CheckOutputFile(SequenceStackPath(o), error);
+    // A folder that bears the name of one of this run's files.
+    const int digits = SequenceNameDigits(o.frames);
+    const std::string extension = FormatExtension(choice.format);
+    std::error_code listed;
+    for (const auto &entry : std::filesystem::directory_iterator(PathOf(o.outputDir), listed)) {
+        std::error_code kind;
+        if (!entry.is_directory(kind)) continue;
+        const std::string name = PathText(entry.path().filename());
+        if (!IsSequenceFileName(name, o.prefix)) continue;
+        const std::string number = name.substr(
+            o.prefix.size() + 1, name.find('.', o.prefix.size() + 1) - o.prefix.size() - 1);
+        const unsigned long long k = strtoull(number.c_str(), nullptr, 10);
+        if (k >= o.frames) continue;
+        const std::string own =
+            SequenceFileName(o.prefix, static_cast<uint32_t>(k), digits, extension);
+        if (name == own || (choice.format == FileFormat::kRaw && name == own + ".json")) {
+            *error =
+                "cannot write " + PathText(entry.path()) + ": it is a folder; nothing was captured";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WriteSequenceFiles(const SequenceOptions &o, const FileChoice &choice,
                         const std::vector<ImageBytes> &frames,
                         const std::vector<FileMetadata> &metadata, std::vector<std::string> *names,
-                        std::string *error, const SequenceFileWritten &written) {
+                        std::string *error, const SequenceFileWritten &written,
+                        bool keepWhenStopped) {
     names->clear();
-    std::error_code made;
-    std::filesystem::create_directories(o.outputDir, made);
     if (!o.stack.empty()) {
         const std::string path = SequenceStackPath(o);
         if (!WriteTiffStack(path, frames, metadata, error)) return false;
@@ -87,20 +121,23 @@ bool WriteSequenceFiles(const SequenceOptions &o, const FileChoice &choice,
         if (written) written(frames.size());
         return true;
     }
-    for (size_t k = 0; k < frames.size(); ++k) {
+    // Every frame is written under a temporary name first; the names are
+    // taken only once all of them (or, when stopped, all until then) are
+    // whole.
+    PendingFiles pending;
+    std::vector<std::string> paths;
+    bool stopped = false;
+    for (size_t k = 0; k < frames.size() && !stopped; ++k) {
         const std::string path = SequenceFramePath(o, choice, static_cast<uint32_t>(k));
-        if (!WriteImageFile(path, choice, frames[k], metadata[k], error)) {
-            // The sequence is one result: none of it stays when part fails.
-            for (const std::string &done : *names) {
-                remove(done.c_str());
-                if (choice.format == FileFormat::kRaw) remove((done + ".json").c_str());
-            }
-            names->clear();
+        if (!WriteImageTemporaries(path, choice, frames[k], metadata[k], &pending, error)) {
             return false;
         }
-        names->push_back(path);
-        if (written && !written(names->size())) break;
+        paths.push_back(path);
+        stopped = written && !written(paths.size());
     }
+    if (stopped && paths.size() < frames.size() && !keepWhenStopped) return true;
+    if (!pending.Commit(error)) return false;
+    *names = paths;
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tools/acqhost/commands.h"
 #include "tools/acqhost/image_files.h"
+#include "tools/acqhost/output_checks.h"
 
 namespace acqhost {
 
@@ -38,17 +39,26 @@ std::string SequenceStackPath(const SequenceOptions &options);
 // digits of SequenceNameDigits.
 std::string SequenceFramePath(const SequenceOptions &options, const FileChoice &choice, uint32_t k);
 
-// Told after every file of a frame is whole (done: the files so far);
-// false stops the writing there, the files written staying.
+// Before the capture: --output-dir made (by *folder) and taking new files,
+// no frame's file of this run (nor its sidecar) a folder, the stack's own
+// folder there and the stack no folder. False with the sentence.
+bool PrepareSequenceOutput(const SequenceOptions &options, const FileChoice &choice,
+                           OutputFolder *folder, std::string *error);
+
+// Told after every frame's files are whole under their temporary names
+// (done: the frames so far); false stops the writing there.
 using SequenceFileWritten = std::function<bool(size_t done)>;
 
-// Writes the frames; *names gets, for every frame written, its file or
-// "FILE page N". When any part fails nothing of the sequence is left (false
-// with the sentence). When written says stop, the files written until then
-// stay and *names holds them (true).
+// Writes the frames, each under a temporary name, then renames them all
+// into place; *names gets, for every frame written, its file or "FILE page
+// N". When any part fails nothing of the sequence is left (false with the
+// sentence). When written says stop, the frames written until then take
+// their names if keepWhenStopped, else none does, and *names holds those
+// kept (true).
 bool WriteSequenceFiles(const SequenceOptions &options, const FileChoice &choice,
                         const std::vector<ImageBytes> &frames,
                         const std::vector<FileMetadata> &metadata, std::vector<std::string> *names,
-                        std::string *error, const SequenceFileWritten &written = {});
+                        std::string *error, const SequenceFileWritten &written = {},
+                        bool keepWhenStopped = true);
 
 }  // namespace acqhost

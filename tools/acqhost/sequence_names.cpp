@@ -10,6 +10,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "tools/acqhost/file_replace.h"
+
 namespace acqhost {
 namespace {
 
@@ -54,29 +56,49 @@ bool IsSequenceFileName(const std::string &name, const std::string &prefix) {
     return false;
 }
 
-std::vector<std::string> EarlierSequenceFiles(const std::string &folder,
-                                              const std::string &prefix) {
+bool IsLeftoverOf(const std::string &name, const std::string &file) {
+    return name.size() > file.size() + 5 && name.compare(0, file.size(), file) == 0 &&
+           name.compare(file.size(), 5, ".part") == 0 && AllDigits(name.substr(file.size() + 5));
+}
+
+namespace {
+
+// The regular files in folder whose names pass the test, sorted.
+template <typename Test>
+std::vector<std::string> FilesNamed(const std::string &folder, const Test &test) {
     std::vector<std::string> names;
     std::error_code error;
-    fs::directory_iterator it(folder, error);
+    fs::directory_iterator it(PathOf(folder), error);
     if (error) return names;
     for (const fs::directory_entry &entry : it) {
         std::error_code kind;
         if (!entry.is_regular_file(kind)) continue;
-        const std::string name = entry.path().filename().string();
-        if (IsSequenceFileName(name, prefix)) names.push_back(name);
+        const std::string name = PathText(entry.path().filename());
+        if (test(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> EarlierSequenceFiles(const std::string &folder,
+                                              const std::string &prefix) {
+    return FilesNamed(folder,
+                      [&](const std::string &name) { return IsSequenceFileName(name, prefix); });
+}
+
+std::vector<std::string> LeftoversOf(const std::string &folder, const std::string &file) {
+    return FilesNamed(folder, [&](const std::string &name) { return IsLeftoverOf(name, file); });
 }
 
 bool RemoveSequenceFiles(const std::string &folder, const std::vector<std::string> &names,
                          std::string *error) {
     for (const std::string &name : names) {
         std::error_code removed;
-        fs::remove(fs::path(folder) / name, removed);
+        fs::remove(PathOf(folder) / PathOf(name), removed);
         if (removed) {
-            *error = "cannot remove " + (fs::path(folder) / name).string() +
+            *error = "cannot remove " + PathText(PathOf(folder) / PathOf(name)) +
                      " of the earlier run: " + removed.message();
             return false;
         }

@@ -23,9 +23,14 @@ std::string SequenceFileName(const std::string &prefix, uint32_t k, int digits,
 // run was killed).
 bool IsSequenceFileName(const std::string &name, const std::string &prefix);
 
+// Whether name is file's temporary as a killed run left it: FILE.partNNN.
+bool IsLeftoverOf(const std::string &name, const std::string &file);
+
 // The files of that kind in folder (names only, sorted); empty when the
 // folder does not exist.
 std::vector<std::string> EarlierSequenceFiles(const std::string &folder, const std::string &prefix);
+// The leftover temporaries of file in folder (names only, sorted).
+std::vector<std::string> LeftoversOf(const std::string &folder, const std::string &file);
 // Removes them; false with a sentence.
 bool RemoveSequenceFiles(const std::string &folder, const std::vector<std::string> &names,
                          std::string *error);

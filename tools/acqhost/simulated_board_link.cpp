@@ -139,9 +139,9 @@ uint32_t simboard_replay_calls(void) {
     return f();
 }
 
-uint32_t simboard_replay_frames_differing(uint32_t *firstCall) {
-    ACQHOST_RESOLVED(simboard_replay_frames_differing);
-    return f(firstCall);
+int simboard_replay_divergence(char *text, size_t bytes) {
+    ACQHOST_RESOLVED(simboard_replay_divergence);
+    return f(text, bytes);
 }
 
 void simboard_replay_stop(void) {

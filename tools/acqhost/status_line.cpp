@@ -2,6 +2,7 @@
 /// \brief Progress and notes, and whether they are shown.
 
 #include "tools/acqhost/status_line.h"
+#include "tools/acqhost/record_replay.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -27,7 +28,7 @@ void SetQuiet(bool q) { quiet = q; }
 bool Quiet() { return quiet; }
 
 void Note(const char *format, ...) {
-    if (quiet) return;
+    if (quiet || ReplayDiverged()) return;
     va_list args;
     va_start(args, format);
     vprintf(format, args);
@@ -38,6 +39,7 @@ void Note(const char *format, ...) {
 }
 
 void Warn(const std::string &sentence) {
+    if (ReplayDiverged()) return;
     fprintf(stderr, "acqhost: warning: %s\n", sentence.c_str());
 }
 
@@ -47,7 +49,7 @@ StatusLine::StatusLine()
 StatusLine::~StatusLine() { Finish(); }
 
 void StatusLine::Redraw(const std::string &text) {
-    if (!terminal_) return;
+    if (!terminal_ || ReplayDiverged()) return;
     // Blanks over what a longer line before left.
     const size_t pad = width_ > text.size() ? width_ - text.size() : 0;
     fprintf(stderr, "\r%s%*s", text.c_str(), static_cast<int>(pad), "");
@@ -57,7 +59,7 @@ void StatusLine::Redraw(const std::string &text) {
 }
 
 void StatusLine::Line(const std::string &text) {
-    if (terminal_ || quiet_) return;
+    if (terminal_ || quiet_ || ReplayDiverged()) return;
     fprintf(stderr, "%s\n", text.c_str());
     fflush(stderr);
 }

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "tools/acqhost/file_replace.h"
+
 namespace acqhost {
 namespace {
 
@@ -30,8 +32,8 @@ void IgnoreTiffWarning(const char *, const char *, va_list) {}
 // the host's order (libtiff records it), a four-byte pixel as red, green,
 // blue and the fourth byte.
 void FillRow(const ImageBytes &image, uint32_t y, std::vector<uint8_t> *row) {
-    const size_t rowBytes = size_t{image.width} * image.bytesPerPixel;
-    const uint8_t *in = image.data + size_t{y} * rowBytes;
+    const size_t rowBytes = image.RowBytes();
+    const uint8_t *in = image.Row(y);
     row->resize(rowBytes);
     uint8_t *out = row->data();
     if (image.bytesPerPixel == 2) {
@@ -110,7 +112,12 @@ bool WriteTiffPages(const std::string &path, const std::vector<TiffPage> &pages,
     TIFFSetWarningHandler(&IgnoreTiffWarning);
     lastTiffMessage.clear();
     // Past what 32-bit offsets reach (with room for the tags), BigTIFF.
-    TIFF *tiff = TIFFOpen(path.c_str(), bytes > 0xF0000000u ? "w8" : "w");
+    const char *mode = bytes > 0xF0000000u ? "w8" : "w";
+#if defined(_WIN32)
+    TIFF *tiff = TIFFOpenW(WideName(path).c_str(), mode);
+#else
+    TIFF *tiff = TIFFOpen(path.c_str(), mode);
+#endif
     if (tiff == nullptr) {
         *error = "cannot create " + path + " (" + lastTiffMessage + ")";
         return false;

@@ -16,9 +16,10 @@
 #include "simulator/board/simboard_control.h"
 #include "tools/acqhost/board_library.h"
 #include "tools/acqhost/field_session.h"
-#include "tools/acqhost/import_slots.h"
 #include "tools/acqhost/plugin_loader.h"
+#include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/result_messages.h"
+#include "tools/host_side/module_imports.h"
 #include "tools/host_side/module_loading.h"
 
 #if defined(_WIN32)
@@ -33,10 +34,26 @@ const char kHostRole[] = "host image library";
 const char kWindowsRole[] = "Windows services";
 
 #if defined(_WIN32)
-// Whether an import name is the function, plain or stdcall-decorated.
-bool SameFunction(const char *imported, const char *function) {
-    const size_t n = strlen(function);
-    return strncmp(imported, function, n) == 0 && (imported[n] == 0 || imported[n] == '@');
+// One module the plug-in imports from, and what its imports tell of its role:
+// the board library imports FgOpenBoard, the host image library is imported
+// by ordinal alone, the rest are the system's.
+struct ImportedModule {
+    std::string name;
+    bool board = false;
+    bool byName = false;
+};
+
+bool NoteImport(const host_side::ModuleImport &import, void *context) {
+    auto *modules = static_cast<std::vector<ImportedModule> *>(context);
+    if (modules->empty() || modules->back().name != import.library) {
+        modules->push_back({import.library});
+    }
+    ImportedModule &m = modules->back();
+    if (import.function != nullptr) {
+        m.byName = true;
+        m.board = m.board || host_side::SameFunction(import.function, "FgOpenBoard");
+    }
+    return true;
 }
 #endif
 
@@ -45,33 +62,16 @@ bool SameFunction(const char *imported, const char *function) {
 std::vector<PluginLibrary> PluginLibraries(void *plugin) {
     std::vector<PluginLibrary> libraries;
 #if defined(_WIN32)
-    auto *base = static_cast<uint8_t *>(plugin);
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return libraries;
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
-        const char *name = reinterpret_cast<const char *>(base + imp->Name);
-        bool board = false, byName = false;
-        if (imp->OriginalFirstThunk != 0) {
-            for (auto *t = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-                 t->u1.AddressOfData != 0; ++t) {
-                if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) continue;
-                byName = true;
-                auto *n = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + t->u1.AddressOfData);
-                board =
-                    board || SameFunction(reinterpret_cast<const char *>(n->Name), "FgOpenBoard");
-            }
-        }
-        std::string path = name;
-        if (HMODULE module = GetModuleHandleA(name); module != nullptr) {
+    std::vector<ImportedModule> modules;
+    host_side::ForEachImport(plugin, &NoteImport, &modules);
+    for (const ImportedModule &m : modules) {
+        std::string path = m.name;
+        if (HMODULE module = GetModuleHandleA(m.name.c_str()); module != nullptr) {
             char file[MAX_PATH];
             const DWORD n = GetModuleFileNameA(module, file, MAX_PATH);
             if (n > 0 && n < MAX_PATH) path.assign(file, n);
         }
-        libraries.push_back({board ? kBoardRole : !byName ? kHostRole : kWindowsRole, path});
+        libraries.push_back({m.board ? kBoardRole : !m.byName ? kHostRole : kWindowsRole, path});
     }
 #else
     const struct {
@@ -83,10 +83,10 @@ std::vector<PluginLibrary> PluginLibraries(void *plugin) {
         {kWindowsRole, "LocalAlloc"},
     };
     for (const auto &r : kRoles) {
-        void *bound = ImportedFunction(plugin, r.function);
+        void *bound = host_side::ImportedFunction(plugin, r.function);
         // The loader names a module found through acqhost's own run path
         // ("bin/../lib/captfgnt/...") with the dots; the file is the same.
-        const std::string path = bound != nullptr ? ModulePathOf(bound) : std::string();
+        const std::string path = bound != nullptr ? host_side::ModulePathOf(bound) : std::string();
         libraries.push_back(
             {r.role,
              path.empty() ? path : std::filesystem::path(path).lexically_normal().string()});
@@ -180,6 +180,7 @@ int RunInfoJson(const GlobalOptions &global) {
         {"eightBitView", view != 0},
     };
     s.Close();
+    if (ReplayDiverged()) return kExitFailed;
     // A vendor text of another library need not be UTF-8: replaced, not thrown.
     printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return kExitOk;

@@ -5,8 +5,11 @@
 
 #include <stdio.h>
 
+#include <charconv>
+
 #include <CLI/CLI.hpp>
 
+#include "tools/acqhost/flag_checks.h"
 #include "tools/acqhost/format_flags.h"
 #include "tools/acqhost/limits.h"
 
@@ -38,13 +41,26 @@ bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height) {
     return true;
 }
 
+bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number) {
+    const char *end = text.data() + text.size();
+    uint32_t f = 0, n = 0;
+    const auto first = std::from_chars(text.data(), end, f);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ':') return false;
+    const auto second = std::from_chars(first.ptr + 1, end, n);
+    if (second.ec != std::errc() || second.ptr != end) return false;
+    *family = f;
+    *number = n;
+    return true;
+}
+
 void AddViewCommand(CLI::App &app, ViewCommand *view) {
     ViewOptions &o = view->options;
     view->command = app.add_subcommand(
         "view", "live acquisition in a window: the frames as they come, with a status line");
     CLI::App *c = view->command;
     c->add_option("--frames", o.frames,
-                  "end after showing this many frames (default: run until q)");
+                  "end after this many frame copies, shown or failed (exit 1 when any failed; "
+                  "default: run until q)");
     c->add_option("--screenshot", o.screenshot, "at the end, write what the window shows as PNG")
         ->check(RefuseStandardOutput);
     c->add_option("--frame-file", o.frameFile,
@@ -55,7 +71,7 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
         ->capture_default_str();
     AddFormatFlags(c, &o.file);
     c->add_option("--rate", o.rate, "display frames per second at most (0: as fast as it can)")
-        ->check(CLI::Range(0.0, 1000.0))
+        ->check(Rate(1000, "as fast as it can"))
         ->capture_default_str();
     c->add_option("--integrate", o.integrateFrames, "frames the 'i' key integrates")
         ->check(CLI::Range(1, 256))
@@ -79,6 +95,17 @@ void AddViewCommand(CLI::App &app, ViewCommand *view) {
     c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");
     c->add_flag("--external-trigger", o.externalTrigger,
                 "start with the external trigger switched on (key t)");
+    c->add_option("--dialog-picks", o.dialogPicks,
+                  "the simulated board's selection dialog (key b) picks the installed board "
+                  "FAMILY:NUMBER instead of being cancelled")
+        ->check(
+            [](const std::string &text) {
+                uint32_t family = 0, number = 0;
+                return ParseDialogPick(text, &family, &number)
+                           ? std::string()
+                           : "give the board as FAMILY:NUMBER, two whole numbers";
+            },
+            "FAMILY:NUMBER");
     c->footer(std::string("Keys in the window:\n") + kViewKeys);
 }
 

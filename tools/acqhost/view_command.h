@@ -15,7 +15,7 @@ class App;
 namespace acqhost {
 
 struct ViewOptions {
-    uint32_t frames = 0;           // end after this many frames shown; 0: when asked to
+    uint32_t frames = 0;           // end after this many copies, shown or failed; 0: when asked to
     std::string screenshot;        // at the end, what the window shows, as PNG
     std::string frameFile;         // at the end, the frame shown, as the other commands write it
     std::string saveDir = ".";     // where 's' writes
@@ -28,6 +28,9 @@ struct ViewOptions {
     bool histogram = false;              // start with the histogram shown
     bool eightBit = false;               // start in the 8-bit view
     bool externalTrigger = false;        // start with the external trigger on
+    // The simulated board's selection dialog (key b) picks this board
+    // instead of being cancelled.
+    std::string dialogPicks;  // "FAMILY:NUMBER", or empty
 };
 
 struct ViewCommand {
@@ -41,6 +44,9 @@ extern const char kViewKeys[];
 // --window's WIDTHxHEIGHT, each from 16 to 16384; false when it is not one.
 bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height);
 
+// --dialog-picks's FAMILY:NUMBER; false when it is not one.
+bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number);
+
 // Adds view to the command line.
 void AddViewCommand(CLI::App &app, ViewCommand *view);
 
@@ -49,7 +55,8 @@ bool ViewerBuilt();
 
 // The live view: AcqStart, frames copied through the exports at the
 // display's rate, AcqFreeze at the end. 0 when it ended as asked, 1 when the
-// board or a file failed on the way (the window stays up until asked to go).
+// board or a file failed on the way (the window stays up until asked to go,
+// or until --frames copies were made).
 int RunView(const GlobalOptions &global, const ViewOptions &options);
 
 }  // namespace acqhost

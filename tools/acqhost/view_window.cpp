@@ -73,8 +73,8 @@ class Viewer {
     Viewer(const Viewer &) = delete;
     Viewer &operator=(const Viewer &) = delete;
     ~Viewer() {
-        if (liveImage_ >= 0) simhost_delete_image(liveImage_);
-        if (meanImage_ >= 0) simhost_delete_image(meanImage_);
+        DeleteImage(&liveImage_);
+        DeleteImage(&meanImage_);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -90,6 +90,8 @@ class Viewer {
     bool Setup();
     bool OpenWindow();
     bool MakeLiveImage();
+    void DeleteImage(int32_t *image);
+    void DropFrame();
     void Copy();
     void TakeFrame(int32_t image);
     void HandleEvents();
@@ -127,6 +129,9 @@ class Viewer {
     int boardIndex_ = -1;   // the simulated board's index, or -1
     bool stamped_ = false;  // frames carry the board's frame number
 
+    // The host images. frame_ holds row addresses into shownImage_ (the
+    // live or the mean image, or -1 with no frame): an image is deleted only
+    // through DeleteImage, which lets go of the frame first.
     int32_t liveImage_ = -1;
     int32_t meanImage_ = -1;  // the last integration's result, shown while frozen
     int32_t shownImage_ = -1;
@@ -141,7 +146,8 @@ class Viewer {
     Placement placement_;
 
     // Counting.
-    uint64_t shown_ = 0;  // frames copied and shown
+    uint64_t attempts_ = 0;  // frame copies asked for, shown or failed
+    uint64_t shown_ = 0;     // frames copied and shown
     uint64_t skipped_ = 0;
     uint32_t frameNumber_ = 0;
     bool haveNumber_ = false;
@@ -222,10 +228,26 @@ bool Viewer::MakeLiveImage() {
                                   " image the frames are copied into");
     }
     // The image it replaces (after a switch of the view or of the board)
-    // goes at once: frames can be large.
-    if (liveImage_ >= 0) simhost_delete_image(liveImage_);
+    // goes at once: frames can be large. The caller takes the frame again.
+    DeleteImage(&liveImage_);
     liveImage_ = image;
     return true;
+}
+
+// Deletes a host image of the viewer's; the frame shown from it goes first.
+void Viewer::DeleteImage(int32_t *image) {
+    if (*image < 0) return;
+    if (*image == shownImage_) DropFrame();
+    simhost_delete_image(*image);
+    *image = -1;
+}
+
+// No frame shown: nothing is left pointing into a host image.
+void Viewer::DropFrame() {
+    haveFrame_ = false;
+    shownImage_ = -1;
+    frame_ = ViewFrame{};
+    histogram_.clear();
 }
 
 bool Viewer::OpenWindow() {
@@ -276,7 +298,7 @@ bool Viewer::OpenWindow() {
 void Viewer::TakeFrame(int32_t image) {
     std::string error;
     if (!ViewFrameFromHostImage(image, &frame_, &error)) {
-        haveFrame_ = false;
+        DropFrame();
         Error(error);
         return;
     }
@@ -287,7 +309,10 @@ void Viewer::TakeFrame(int32_t image) {
     haveFrame_ = true;
 }
 
+// One frame copy into the live image; shown when it succeeds. A failed copy
+// leaves the frame shown before (its image is still there).
 void Viewer::Copy() {
+    attempts_ += 1;
     const size_t before = session_.Shown();
     const Clock::time_point started = Clock::now();
     const int32_t id = session_.plugin().AcqGetImage(liveImage_);
@@ -336,27 +361,29 @@ void Viewer::Freeze(bool freeze) {
         session_.plugin().AcqFreeze();
         Message(Format("frozen at frame %u (AcqFreeze)", frameNumber_));
     } else {
-        shownImage_ = liveImage_;
         Message("live again (AcqStart)");
         Start();
     }
 }
 
 void Viewer::SwitchEightBit() {
+    const bool wasEightBit = eightBit_;
     const int32_t before = session_.Control(kControlEightBitView, eightBit_ ? 0 : 1);
     eightBit_ = session_.Control(kControlQueryFlag | kControlEightBitView) != 0;
     // The frames now come in another pixel type: a new image for them.
-    if (!MakeLiveImage()) {
-        Error("the 8-bit view switched, but no image for its frames was made");
+    if (eightBit_ != wasEightBit && !MakeLiveImage()) {
+        // The frames keep the pixel type of the image they go into.
+        session_.Control(kControlEightBitView, wasEightBit ? 1 : 0);
+        eightBit_ = session_.Control(kControlQueryFlag | kControlEightBitView) != 0;
+        Error(Format("the 8-bit view stays %s: no image for the frames of the other view was made",
+                     eightBit_ ? "on" : "off"));
         return;
     }
     Message(Format("8-bit view %s (control code 13 answered %d)", eightBit_ ? "on" : "off",
                    static_cast<int>(before)));
-    if (frozen_) {
-        // Show the frame in its new form at once.
-        session_.plugin().AcqGetImage(liveImage_);
-        TakeFrame(liveImage_);
-    }
+    // The frame in its new form at once, live or frozen (a frozen board's
+    // capture buffer still holds its last frame).
+    Copy();
 }
 
 void Viewer::SwitchTrigger() {
@@ -397,7 +424,7 @@ void Viewer::Integrate() {
     integrating_ = false;
     const bool quiet = session_.Shown() == before;
     if (id >= 0 && !cancelIntegration_ && quiet) {
-        if (meanImage_ >= 0) simhost_delete_image(meanImage_);
+        DeleteImage(&meanImage_);
         meanImage_ = id;
         frozen_ = true;
         TakeFrame(meanImage_);
@@ -420,12 +447,20 @@ void Viewer::Integrate() {
 
 void Viewer::SelectBoard() {
     session_.plugin().AcqFreeze();
+    uint32_t family = 0, number = 0;
+    if (session_.simulated() && ParseDialogPick(options_.dialogPicks, &family, &number)) {
+        simboard_script_dialog(kSimDialogAccepted, family, number);
+    }
     const int32_t result = session_.Control(kControlSelectBoard);
     if (result == 1) {
         width_ = session_.Control(kControlWidth);
         height_ = session_.Control(kControlHeight);
         depth_ = session_.Control(kControlDepth);
         eightBit_ = session_.Control(kControlQueryFlag | kControlEightBitView) != 0;
+        // Another board may be open now; its stamps are not looked for.
+        haveNumber_ = false;
+        stamped_ = false;
+        boardFps_ = -1;
         if (!MakeLiveImage()) {
             Error("the board picked in the dialog is open, but no image for its frames was made");
         } else {
@@ -433,14 +468,14 @@ void Viewer::SelectBoard() {
                            static_cast<int>(width_), static_cast<int>(height_),
                            static_cast<int>(depth_)));
         }
-        // Another board may be open now; its stamps are not looked for.
-        haveNumber_ = false;
-        stamped_ = false;
-        boardFps_ = -1;
-    } else {
-        Message(Format("code 21 answered %d: the dialog was cancelled or its board did not open",
-                       static_cast<int>(result)));
+        if (!frozen_) Start();
+        // The new board's frame at once (frozen: what its capture buffer
+        // holds).
+        Copy();
+        return;
     }
+    Message(Format("code 21 answered %d: the dialog was cancelled or its board did not open",
+                   static_cast<int>(result)));
     if (!frozen_) Start();
 }
 
@@ -453,7 +488,6 @@ bool Viewer::WriteFrame(const std::string &path, const FileChoice &choice, const
         return false;
     }
     std::string error;
-    std::vector<uint8_t> storage;
     ImageBytes image;
     FileMetadata metadata;
     metadata.command = "view";
@@ -470,7 +504,7 @@ bool Viewer::WriteFrame(const std::string &path, const FileChoice &choice, const
         metadata.integratedFrames = static_cast<uint32_t>(options_.integrateFrames);
         metadata.divisor = static_cast<uint32_t>(options_.integrateFrames);
     }
-    if (!ImageFromHostImage(shownImage_, SampleDepth(), &storage, &image, &error) ||
+    if (!ImageFromHostImage(shownImage_, SampleDepth(), &image, &error) ||
         !WriteImageFile(path, choice, image, metadata, &error)) {
         Error(error);
         return false;
@@ -721,7 +755,9 @@ int Viewer::Run() {
         if (quit_) break;
         if (!frozen_) Copy();
         UpdateRates();
-        const bool last = options_.frames > 0 && shown_ >= options_.frames;
+        // --frames counts copies, shown or failed: a board that fails every
+        // copy still ends the run.
+        const bool last = options_.frames > 0 && attempts_ >= options_.frames;
         if (!last) Draw(false);
         if (last) break;
         if (options_.rate > 0) {

@@ -11,7 +11,7 @@
 #include <windows.h>
 
 #include "simulator/trace/simtrace.h"
-#include "tools/host_side/module_loading.h"
+#include "tools/host_side/module_imports.h"
 
 namespace host_side {
 namespace {
@@ -34,7 +34,7 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 }  // namespace
 
 void RecordMessageBoxes(void *module) {
-    PatchImport(module, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox));
+    RerouteImport(module, "MessageBoxA", reinterpret_cast<void *>(&RecordMessageBox));
 }
 std::vector<ShownMessageBox> MessageBoxes() { return boxes; }
 size_t MessageBoxCount() { return boxes.size(); }

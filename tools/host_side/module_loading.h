@@ -1,7 +1,6 @@
 // What a host does to reach the plug-in: load its module by path, find its
-// entry points by name or ordinal, unload it; and, on Windows, put a
-// replacement into the module's import address table (tools print the
-// plug-in's message boxes instead of opening them, tests record them).
+// entry points by name or ordinal, unload it (its imports are read and
+// rerouted through module_imports.h).
 #pragma once
 
 #include <string>
@@ -18,11 +17,5 @@ void *ModuleExport(void *module, const char *name);
 void *ModuleExportByOrdinal(void *module, int ordinal);
 // The folder of the running program, with its trailing separator ("" if unknown).
 std::string ExecutableFolder();
-// The module's import-address-table slot of `function` (imported by name),
-// or null where it has none; null off Windows.
-void **ImportSlot(void *module, const char *function);
-// Replaces the module's import of `function` (imported by name) with
-// `replacement`; false where it has no such import or off Windows.
-bool PatchImport(void *module, const char *function, void *replacement);
 
 }  // namespace host_side

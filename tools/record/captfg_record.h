@@ -23,7 +23,7 @@
 
 // The recording format this recorder writes; replay refuses any other.
 #define CAPTFG_RECORDING_FORMAT "captfg-recording"
-#define CAPTFG_RECORDING_VERSION 2
+#define CAPTFG_RECORDING_VERSION 3
 
 #ifdef __cplusplus
 extern "C" {

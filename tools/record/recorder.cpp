@@ -17,6 +17,7 @@
 
 #include "tools/record/captfg_record.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,18 +98,35 @@ struct Next {
     DialogFn boardOpenDialog = nullptr;
 };
 
+// A set-up capture buffer, and what the recording holds of it: the hash of
+// the frame the last frame object gave (or of the buffer as set up, once
+// continuous acquisition starts), against which a call that may have
+// changed it is told to have done so.
 struct Capture {
-    const uint8_t *buffer;
-    uint32_t bytes;
+    const uint8_t *buffer = nullptr;
+    uint32_t bytes = 0;
+    bool continuous = false;  // in continuous acquisition
+    bool hashKnown = false;
+    uint64_t hash = 0;
 };
 
 // The recording file, written a whole line at a time with the system's own
 // write: no buffer of the recorder's holds part of a line.
 class Output {
   public:
+    // `path` in UTF-8 (as the host passes every name); Windows takes it as
+    // UTF-16, so that any name the system holds works.
     bool Open(const char *path) {
 #if defined(_WIN32)
-        handle_ = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+        if (size <= 0) {
+            handle_ = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+            return handle_ != INVALID_HANDLE_VALUE;
+        }
+        std::wstring wide(static_cast<size_t>(size), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, &wide[0], size);
+        handle_ = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle_ != INVALID_HANDLE_VALUE;
 #else
@@ -168,7 +186,10 @@ class Output {
 struct PendingFrame {
     bool active = false;
     std::string line;
-    size_t hashAt = 0;  // where the hash's digits go in the line
+    FgBoard board = 0;
+    size_t frameAt = 0;   // where the frame object (its comma before) starts in the line
+    size_t frameEnd = 0;  // and ends
+    size_t hashAt = 0;    // where the hash's digits go in the line
     std::vector<std::string> after;
     Capture capture{};
 };
@@ -254,6 +275,7 @@ class Line {
         return *this;
     }
     bool Empty() const { return text_.empty(); }
+    size_t Size() const { return text_.size(); }
     bool Broken() const { return broken_; }
     // The pairs as an object; throws where memory runs out.
     std::string Object() const { return "{" + text_ + "}"; }
@@ -428,7 +450,28 @@ bool HashedLater(const Recorder &r, size_t count) {
 // The hash's digits in a frame object until its value is had.
 const char kHashToCome[] = "................";
 
-// Writes the waiting frame's line, its hash taken now, and the lines that
+// The capture buffer set up on `board`, or null.
+Capture *CaptureOf(Recorder &r, FgBoard board) {
+    const auto found = r.captures.find(board);
+    if (found == r.captures.end() || found->second.buffer == nullptr) return nullptr;
+    return &found->second;
+}
+
+// Whether the buffer holds what the recording says it holds already.
+bool AsRecorded(Recorder &r, FgBoard board, uint64_t hash) {
+    const Capture *c = CaptureOf(r, board);
+    return c != nullptr && c->hashKnown && c->hash == hash;
+}
+
+void NoteRecorded(Recorder &r, FgBoard board, uint64_t hash) {
+    Capture *c = CaptureOf(r, board);
+    if (c == nullptr) return;
+    c->hashKnown = true;
+    c->hash = hash;
+}
+
+// Writes the waiting frame's line, its hash taken now (without the frame
+// where the buffer turns out as the recording has it), and the lines that
 // finished after it. Called before every call that could change a capture
 // buffer goes to the board, so the hash is of the frame as the board
 // delivered it.
@@ -436,8 +479,16 @@ void SettleLocked(Recorder &r) {
     PendingFrame &p = r.pending;
     if (!p.active) return;
     p.active = false;
-    const std::string hash = HashText(HashFromTheEnd(p.capture.buffer, p.capture.bytes));
-    p.line.replace(p.hashAt, hash.size(), hash);
+    const uint64_t hash = HashFromTheEnd(p.capture.buffer, p.capture.bytes);
+    if (AsRecorded(r, p.board, hash)) {
+        // The call left the buffer as the recording has it: no frame.
+        p.line.erase(p.frameAt, p.frameEnd - p.frameAt);
+        r.frames -= 1;
+    } else {
+        const std::string digits = HashText(hash);
+        p.line.replace(p.hashAt, digits.size(), digits);
+        NoteRecorded(r, p.board, hash);
+    }
     WriteLine(r, p.line);
     for (std::string &line : p.after) WriteLine(r, line);
     p.after.clear();
@@ -476,7 +527,29 @@ class Recorded {
     }
     Line &args() { return args_; }
     Line &out() { return out_; }
+    // The call completes a frame on board when it succeeds (the waits).
     void Frame(FgBoard board) { frameBoard_ = board, hasFrame_ = true; }
+    // The call is made on board, whose buffer a board in continuous
+    // acquisition may fill at any time: the call settles a frame still
+    // being hashed before it goes out, and returns with a frame object
+    // where it finds the buffer changed. FgSetNextBank alone is trusted to
+    // leave the buffer: it names the bank of the frame to come.
+    void Board(FgBoard board) {
+        frameBoard_ = board;
+        Recorder &r = TheRecorder();
+        try {
+            std::lock_guard<std::timed_mutex> hold(r.lock);
+            const Capture *c = CaptureOf(r, board);
+            checksBuffer_ = c != nullptr && c->continuous;
+            try {
+                if (checksBuffer_) SettleLocked(r);
+            } catch (...) {
+                r.pending = PendingFrame{};
+                MarkIncomplete(r, "out of memory: a frame's line was lost", r.calls + 1);
+            }
+        } catch (...) {
+        }
+    }
     template <typename Status>
     Status Finish(Status status) {
         Recorder &r = TheRecorder();
@@ -513,14 +586,26 @@ class Recorded {
                     std::chrono::duration_cast<std::chrono::microseconds>(now - r.start).count()));
         if (head.Broken() || tail.Broken()) throw std::bad_alloc();
         std::string text = "{" + head.Pairs();
+        // A frame where a wait completed one, or where a call in continuous
+        // acquisition returned with the buffer changed; none where the
+        // buffer is as the recording has it.
         Capture capture{};
+        const Capture *c = CaptureOf(r, frameBoard_);
+        const bool live =
+            !hasFrame_ && (checksBuffer_ || (checksAfter_ && c != nullptr && c->continuous));
+        const bool frameCall = status == 0 && c != nullptr && (hasFrame_ || live);
+        if (frameCall) capture = *c;
+        const bool hashHere = frameCall && (live || !HashedLater(r, capture.bytes));
+        const uint64_t hash = hashHere ? HashFromTheEnd(capture.buffer, capture.bytes) : 0;
+        const bool attach = frameCall && !(hashHere && AsRecorded(r, frameBoard_, hash));
+        const size_t frameAt = text.size();
         size_t hashAt = 0;
-        const bool frame = hasFrame_ && status == 0 &&
-                           FrameObject(r, n, text, &capture, &hashAt, tail.Pairs().size() + 4);
+        if (attach) FrameObject(r, n, capture, text, &hashAt, tail.Pairs().size() + 4);
+        const size_t frameEnd = text.size();
         text += ',';
         text += tail.Pairs();
         text += '}';
-        if (!frame) {
+        if (!attach) {
             if (r.pending.active) {
                 r.pending.after.push_back(std::move(text));
             } else {
@@ -530,28 +615,32 @@ class Recorded {
         }
         // A frame's line follows every line before it.
         SettleLocked(r);
-        if (HashedLater(r, capture.bytes)) {
+        if (!hashHere) {
+            // The hash is taken before the next call that may change the
+            // buffer, and the line written then (without the frame where
+            // the buffer turns out unchanged).
             PendingFrame &p = r.pending;
             p.line = std::move(text);
+            p.board = frameBoard_;
+            p.frameAt = frameAt;
+            p.frameEnd = frameEnd;
             p.hashAt = hashAt;
             p.capture = capture;
             p.active = true;
             return;
         }
-        const std::string hash = HashText(HashFromTheEnd(capture.buffer, capture.bytes));
-        text.replace(hashAt, hash.size(), hash);
+        const std::string digits = HashText(hash);
+        text.replace(hashAt, digits.size(), digits);
+        NoteRecorded(r, frameBoard_, hash);
         WriteLine(r, text);
     }
 
-    // Appends the frame object of call n, which completed a frame on the
-    // board, to `text`, with room for the hash (kHashToCome) at *hashAt;
-    // false, appending nothing, when no capture buffer is known for it.
-    // A kept frame that cannot be had in memory leaves its hash alone.
-    bool FrameObject(Recorder &r, uint64_t n, std::string &text, Capture *capture, size_t *hashAt,
+    // Appends the frame object of call n, which returned with a frame in
+    // capture buffer c, to `text`, with room for the hash (kHashToCome) at
+    // *hashAt. A kept frame that cannot be had in memory leaves its hash
+    // alone.
+    void FrameObject(Recorder &r, uint64_t n, const Capture &c, std::string &text, size_t *hashAt,
                      size_t tail) {
-        const auto found = r.captures.find(frameBoard_);
-        if (found == r.captures.end() || found->second.buffer == nullptr) return false;
-        const Capture &c = *capture = found->second;
         Line frame;
         frame.Number("index", r.frames).Word("bytes", c.bytes);
         text += ",\"frame\":{";
@@ -583,7 +672,6 @@ class Recorded {
         (void)tail;
 #endif
         text += '}';
-        return true;
     }
 
     const char *function_;
@@ -591,6 +679,12 @@ class Recorded {
     Line out_;
     FgBoard frameBoard_ = 0;
     bool hasFrame_ = false;
+    bool checksBuffer_ = false;  // the board was in continuous acquisition when the call went out
+    bool checksAfter_ = false;   // checked too when the call leaves the board in it
+  public:
+    // The call is checked for a changed buffer also when it is the one that
+    // starts continuous acquisition.
+    void CheckAfter() { checksAfter_ = true; }
 };
 
 void Fail(char *error, size_t errorBytes, const char *why, const char *file = "") {
@@ -609,7 +703,14 @@ bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFr
         return false;
     }
     if (!r.file.Open(file)) {
-        Fail(error, errorBytes, "cannot write the recording ", file);
+        char why[160];
+#if defined(_WIN32)
+        snprintf(why, sizeof why, "Windows error %lu", static_cast<unsigned long>(GetLastError()));
+#else
+        snprintf(why, sizeof why, "%s", strerror(errno));
+#endif
+        Fail(error, errorBytes,
+             (std::string("cannot write the recording ") + file + ": " + why).c_str());
         return false;
     }
     Next &n = r.next;
@@ -827,6 +928,30 @@ void NoteCapture(FgBoard board, const Capture *capture) {
     }
 }
 
+// What an acquisition command does to the recorder's view of a board's
+// buffer: before continuous acquisition starts, the buffer as set up is
+// hashed (unless a frame object says what it holds), so that what the
+// board writes from then on is told apart from it; once the command has
+// succeeded, continuous acquisition starts or ends.
+void NoteContinuous(FgBoard board, uint32_t command, bool succeeded) {
+    Recorder &r = TheRecorder();
+    try {
+        std::lock_guard<std::timed_mutex> hold(r.lock);
+        Capture *c = CaptureOf(r, board);
+        if (c == nullptr) return;
+        if (!succeeded) {
+            if (!c->hashKnown) {
+                c->hash = captfg_record::FrameHash(c->buffer, c->bytes);
+                c->hashKnown = true;
+            }
+            return;
+        }
+        if (command == kFgCommandContinuous) c->continuous = true;
+        if (command == kFgCommandFreeze || command == kFgCommandSnap) c->continuous = false;
+    } catch (...) {
+    }
+}
+
 // The word an out-pointer holds after the call, when there is one.
 void OutWord(Line &out, const char *key, const uint32_t *word) {
     if (word != nullptr) out.Word(key, *word);
@@ -910,6 +1035,7 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
 
 FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
     Recorded call("FgInquire", Buffer::Untouched);
+    call.Board(board);
     call.args().Word("board", board).Word("code", code);
     const FgStatus status = CAPTFG_FORWARD(inquire, board, code, value);
     OutWord(call.out(), "value", value);
@@ -919,6 +1045,7 @@ FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
 
 FgStatus CAPTFG_CALL FgSetLutMask(FgBoard board, uint32_t depth, uint32_t *mask) {
     Recorded call("FgSetLutMask");
+    call.Board(board);
     call.args().Word("board", board).Word("depth", depth);
     const FgStatus status = CAPTFG_FORWARD(setLutMask, board, depth, mask);
     OutWord(call.out(), "mask", mask);
@@ -960,13 +1087,18 @@ FgStatus CAPTFG_CALL FgCleanUpAcquisition(FgBoard board, uint32_t a2) {
 FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard board, uint32_t command, uint32_t option,
                                           uint32_t a4, uint32_t a5) {
     Recorded call("FgAcquisitionCommand");
+    call.Board(board);
     call.args()
         .Word("board", board)
         .Word("command", command)
         .Word("option", option)
         .Word("a4", a4)
         .Word("a5", a5);
-    return call.Finish(CAPTFG_FORWARD(acquisitionCommand, board, command, option, a4, a5));
+    if (command == kFgCommandContinuous) NoteContinuous(board, command, false);
+    const FgStatus status = CAPTFG_FORWARD(acquisitionCommand, board, command, option, a4, a5);
+    if (status == kFgStatusOk) NoteContinuous(board, command, true);
+    call.CheckAfter();
+    return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
@@ -979,6 +1111,7 @@ FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
 FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p1, uint32_t *p2,
                                       uint32_t *p3) {
     Recorded call("FgGetTriggerMode", Buffer::Untouched);
+    call.Board(board);
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(getTriggerMode, board, mode, p1, p2, p3);
     OutWord(call.out(), "mode", mode);
@@ -991,6 +1124,7 @@ FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p
 FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode, uint32_t p1,
                                       uint32_t p2) {
     Recorded call("FgSetTriggerMode");
+    call.Board(board);
     call.args()
         .Word("board", board)
         .Word("a2", a2)
@@ -1002,18 +1136,21 @@ FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode,
 
 FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard board, uint32_t a2, uint32_t how) {
     Recorded call("FgConnectExternalTrigger");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2).Word("how", how);
     return call.Finish(CAPTFG_FORWARD(connectExternalTrigger, board, a2, how));
 }
 
 FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard board, uint32_t a2, uint32_t a3) {
     Recorded call("FgSoftwareTrigger");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2).Word("a3", a3);
     return call.Finish(CAPTFG_FORWARD(softwareTrigger, board, a2, a3));
 }
 
 FgStatus CAPTFG_CALL FgCreateSignal(FgBoard board, uint32_t kind, void *signal) {
     Recorded call("FgCreateSignal");
+    call.Board(board);
     call.args().Word("board", board).Word("kind", kind);
     const FgStatus status = CAPTFG_FORWARD(createSignal, board, kind, signal);
     if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
@@ -1032,6 +1169,7 @@ FgStatus CAPTFG_CALL FgWaitSignal(FgBoard board, void *signal, uint32_t timeoutM
 
 FgStatus CAPTFG_CALL FgFreeSignal(FgBoard board, void *signal) {
     Recorded call("FgFreeSignal");
+    call.Board(board);
     call.args().Word("board", board);
     const FgStatus status = CAPTFG_FORWARD(freeSignal, board, signal);
     if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
@@ -1046,12 +1184,14 @@ FgStatus CAPTFG_CALL FgSetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
 
 FgStatus CAPTFG_CALL FgShowError(FgBoard board) {
     Recorded call("FgShowError");
+    call.Board(board);
     call.args().Word("board", board);
     return call.Finish(CAPTFG_FORWARD(showError, board));
 }
 
 int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
     Recorded call("FgIsV96");
+    call.Board(board);
     call.args().Word("board", board);
     const int32_t answer = Forward().isV96 != nullptr ? Forward().isV96(board) : 0;
     return call.Finish(answer);
@@ -1059,6 +1199,7 @@ int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
 
 FgStatus CAPTFG_CALL FgRequestTableMode(FgBoard board, uint32_t a2, uint32_t *scratch) {
     Recorded call("FgRequestTableMode");
+    call.Board(board);
     call.args().Word("board", board).Word("a2", a2);
     const FgStatus status = CAPTFG_FORWARD(requestTableMode, board, a2, scratch);
     OutWord(call.out(), "scratch", scratch);
