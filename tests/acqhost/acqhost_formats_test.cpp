@@ -1,7 +1,8 @@
 // The files acqhost writes, read back by tools written elsewhere: libtiff's
-// tiffinfo and tiffdump, pngcheck, and Python's Pillow (Debian's
-// /usr/bin/python3 with python3-pil, installed by scripts/install-deps).
-// Their samples must equal the simulated board's frames.
+// tiffinfo and tiffdump, pngcheck, and Python's Pillow and tifffile
+// (Debian's /usr/bin/python3 with python3-pil and python3-tifffile,
+// installed by scripts/install-deps). Their samples must equal the
+// simulated board's frames.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +17,8 @@
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
+#include "tools/acqhost/ome_tiff.h"
+#include "tools/acqhost/tiff_file.h"
 
 namespace acqhost_test {
 namespace {
@@ -61,6 +64,17 @@ class FormatsTest : public AcqhostTest {
         const ToolRun run = Run("/usr/bin/python3 '" ACQHOST_PIL_DUMP "' '" + name + "'");
         EXPECT_EQ(0, run.exitCode)
             << "Pillow (python3-pil, scripts/install-deps) cannot read " << name << ": " << run.err;
+        if (run.exitCode != 0) return json();
+        return json::parse(run.out, nullptr, false);
+    }
+
+    // What tifffile reads from an OME-TIFF (see ome_dump.py); a failure when
+    // tifffile is missing, cannot read it or its OME-XML is not well-formed.
+    json Ome(const std::string &name) {
+        const ToolRun run = Run("/usr/bin/python3 '" ACQHOST_OME_DUMP "' '" + name + "'");
+        EXPECT_EQ(0, run.exitCode) << "tifffile (python3-tifffile, scripts/install-deps) cannot "
+                                      "read "
+                                   << name << ": " << run.err;
         if (run.exitCode != 0) return json();
         return json::parse(run.out, nullptr, false);
     }
@@ -224,6 +238,242 @@ INSTANTIATE_TEST_SUITE_P(
         TiffRow{"bgrx32_sequence", 32, "sequence --frames 1 --stack f.tif", "f.tif", "RGBX",
                 Expect::kFourBytes, R"({"depth": 32, "boardDepth": 32, "frameNumber": 0})"}),
     NamedRow{});
+
+// --- OME-TIFF --------------------------------------------------------------------
+
+struct OmeRow {
+    const char *name;
+    uint32_t depth;
+    const char *board;      // flags before the command, besides the board's size and depth
+    const char *arguments;  // the command
+    const char *file;
+    const char *shape;  // as tifffile gives the series (JSON)
+    const char *dtype;
+    uint32_t significantBits;
+    std::vector<uint32_t> stamps;  // of the planes, in order
+    double leastLastTime;          // the last plane's DeltaT is at least this (seconds)
+};
+
+class OmeTiff : public FormatsTest, public ::testing::WithParamInterface<OmeRow> {};
+
+// tifffile sees one OME series of the frames in time, each plane the
+// delivered frame (a colour board's as RGB), with its time since the capture
+// began and its stamp and metadata in the annotation the plane refers to.
+TEST_P(OmeTiff, ReadsAsATimeSeries) {
+    const OmeRow &c = GetParam();
+    const SimBoardDescription board = Board(c.depth, 32, 16, 40);
+    const std::string arguments =
+        std::string(c.board) + " " + BoardFlags(board) + " " + c.arguments;
+    const ToolRun run = Acqhost(arguments);
+    ASSERT_EQ(0, run.exitCode) << arguments << ": " << run.err;
+    const json read = Ome(c.file);
+    ASSERT_TRUE(read.is_object()) << read.dump();
+    const size_t planes = c.stamps.size();
+    EXPECT_EQ(true, read["is_ome"]);
+    EXPECT_EQ(false, read["is_bigtiff"]);
+    EXPECT_EQ("ome", read["kind"]);
+    EXPECT_EQ(1, read["series"]);
+    EXPECT_EQ(planes, read["pages"]);
+    EXPECT_EQ(json::parse(c.shape), read["shape"]);
+    EXPECT_EQ(c.dtype, read["dtype"]);
+    EXPECT_EQ(json::array(), read["otherDescriptions"]) << "OME-XML on the first page alone";
+    EXPECT_EQ(std::filesystem::path(c.file).filename().string(), read["image"].value("Name", ""));
+    EXPECT_TRUE(std::regex_match(read.value("acquisitionDate", ""), kIsoTime)) << read.dump();
+    const bool colour = c.depth >= 24;
+    const json &pixels = read["pixels"];
+    EXPECT_TRUE(HoldsFields(pixels, {{"DimensionOrder", "XYCZT"},
+                                     {"Type", c.dtype},
+                                     {"SizeX", "32"},
+                                     {"SizeY", "16"},
+                                     {"SizeC", colour ? "3" : "1"},
+                                     {"SizeZ", "1"},
+                                     {"SizeT", std::to_string(planes)},
+                                     {"SignificantBits", std::to_string(c.significantBits)},
+                                     {"BigEndian", "false"}}));
+    ASSERT_EQ(1u, read["channels"].size()) << read["channels"].dump();
+    EXPECT_EQ(colour ? "3" : "1", read["channels"][0].value("SamplesPerPixel", ""));
+    EXPECT_EQ(json::array({{{"IFD", "0"}, {"PlaneCount", std::to_string(planes)}}}),
+              read["tiffdata"]);
+
+    ASSERT_EQ(planes, read["planes"].size());
+    ASSERT_EQ(planes, read["times"].size());
+    ASSERT_EQ(planes, read["samples"].size());
+    double previous = 0;
+    for (size_t k = 0; k < planes; ++k) {
+        SCOPED_TRACE("plane " + std::to_string(k));
+        const json &plane = read["planes"][k];
+        EXPECT_TRUE(
+            HoldsFields(plane, {{"TheT", std::to_string(k)}, {"TheC", "0"}, {"TheZ", "0"}}));
+        // The time as tifffile reads it: seconds since the capture began, in
+        // the order acquired, and the time the plane's metadata give.
+        const json &time = read["times"][k];
+        ASSERT_EQ(3u, time.size()) << time.dump();
+        EXPECT_EQ(k, time[0]);
+        EXPECT_EQ("s", time[2]);
+        const double deltaT = time[1].get<double>();
+        EXPECT_GT(deltaT, 0);
+        EXPECT_GE(deltaT, previous) << "planes in the order acquired";
+        previous = deltaT;
+        const json &annotation = plane["annotation"];
+        ASSERT_TRUE(annotation.is_object()) << plane.dump();
+        EXPECT_EQ(acqhost::kOmeFrameNamespace, annotation["namespace"]);
+        const json &values = annotation["values"];
+        EXPECT_EQ(std::to_string(c.stamps[k]), values.value("frameNumber", "")) << values.dump();
+        EXPECT_TRUE(std::regex_match(values.value("time", ""), kIsoTime)) << values.dump();
+        const json m = json::parse(values.value("metadata", ""), nullptr, false);
+        EXPECT_TRUE(HoldsFields(m, {{"frameNumber", c.stamps[k]},
+                                    {"width", 32},
+                                    {"height", 16},
+                                    {"boardDepth", c.depth},
+                                    {"time", values.value("time", "")}}));
+        const double seconds = m.value("secondsFromStart", -1.0);
+        EXPECT_NEAR(seconds, deltaT, 1e-12 + 1e-7 * seconds) << m.dump();
+        // The plane's samples: the frame the board delivered.
+        const std::vector<uint32_t> expected =
+            ExpectedSamples(board, RenderFrame(board, c.stamps[k]));
+        const std::vector<uint32_t> samples = read["samples"][k].get<std::vector<uint32_t>>();
+        ASSERT_EQ(expected.size(), samples.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(expected[i], samples[i]) << "sample " << i;
+        }
+    }
+    EXPECT_GE(previous, c.leastLastTime) << "the last plane's time";
+    // The TIFF itself, as libtiff's own reader finds it.
+    const ToolRun info = Run(std::string("tiffinfo '") + c.file + "'");
+    EXPECT_EQ(0, info.exitCode) << info.err;
+    EXPECT_EQ("", info.err);
+    EXPECT_EQ(planes, Count(info.out, "TIFF Directory at offset")) << info.out;
+    EXPECT_EQ(planes, Count(info.out, "Samples/Pixel: " + std::string(colour ? "3" : "1")))
+        << info.out;
+    EXPECT_EQ(0u, Count(info.out, "Extra Samples")) << info.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OmeTiff,
+    ::testing::Values(
+        OmeRow{"grey12_stack",
+               12,
+               "",
+               "sequence --frames 10 --skip-first 1 --stack seq.ome.tif",
+               "seq.ome.tif",
+               "[10, 16, 32]",
+               "uint16",
+               12,
+               {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+               0},
+        OmeRow{"grey8_by_flag_on_a_tif_name",
+               8,
+               "",
+               "sequence --frames 3 --skip-between 1 --stack s.tif --format ome-tiff",
+               "s.tif",
+               "[3, 16, 32]",
+               "uint8",
+               8,
+               {1, 3, 5},
+               0},
+        OmeRow{"grey16_any_case",
+               16,
+               "",
+               "sequence --frames 2 --stack S.OME.TIFF",
+               "S.OME.TIFF",
+               "[2, 16, 32]",
+               "uint16",
+               16,
+               {0, 1},
+               0},
+        OmeRow{"rgb24_stack",
+               24,
+               "",
+               "sequence --frames 3 --stack c.ome.tif",
+               "c.ome.tif",
+               "[3, 16, 32, 3]",
+               "uint8",
+               8,
+               {0, 1, 2},
+               0},
+        // RGB as OME has it: the fourth byte, which the plug-in never passes on, is left out.
+        OmeRow{"rgb32_stack",
+               32,
+               "",
+               "sequence --frames 2 --stack c.ome.tif",
+               "c.ome.tif",
+               "[2, 16, 32, 3]",
+               "uint8",
+               8,
+               {0, 1},
+               0},
+        // At 20 frames per second four frames take at least three intervals.
+        OmeRow{"times_pass_at_20_fps",
+               10,
+               "--fps 20",
+               "sequence --frames 4 --stack t.ome.tif --output-dir d",
+               "d/t.ome.tif",
+               "[4, 16, 32]",
+               "uint16",
+               10,
+               {0, 1, 2, 3},
+               0.15},
+        // Markup and characters past ASCII in the name, as references in the XML.
+        OmeRow{"markup_in_the_name",
+               8,
+               "",
+               "sequence --frames 2 --stack 'a&b <\"café\">.ome.tif'",
+               "a&b <\"café\">.ome.tif",
+               "[2, 16, 32]",
+               "uint8",
+               8,
+               {0, 1},
+               0},
+        // One frame's file: one plane, which tifffile gives without the T axis.
+        OmeRow{"snap", 12, "", "snap -o f.ome.tif", "f.ome.tif", "[16, 32]", "uint16", 12, {0}, 0},
+        OmeRow{"sequence_file_per_frame",
+               24,
+               "",
+               "sequence --frames 2 --skip-first 2 --format ome-tiff --prefix s",
+               "s-001.ome.tif",
+               "[16, 32, 3]",
+               "uint8",
+               8,
+               {3},
+               0}),
+    NamedRow{});
+
+// Past the size that 32-bit offsets reach the file is BigTIFF, and still the
+// OME-TIFF it was (the limit lowered here: a file of 4 GiB is no test's).
+TEST_F(FormatsTest, BigOmeTiffReadsBackAsOme) {
+    std::vector<uint8_t> bytes(2 * 4 * 3 * 2);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 5);
+    std::vector<acqhost::ImageBytes> images(2);
+    std::vector<acqhost::FileMetadata> metadata(2);
+    std::vector<acqhost::TiffPage> pages(2);
+    for (size_t k = 0; k < 2; ++k) {
+        images[k].data = bytes.data() + k * 4 * 3 * 2;
+        images[k].width = 4;
+        images[k].height = 3;
+        images[k].bytesPerPixel = 2;
+        images[k].sampleBits = 16;
+        metadata[k].command = "sequence";
+        metadata[k].secondsFromStart = 0.25 * static_cast<double>(k + 1);
+        pages[k].image = images[k];
+    }
+    pages[0].description = acqhost::OmeXml(images, metadata, "big.ome.tif");
+    std::string error;
+    ASSERT_TRUE(acqhost::WriteTiffPages(Path("big.ome.tif"), pages, &error, 0)) << error;
+    const json read = Ome("big.ome.tif");
+    ASSERT_TRUE(read.is_object());
+    EXPECT_EQ(true, read["is_bigtiff"]);
+    EXPECT_EQ(true, read["is_ome"]);
+    EXPECT_EQ(json::parse("[2, 3, 4]"), read["shape"]);
+    EXPECT_EQ(json::parse(R"([[0, 0.25, "s"], [1, 0.5, "s"]])"), read["times"]);
+    for (size_t k = 0; k < 2; ++k) {
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < 12; ++i) {
+            const size_t at = k * 24 + 2 * i;
+            expected.push_back(uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8);
+        }
+        EXPECT_EQ(expected, read["samples"][k].get<std::vector<uint32_t>>()) << "plane " << k;
+    }
+}
 
 // --- PNG under sBIT --------------------------------------------------------------
 
@@ -447,7 +697,40 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceRow{"unknown_format",
                   "snap --format gif",
                   2,
-                  "--format gif: acqhost writes png, tiff or raw",
+                  "--format gif: acqhost writes png, tiff, ome-tiff or raw",
+                  {}},
+        ChoiceRow{"ome_tiff_by_extension",
+                  "snap -o f.ome.tif",
+                  0,
+                  "f.ome.tif (16 x 8, 8-bit grey, ome-tiff)",
+                  {"f.ome.tif"}},
+        // An OME-TIFF is a TIFF: a plain .tif name may hold one.
+        ChoiceRow{"ome_tiff_flag_on_a_tif_name",
+                  "snap --format ome-tiff -o f.tif",
+                  0,
+                  "f.tif",
+                  {"f.tif"}},
+        ChoiceRow{"ome_tiff_default_name",
+                  "integrate --frames 2 --format ome-tiff",
+                  0,
+                  "integrated.ome.tif",
+                  {"integrated.ome.tif"}},
+        ChoiceRow{"ome_tiff_sequence_files",
+                  "sequence --frames 2 --format ome-tiff --output-dir q",
+                  0,
+                  "q/frame-001.ome.tif",
+                  {"q/frame-000.ome.tif", "q/frame-001.ome.tif"}},
+        // A plain TIFF named .ome.tif would send OME readers looking for
+        // metadata it does not hold.
+        ChoiceRow{"plain_tiff_under_an_ome_name",
+                  "sequence --frames 2 --stack s.ome.tif --format tiff",
+                  2,
+                  "--format tiff contradicts the name s.ome.tif, which says ome-tiff",
+                  {}},
+        ChoiceRow{"ome_tiff_flag_against_png",
+                  "snap --format ome-tiff -o f.png",
+                  2,
+                  "--format ome-tiff contradicts the name f.png, which says png",
                   {}},
         ChoiceRow{"stack_not_tiff",
                   "sequence --frames 2 --stack s.png",

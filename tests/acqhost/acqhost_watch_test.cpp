@@ -166,6 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "--overwrite", kExitOk,
                    "sequence: removed 5 file(s) of an earlier sequence from seq",
                    "frame-000.png frame-001.png"},
+        EarlierRow{"OME-TIFF files are an earlier run too",
+                   "frame-000.ome.tif frame-001.ome.tiff.part3", "", kExitFailed,
+                   "holds 2 file(s) of an earlier sequence (frame-000.ome.tif ... "
+                   "frame-001.ome.tiff.part3)",
+                   "frame-000.ome.tif frame-001.ome.tiff.part3"},
         EarlierRow{"a stack beside them writes no frame files", "frame-000.png", "--stack s.tif",
                    kExitOk, "seq/s.tif page 1", "frame-000.png s.tif"}),
     NamedRow{});

@@ -1,6 +1,7 @@
 # acqhost.exe's files under Wine (cmake -P), read back by tools written
-# elsewhere (pngcheck, tiffinfo, Debian's Python with Pillow) and compared
-# with the samples acqhost.exe's own `line` prints of the same board.
+# elsewhere (pngcheck, tiffinfo, Debian's Python with Pillow and tifffile)
+# and compared with the samples acqhost.exe's own `line` prints of the same
+# board (or with its raw files).
 # Variables: WINE_RUN, ACQHOST, RUN, WORK, PYTHON.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -153,6 +154,54 @@ if(RUN STREQUAL "tiff32")
   if(NOT read STREQUAL expected)
     message(FATAL_ERROR "row 1 of page 1 of s.tif:\n${read}\nexpected:\n${expected}")
   endif()
+  return()
+endif()
+
+# omeN: an OME-TIFF stack of an N-bit board as tifffile reads it: one time
+# series of the frames, each plane the frame a raw sequence of the same
+# board holds (RGB from bytes 2, 1, 0 of a 32-bit board's pixel), with its
+# time and stamp; the OME-XML well-formed (ome_dump.py parses it first).
+if(RUN MATCHES "^ome([0-9]+)$")
+  set(depth ${CMAKE_MATCH_1})
+  set(board --depth ${depth} --width 16 --height 4 --noise 30)
+  acqhost(${board} sequence --frames 3 --skip-first 1 --stack s.ome.tif)
+  acqhost(${board} sequence --frames 3 --skip-first 1 --format raw --output-dir raw)
+  tool(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/ome_dump.py s.ome.tif)
+  file(WRITE ${WORK}/dump.json "${out}")
+  set(compare_ome [=[
+import json
+d = json.load(open("dump.json"))
+print("ome", d["is_ome"], d["kind"], d["shape"], d["dtype"], d["pixels"]["SignificantBits"],
+      d["otherDescriptions"])
+previous = 0
+for t, plane in enumerate(d["samples"]):
+    side = json.load(open("raw/frame-%03d.raw.json" % t))
+    data = open("raw/frame-%03d.raw" % t, "rb").read()
+    if side["bytesPerPixel"] == 2:
+        expected = [data[i] | data[i + 1] << 8 for i in range(0, len(data), 2)]
+    elif side["bytesPerPixel"] == 4:
+        expected = [v for i in range(0, len(data), 4) for v in (data[i + 2], data[i + 1], data[i])]
+    else:
+        expected = list(data)
+    when = d["times"][t]
+    stamp = d["planes"][t]["annotation"]["values"]["frameNumber"]
+    print("plane", when[0], "frame", side["frameNumber"], stamp,
+          "equal" if plane == expected else "differs", when[2],
+          "later" if when[1] > previous else "earlier")
+    previous = when[1]
+]=])
+  tool(${PYTHON} -c "${compare_ome}")
+  if(depth GREATER_EQUAL 24)
+    expect_match("${out}" "^ome True ome \\[3, 4, 16, 3\\] uint8 8 \\[\\]\n")
+  elseif(depth GREATER 8)
+    expect_match("${out}" "^ome True ome \\[3, 4, 16\\] uint16 ${depth} \\[\\]\n")
+  else()
+    expect_match("${out}" "^ome True ome \\[3, 4, 16\\] uint8 8 \\[\\]\n")
+  endif()
+  foreach(t RANGE 2)
+    math(EXPR stamp "${t} + 1")
+    expect_match("${out}" "\nplane ${t} frame ${stamp} ${stamp} equal s later\n")
+  endforeach()
   return()
 endif()
 

@@ -240,11 +240,12 @@ int ChooseCommandOutput(const FormatFlags &flags, const std::string &given, cons
 // "16-bit grey, 12-bit samples scaled", "8-bit RGB, tiff": what the file
 // holds (PNG unless said).
 std::string Describe(const ImageBytes &image, const FileChoice &choice) {
-    std::string text = image.bytesPerPixel == 1            ? "8-bit grey"
-                       : image.bytesPerPixel == 2          ? "16-bit grey"
-                       : image.bytesPerPixel == 3          ? "8-bit RGB"
-                       : choice.format == FileFormat::kPng ? "8-bit RGB"
-                                                           : "8-bit RGB and the fourth byte";
+    std::string text = image.bytesPerPixel == 1                ? "8-bit grey"
+                       : image.bytesPerPixel == 2              ? "16-bit grey"
+                       : image.bytesPerPixel == 3              ? "8-bit RGB"
+                       : choice.format == FileFormat::kPng     ? "8-bit RGB"
+                       : choice.format == FileFormat::kOmeTiff ? "8-bit RGB"
+                                                               : "8-bit RGB and the fourth byte";
     if (image.bytesPerPixel == 2 && image.sampleBits < 16) {
         text += ", " + std::to_string(image.sampleBits) + "-bit samples";
         if (choice.format == FileFormat::kPng && !choice.rawSamples) text += " scaled";

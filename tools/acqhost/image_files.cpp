@@ -1,6 +1,6 @@
 /// \file
 /// \brief The format rule, the metadata every file carries, and the writers
-/// of PNG, TIFF and raw files, each replacing its file whole.
+/// of PNG, TIFF, OME-TIFF and raw files, each replacing its file whole.
 
 #include "tools/acqhost/image_files.h"
 
@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/acqhost/file_replace.h"
+#include "tools/acqhost/ome_tiff.h"
 #include "tools/acqhost/png_file.h"
 #include "tools/acqhost/record_replay.h"
 #include "tools/acqhost/tiff_file.h"
@@ -25,14 +26,22 @@ std::string Lower(std::string text) {
     return text;
 }
 
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // The format an extension names; false for any other extension.
 bool FormatOfExtension(const std::string &path, FileFormat *format) {
     const size_t slash = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
     const std::string extension = Lower(path.substr(dot));
+    const std::string name = Lower(path.substr(slash == std::string::npos ? 0 : slash + 1));
     if (extension == ".png") {
         *format = FileFormat::kPng;
+    } else if (EndsWith(name, ".ome.tif") || EndsWith(name, ".ome.tiff")) {
+        *format = FileFormat::kOmeTiff;
     } else if (extension == ".tif" || extension == ".tiff") {
         *format = FileFormat::kTiff;
     } else if (extension == ".raw") {
@@ -204,13 +213,22 @@ bool WriteRawTemporaries(const std::string &path, const ImageBytes &image,
            WriteFileThrough(pending->Add(path + ".json"), json, error);
 }
 
-std::vector<TiffPage> TiffPagesOf(const std::vector<ImageBytes> &images,
+// The pages of a TIFF file at path: each with its own metadata JSON, or for
+// OME-TIFF the first with the OME-XML of them all, colour as RGB alone.
+std::vector<TiffPage> TiffPagesOf(const std::string &path, FileFormat format,
+                                  const std::vector<ImageBytes> &images,
                                   const std::vector<FileMetadata> &metadata) {
+    const bool ome = format == FileFormat::kOmeTiff;
     std::vector<TiffPage> pages;
     for (size_t i = 0; i < images.size() && i < metadata.size(); ++i) {
         TiffPage page;
         page.image = images[i];
-        page.description = MetadataJson(images[i], metadata[i]);
+        page.withoutFourthByte = ome;
+        if (!ome) {
+            page.description = MetadataJson(images[i], metadata[i]);
+        } else if (i == 0) {
+            page.description = OmeXml(images, metadata, PathText(PathOf(path).filename()));
+        }
         page.dateTime = TiffDateTime(metadata[i].time);
         if (metadata[i].hasFrameNumber) {
             page.pageName = "frame " + std::to_string(metadata[i].frameNumber);
@@ -220,10 +238,11 @@ std::vector<TiffPage> TiffPagesOf(const std::vector<ImageBytes> &images,
     return pages;
 }
 
-bool WriteTiffTemporary(const std::string &path, const std::vector<ImageBytes> &images,
+bool WriteTiffTemporary(const std::string &path, FileFormat format,
+                        const std::vector<ImageBytes> &images,
                         const std::vector<FileMetadata> &metadata, PendingFiles *pending,
                         std::string *error) {
-    return WriteTiffPages(pending->Add(path), TiffPagesOf(images, metadata), error);
+    return WriteTiffPages(pending->Add(path), TiffPagesOf(path, format, images, metadata), error);
 }
 
 }  // namespace
@@ -232,6 +251,7 @@ const char *FormatName(FileFormat format) {
     switch (format) {
         case FileFormat::kPng: return "png";
         case FileFormat::kTiff: return "tiff";
+        case FileFormat::kOmeTiff: return "ome-tiff";
         default: return "raw";
     }
 }
@@ -240,6 +260,7 @@ const char *FormatExtension(FileFormat format) {
     switch (format) {
         case FileFormat::kPng: return ".png";
         case FileFormat::kTiff: return ".tif";
+        case FileFormat::kOmeTiff: return ".ome.tif";
         default: return ".raw";
     }
 }
@@ -256,11 +277,16 @@ bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, Fi
             *format = FileFormat::kTiff;
         } else if (flag == "raw") {
             *format = FileFormat::kRaw;
+        } else if (flag == "ome-tiff" || flag == "ome-tif") {
+            *format = FileFormat::kOmeTiff;
         } else {
-            *error = "--format " + formatFlag + ": acqhost writes png, tiff or raw";
+            *error = "--format " + formatFlag + ": acqhost writes png, tiff, ome-tiff or raw";
             return false;
         }
-        if (named && byName != *format) {
+        // An OME-TIFF is a TIFF and may bear a plain .tif name; a plain TIFF
+        // named .ome.tif would send OME readers looking for metadata it lacks.
+        const bool omeAsTif = *format == FileFormat::kOmeTiff && byName == FileFormat::kTiff;
+        if (named && byName != *format && !omeAsTif) {
             *error = "--format " + std::string(FormatName(*format)) + " contradicts the name " +
                      path + ", which says " + FormatName(byName) +
                      "; give a name that agrees or leave one of them out";
@@ -270,7 +296,8 @@ bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, Fi
         *format = byName;
     } else {
         *error = "cannot tell the format of " + path +
-                 ": name the file .png, .tif, .tiff or .raw, or give --format png, tiff or raw";
+                 ": name the file .png, .tif, .tiff, .ome.tif or .raw, or give --format png, "
+                 "tiff, ome-tiff or raw";
         return false;
     }
     return true;
@@ -327,7 +354,8 @@ bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
             written = WritePngTemporary(path, choice.rawSamples, image, metadata, pending, error);
             break;
         case FileFormat::kTiff:
-            written = WriteTiffTemporary(path, {image}, {metadata}, pending, error);
+        case FileFormat::kOmeTiff:
+            written = WriteTiffTemporary(path, choice.format, {image}, {metadata}, pending, error);
             break;
         default: written = WriteRawTemporaries(path, image, metadata, pending, error); break;
     }
@@ -343,11 +371,12 @@ bool WriteImageFile(const std::string &path, const FileChoice &choice, const Ima
            pending.Commit(error);
 }
 
-bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
+bool WriteTiffStack(const std::string &path, FileFormat format,
+                    const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error) {
     if (ReplayDiverged()) return NothingAfterDivergence(error);
     PendingFiles pending;
-    if (!WriteTiffTemporary(path, images, metadata, &pending, error)) {
+    if (!WriteTiffTemporary(path, format, images, metadata, &pending, error)) {
         pending.DropFrom(0, error);
         return false;
     }

@@ -1,5 +1,5 @@
-// The files acqhost writes images into: PNG, TIFF and raw bytes with a JSON sidecar, each with the
-// frame's metadata, each written whole or not at all.
+// The files acqhost writes images into: PNG, TIFF, OME-TIFF and raw bytes with a JSON sidecar, each
+// with the frame's metadata, each written whole or not at all.
 #pragma once
 
 #include <stdint.h>
@@ -14,18 +14,20 @@ namespace acqhost {
 
 class PendingFiles;
 
-enum class FileFormat { kPng, kTiff, kRaw };
+enum class FileFormat { kPng, kTiff, kRaw, kOmeTiff };
 
-// "png", "tiff", "raw".
+// "png", "tiff", "raw", "ome-tiff".
 const char *FormatName(FileFormat format);
 // The extension a file of the format gets when acqhost names it: ".png",
-// ".tif", ".raw".
+// ".tif", ".raw", ".ome.tif".
 const char *FormatExtension(FileFormat format);
 
 // The one rule that picks a file's format: --format when given, else the
-// name's extension (.png; .tif or .tiff; .raw; any case). An extension that
-// names another format than --format, an unknown --format, a name whose
-// extension names no format without --format are refused with a sentence.
+// name's extension (.png; .tif or .tiff; .raw; .ome.tif or .ome.tiff; any
+// case). An extension that names another format than --format (an OME-TIFF
+// may bear a plain .tif name, a plain TIFF no .ome.tif one), an unknown
+// --format, a name whose extension names no format without --format are
+// refused with a sentence.
 // formatFlag is "" when --format was not given.
 bool ChooseFileFormat(const std::string &formatFlag, const std::string &path, FileFormat *format,
                       std::string *error);
@@ -85,7 +87,7 @@ struct FormatFlags {
 bool ChooseOutput(const FormatFlags &flags, const std::string &given, const char *stem,
                   std::string *path, FileChoice *choice, std::string *error);
 
-// Writes one image: PNG, a one-page TIFF, or PATH holding the bytes and
+// Writes one image: PNG, a one-page TIFF or OME-TIFF, or PATH holding the bytes and
 // PATH.json their layout and metadata. Nothing is left when it fails (false
 // with a sentence).
 bool WriteImageFile(const std::string &path, const FileChoice &choice, const ImageBytes &image,
@@ -98,8 +100,10 @@ bool WriteImageTemporaries(const std::string &path, const FileChoice &choice,
                            const ImageBytes &image, const FileMetadata &metadata,
                            PendingFiles *pending, std::string *error);
 
-// A multi-page TIFF, one page per image, each with its own metadata.
-bool WriteTiffStack(const std::string &path, const std::vector<ImageBytes> &images,
+// A multi-page TIFF, one page per image, each with its own metadata; with
+// format kOmeTiff one OME-TIFF image whose planes are the pages in time.
+bool WriteTiffStack(const std::string &path, FileFormat format,
+                    const std::vector<ImageBytes> &images,
                     const std::vector<FileMetadata> &metadata, std::string *error);
 
 // The metadata as the JSON object every format carries (PNG's Description

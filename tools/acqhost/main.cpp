@@ -226,7 +226,9 @@ int RunAcqhost(int argc, char **argv) {
         ->capture_default_str();
     sequenceCommand
         ->add_option("--stack", sequence.stack,
-                     "one multi-page TIFF instead (in --output-dir), a page per frame")
+                     "one multi-page TIFF instead (in --output-dir), a page per frame; "
+                     "FILE.ome.tif (or --format ome-tiff): OME-TIFF, a time series with each "
+                     "plane's time")
         ->check(RefuseStandardOutput)
         ->check(InsideFolder());
     AddFormatFlags(sequenceCommand, &sequence.file);

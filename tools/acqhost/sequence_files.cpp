@@ -19,10 +19,10 @@ bool ChooseSequenceFormat(const SequenceOptions &o, FileChoice *choice, std::str
     choice->rawSamples = o.file.rawSamples;
     if (!o.stack.empty()) {
         if (!ChooseFileFormat(o.file.format, o.stack, &choice->format, error)) return false;
-        if (choice->format != FileFormat::kTiff) {
+        if (choice->format != FileFormat::kTiff && choice->format != FileFormat::kOmeTiff) {
             *error = "--stack " + o.stack +
-                     ": a stack is one multi-page TIFF; name it .tif or .tiff (PNG and raw files "
-                     "hold one frame each: leave out --stack)";
+                     ": a stack is one multi-page TIFF; name it .tif or .tiff (.ome.tif for "
+                     "OME-TIFF) (PNG and raw files hold one frame each: leave out --stack)";
             return false;
         }
         if (o.frames < 1 || o.frames > kMaxStackPages) {
@@ -114,7 +114,7 @@ bool WriteSequenceFiles(const SequenceOptions &o, const FileChoice &choice,
     names->clear();
     if (!o.stack.empty()) {
         const std::string path = SequenceStackPath(o);
-        if (!WriteTiffStack(path, frames, metadata, error)) return false;
+        if (!WriteTiffStack(path, choice.format, frames, metadata, error)) return false;
         for (size_t k = 0; k < frames.size(); ++k) {
             names->push_back(path + " page " + std::to_string(k));
         }

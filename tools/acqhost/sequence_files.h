@@ -1,5 +1,5 @@
-// The files of a captured sequence: one per frame (PNG, TIFF or raw) or one
-// multi-page TIFF, each frame with its number and time.
+// The files of a captured sequence: one per frame (PNG, TIFF, OME-TIFF or
+// raw) or one multi-page TIFF or OME-TIFF, each frame with its number and time.
 #pragma once
 
 #include <stdint.h>
@@ -18,8 +18,9 @@ namespace acqhost {
 // The most pages of a stack (TIFF numbers pages in 16 bits).
 constexpr uint32_t kMaxStackPages = 65535;
 
-// The format of the sequence's files: with --stack, TIFF (named so, or by
-// --format tiff) of 1 to kMaxStackPages frames; without, --format's or PNG.
+// The format of the sequence's files: with --stack, TIFF or OME-TIFF (named
+// so, or by --format) of 1 to kMaxStackPages frames; without, --format's or
+// PNG.
 // False with the sentence.
 bool ChooseSequenceFormat(const SequenceOptions &options, FileChoice *choice, std::string *error);
 

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every format a sequence is written in, and the sidecars beside them.
-const char *const kSequenceExtensions[] = {".png", ".tif", ".tiff", ".raw", ".json", ".raw.json"};
+const char *const kSequenceExtensions[] = {".png",     ".tif",      ".tiff", ".raw",
+                                           ".ome.tif", ".ome.tiff", ".json", ".raw.json"};
 
 bool AllDigits(const std::string &text) {
     return !text.empty() && std::all_of(text.begin(), text.end(),

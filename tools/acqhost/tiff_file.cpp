@@ -28,10 +28,19 @@ void KeepTiffMessage(const char *module, const char *format, va_list arguments) 
 
 void IgnoreTiffWarning(const char *, const char *, va_list) {}
 
+// The samples a page stores of each pixel.
+uint16_t SamplesOf(const TiffPage &page) {
+    if (page.image.bytesPerPixel <= 2) return 1;
+    return page.image.bytesPerPixel == 4 && page.withoutFourthByte
+               ? 3
+               : static_cast<uint16_t>(page.image.bytesPerPixel);
+}
+
 // One row as the page stores it: grey and RGB as received, 16-bit words in
 // the host's order (libtiff records it), a four-byte pixel as red, green,
-// blue and the fourth byte.
-void FillRow(const ImageBytes &image, uint32_t y, std::vector<uint8_t> *row) {
+// blue and the fourth byte (or red, green and blue alone).
+void FillRow(const TiffPage &page, uint32_t y, std::vector<uint8_t> *row) {
+    const ImageBytes &image = page.image;
     const size_t rowBytes = image.RowBytes();
     const uint8_t *in = image.Row(y);
     row->resize(rowBytes);
@@ -40,6 +49,14 @@ void FillRow(const ImageBytes &image, uint32_t y, std::vector<uint8_t> *row) {
         for (uint32_t x = 0; x < image.width; ++x) {
             const uint16_t word = static_cast<uint16_t>(in[2 * x] | in[2 * x + 1] << 8);
             memcpy(out + 2 * size_t{x}, &word, 2);
+        }
+    } else if (image.bytesPerPixel == 4 && SamplesOf(page) == 3) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint8_t *px = in + 4 * size_t{x};
+            uint8_t *to = out + 3 * size_t{x};
+            to[0] = px[2];
+            to[1] = px[1];
+            to[2] = px[0];
         }
     } else if (image.bytesPerPixel == 4) {
         for (uint32_t x = 0; x < image.width; ++x) {
@@ -58,7 +75,7 @@ void FillRow(const ImageBytes &image, uint32_t y, std::vector<uint8_t> *row) {
 bool WritePage(TIFF *tiff, const TiffPage &page, uint16_t number, uint16_t count) {
     const ImageBytes &image = page.image;
     const bool grey = image.bytesPerPixel <= 2;
-    const uint16_t samples = grey ? 1 : static_cast<uint16_t>(image.bytesPerPixel);
+    const uint16_t samples = SamplesOf(page);
     const uint16_t bits = image.bytesPerPixel == 2 ? 16 : 8;
     if (count > 1) {
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
@@ -84,13 +101,15 @@ bool WritePage(TIFF *tiff, const TiffPage &page, uint16_t number, uint16_t count
                      static_cast<uint16_t>((1u << image.sampleBits) - 1));
     }
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.description.c_str());
+    if (!page.description.empty()) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, page.description.c_str());
+    }
     TIFFSetField(tiff, TIFFTAG_DATETIME, page.dateTime.c_str());
     TIFFSetField(tiff, TIFFTAG_SOFTWARE, SoftwareName().c_str());
     if (!page.pageName.empty()) TIFFSetField(tiff, TIFFTAG_PAGENAME, page.pageName.c_str());
     std::vector<uint8_t> row;
     for (uint32_t y = 0; y < image.height; ++y) {
-        FillRow(image, y, &row);
+        FillRow(page, y, &row);
         if (TIFFWriteScanline(tiff, row.data(), y, 0) < 0) return false;
     }
     return TIFFWriteDirectory(tiff) != 0;
@@ -98,21 +117,21 @@ bool WritePage(TIFF *tiff, const TiffPage &page, uint16_t number, uint16_t count
 
 }  // namespace
 
-bool WriteTiffPages(const std::string &path, const std::vector<TiffPage> &pages,
-                    std::string *error) {
+bool WriteTiffPages(const std::string &path, const std::vector<TiffPage> &pages, std::string *error,
+                    uint64_t bigTiffPast) {
     if (pages.empty() || pages.size() > 0xFFFF) {
         *error = "a TIFF file holds 1 to 65535 pages, not " + std::to_string(pages.size());
         return false;
     }
     uint64_t bytes = 0;
     for (const TiffPage &page : pages) {
-        bytes += uint64_t{page.image.width} * page.image.height * page.image.bytesPerPixel;
+        bytes += uint64_t{page.image.width} * page.image.height * page.image.bytesPerPixel +
+                 page.description.size() + page.pageName.size();
     }
     TIFFSetErrorHandler(&KeepTiffMessage);
     TIFFSetWarningHandler(&IgnoreTiffWarning);
     lastTiffMessage.clear();
-    // Past what 32-bit offsets reach (with room for the tags), BigTIFF.
-    const char *mode = bytes > 0xF0000000u ? "w8" : "w";
+    const char *mode = bytes > bigTiffPast ? "w8" : "w";
 #if defined(_WIN32)
     TIFF *tiff = TIFFOpenW(WideName(path).c_str(), mode);
 #else
