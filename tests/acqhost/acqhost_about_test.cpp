@@ -190,12 +190,12 @@ TEST_F(AcqhostTest, TraceOfAnUnknownSourceIsRefused) {
 namespace acqhost_test {
 namespace {
 
-// --- the README's board table against the parser ---------------------------
+// --- acqhost's guide: its board table against the parser -------------------
 
-// The board table of the README: the flags of its first column and the
+// The board table of acqhost's guide: the flags of its first column and the
 // fields of its second, each written in backquotes.
 void ReadmeBoardTable(std::set<std::string> *flags, std::set<std::string> *fields) {
-    std::ifstream in(ACQHOST_README);
+    std::ifstream in(ACQHOST_GUIDE);
     std::string line;
     bool inTable = false;
     while (std::getline(in, line)) {
@@ -232,7 +232,7 @@ std::string Joined(const std::set<std::string> &names) {
 TEST_F(AcqhostTest, ReadmeNamesEveryBoardFlagAndFieldAsTheParserDoes) {
     std::set<std::string> readmeFlags, readmeFields;
     ReadmeBoardTable(&readmeFlags, &readmeFields);
-    ASSERT_FALSE(readmeFlags.empty()) << "no board table in " << ACQHOST_README;
+    ASSERT_FALSE(readmeFlags.empty()) << "no board table in " << ACQHOST_GUIDE;
 
     // The flags: those --help lists under the simulated board's heading.
     const ToolRun help = Acqhost("--help");
@@ -250,7 +250,7 @@ TEST_F(AcqhostTest, ReadmeNamesEveryBoardFlagAndFieldAsTheParserDoes) {
             flags.insert(line.substr(2, line.find(' ', 2) - 2));
         }
     }
-    EXPECT_EQ(Joined(flags), Joined(readmeFlags)) << "--help's board flags, then the README's";
+    EXPECT_EQ(Joined(flags), Joined(readmeFlags)) << "--help's board flags, then the guide's";
 
     // The fields: those the board-file reader names when it refuses one.
     WriteFile("board.json", "{\"noSuchField\": 1}");
@@ -267,7 +267,7 @@ TEST_F(AcqhostTest, ReadmeNamesEveryBoardFlagAndFieldAsTheParserDoes) {
         if (!name.empty()) fields.insert(name);
     }
     EXPECT_EQ(Joined(fields), Joined(readmeFields))
-        << "the board-file reader's fields, then the README's";
+        << "the board-file reader's fields, then the guide's";
 }
 
 }  // namespace

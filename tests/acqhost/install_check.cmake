@@ -1,9 +1,11 @@
 # cmake --install into a fresh prefix (cmake -P), then the installed acqhost
 # run from elsewhere: it must find its plug-in and the stand-ins in the
 # prefix, not in the build tree. Natively acqhost is run from PATH, and with
-# README set every line of the README that starts with "acqhost" is run in
-# the order written and must end with exit code 0. Variables: BUILD, WORK,
-# README (natively), WINE_RUN (the Windows build: acqhost.exe under Wine).
+# SOURCE set every line of a shell block that starts with "acqhost" in
+# SOURCE's README.md and docs/*.md is run, the README first, then the pages
+# in the order of their names, each page's lines in the order written, and
+# must end with exit code 0. Variables: BUILD, WORK, SOURCE (natively),
+# WINE_RUN (the Windows build: acqhost.exe under Wine).
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/run)
 set(prefix ${WORK}/prefix)
@@ -72,15 +74,24 @@ expect_text("${out}" "plug-in:            ${modules}/CAPTFGNT.so\n")
 expect_text("${out}" "host image library: ${modules}/simhost.so\n")
 expect_text("${out}" "Windows services:   ${modules}/simwin.so\n")
 
-if(NOT README)
+if(NOT SOURCE)
   return()
 endif()
-# The README's examples, as written, in a folder of their own; its examples
-# that name the build tree run as from the repository's root.
+# The pages' examples, as written, in one folder of their own (a page may
+# use what an earlier one wrote); those that name the build tree run as
+# from the repository's root.
 file(MAKE_DIRECTORY ${WORK}/examples/build)
 file(CREATE_LINK ${BUILD} ${WORK}/examples/build/native SYMBOLIC)
-file(READ ${README} text)
-# One list element a line: the README's own semicolons and brackets kept
+file(GLOB pages ${SOURCE}/docs/*.md)
+list(SORT pages)
+set(text "")
+foreach(page IN ITEMS ${SOURCE}/README.md ${pages})
+  file(RELATIVE_PATH name ${SOURCE} ${page})
+  file(READ ${page} pageText)
+  # A line of its own marks where each page begins.
+  string(APPEND text "<page ${name}>\n${pageText}\n")
+endforeach()
+# One list element a line: the pages' own semicolons and brackets kept
 # out of the list's way.
 string(REPLACE ";" "<semicolon>" text "${text}")
 string(REPLACE "[" "<open>" text "${text}")
@@ -89,6 +100,11 @@ string(REPLACE "\n" ";" lines "${text}")
 set(inShell FALSE)
 set(ran 0)
 foreach(line IN LISTS lines)
+  if(line MATCHES "^<page (.*)>$")
+    set(page ${CMAKE_MATCH_1})
+    set(inShell FALSE)
+    continue()
+  endif()
   if(line MATCHES "^```")
     if(inShell)
       set(inShell FALSE)
@@ -108,11 +124,11 @@ foreach(line IN LISTS lines)
   execute_process(COMMAND env "PATH=${prefix}/bin:$ENV{PATH}" timeout -s INT 60 sh -c "${command}"
     WORKING_DIRECTORY ${WORK}/examples RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "README example \"${command}\": exit ${rc}\n${out}\n${err}")
+    message(FATAL_ERROR "${page}'s example \"${command}\": exit ${rc}\n${out}\n${err}")
   endif()
   math(EXPR ran "${ran} + 1")
 endforeach()
 if(ran LESS 20)
-  message(FATAL_ERROR "only ${ran} README examples found; the README's acqhost lines have moved")
+  message(FATAL_ERROR "only ${ran} examples found in README.md and docs/; their acqhost lines have moved")
 endif()
-message(STATUS "${ran} README examples ran")
+message(STATUS "${ran} examples of README.md and docs/ ran")

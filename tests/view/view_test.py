@@ -425,7 +425,7 @@ SCREENSHOTS = {
     "shot12_fit": (["--depth", "12", "--width", "1200", "--height", "900"],
                    ["--window", "300x200"], None),
     "shot8_view": (BOARDS["12"], ["--eight-bit"], None),
-    # The README's picture: a noisy moving 12-bit board with its histogram.
+    # The picture in docs/acqhost.md: a noisy moving 12-bit board with its histogram.
     "shot12_histogram": (["--depth", "12", "--width", "320", "--height", "240", "--pattern",
                           "moving", "--noise", "300"], ["--histogram"], None),
 }
