@@ -88,12 +88,14 @@ TEST_P(FrameParts, CountTowardsASnap) {
         << refusal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FrameParts,
-                         ::testing::Values(FrameRow{"frame_alone", false, false, false},
-                                           FrameRow{"with_the_pattern", true, false, false},
-                                           FrameRow{"with_the_recorder", false, true, false},
-                                           FrameRow{"with_both", true, true, true}),
-                         row_names::NamedRow{});
+const FrameRow kFrameRows[] = {
+    {.name = "frame_alone", .boardPattern = false, .recorded = false, .refused = false},
+    {.name = "with_the_pattern", .boardPattern = true, .recorded = false, .refused = false},
+    {.name = "with_the_recorder", .boardPattern = false, .recorded = true, .refused = false},
+    {.name = "with_both", .boardPattern = true, .recorded = true, .refused = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FrameParts, ::testing::ValuesIn(kFrameRows), row_names::NamedRow{});
 
 // Past the bound by what the user typed: the sentence says how many frames
 // would fit, and that many do.

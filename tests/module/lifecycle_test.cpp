@@ -175,10 +175,13 @@ std::string ThreadCaseName(const ::testing::TestParamInfo<ThreadCase> &row) {
     return row.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ThreadNotificationTest,
-                         ::testing::Values(ThreadCase{"WithoutBoard", false, false},
-                                           ThreadCase{"WithBoardOpen", true, false},
-                                           ThreadCase{"FromBeforeTheLoad", true, true}),
+const ThreadCase kThreadCases[] = {
+    {.name = "WithoutBoard", .boardOpen = false, .startedBeforeLoad = false},
+    {.name = "WithBoardOpen", .boardOpen = true, .startedBeforeLoad = false},
+    {.name = "FromBeforeTheLoad", .boardOpen = true, .startedBeforeLoad = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadNotificationTest, ::testing::ValuesIn(kThreadCases),
                          ThreadCaseName);
 
 TEST_F(LifecycleTest, LoadingTouchesNoBoard) {
