@@ -9,18 +9,18 @@
 #include <new>
 
 #include "integration/accumulator_set.h"
-#include "tools/acqhost/board_library.h"
-#include "tools/acqhost/commands.h"
-#include "tools/acqhost/field_commands.h"
-#include "tools/acqhost/file_replace.h"
-#include "tools/acqhost/flag_checks.h"
-#include "tools/acqhost/format_flags.h"
-#include "tools/acqhost/limits.h"
-#include "tools/acqhost/record_replay.h"
-#include "tools/acqhost/status_line.h"
-#include "tools/acqhost/trace_stream.h"
-#include "tools/acqhost/version_info.h"
-#include "tools/acqhost/view_command.h"
+#include "tools/acqhost/cli/flag_checks.h"
+#include "tools/acqhost/cli/format_flags.h"
+#include "tools/acqhost/cli/limits.h"
+#include "tools/acqhost/commands/check/check.h"
+#include "tools/acqhost/commands/command.h"
+#include "tools/acqhost/commands/version_info.h"
+#include "tools/acqhost/commands/view/view_command.h"
+#include "tools/acqhost/console/status_line.h"
+#include "tools/acqhost/files/file_replace.h"
+#include "tools/acqhost/session/board_library.h"
+#include "tools/acqhost/session/record_replay.h"
+#include "tools/acqhost/trace/trace_stream.h"
 
 using namespace acqhost;
 
