@@ -135,13 +135,8 @@ int RunVersion(const GlobalOptions &global) {
 }
 
 int RunInfoJson(const GlobalOptions &global) {
-    FieldSession s(global);
-    if (!s.Start()) return kExitFailed;
-    const int32_t opened = s.Open();
-    if (opened != kOpenSucceeded) {
-        FieldSession::Fail(OpenResultSentence(opened));
-        return kExitFailed;
-    }
+    Session s(global);
+    if (!s.Start() || !s.Open()) return kExitFailed;
     // The calls info makes, in its order.
     const int32_t width = s.Control(kControlWidth);
     const int32_t height = s.Control(kControlHeight);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "plugin/entry_points.h"
-#include "tools/acqhost/commands/check/check.h"
 #include "tools/acqhost/console/text_format.h"
+#include "tools/acqhost/session/control_codes.h"
 #include "tools/acqhost/trace/trace_stream.h"
 
 namespace acqhost {

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "platform/host_image_library.h"
 #include "plugin/entry_points.h"
 #include "simulator/host/simhost_control.h"
+#include "tools/acqhost/cli/flag_checks.h"
 #include "tools/acqhost/commands/check/check.h"
 #include "tools/acqhost/commands/check/check_verdicts.h"
 #include "tools/acqhost/session/record_replay.h"
@@ -228,7 +230,7 @@ class Checker {
 
     bool OpenCloseTwice() {
         for (int round = 1; round <= 2; ++round) {
-            const int32_t result = s_.Open();
+            const int32_t result = s_.TryOpen();
             if (result != kOpenSucceeded) {
                 return Failed("open-close",
                               "round " + std::to_string(round) + ": " + OpenResultSentence(result));
@@ -291,7 +293,7 @@ class Checker {
     }
 
     bool Inquiries() {
-        const int32_t opened = s_.Open();
+        const int32_t opened = s_.TryOpen();
         if (opened != kOpenSucceeded) {
             return Failed("inquiries", "opened once more: " + OpenResultSentence(opened));
         }
@@ -366,7 +368,7 @@ class Checker {
     }
 
     bool Snaps() {
-        const int32_t opened = s_.Open();
+        const int32_t opened = s_.TryOpen();
         if (opened != kOpenSucceeded) {
             return Failed("snap", "opened once more: " + OpenResultSentence(opened));
         }
@@ -644,7 +646,7 @@ class Checker {
         }
     }
 
-    FieldSession s_;
+    Session s_;
     const CheckOptions &options_;
     std::mutex reportMutex_;
     std::vector<Step> steps_;
@@ -656,6 +658,20 @@ class Checker {
 };
 
 }  // namespace
+
+void AddCheckFlags(CLI::App *c, CheckOptions *o) {
+    c->description(
+        "conformance run on the attached board: a PASS, WARN "
+        "or FAIL line per step, exit 0 when none failed");
+    c->add_flag("--json", o->json, "one JSON document instead of lines");
+    c->add_flag("--external", o->external,
+                "also snap under the external trigger (control code 12)");
+    c->add_option("--timeout", o->timeout,
+                  "seconds a snap, sequence or integration may take before the check "
+                  "reports the board stuck and ends with exit code 3")
+        ->check(Number(0.1, 3600))
+        ->capture_default_str();
+}
 
 int RunCheck(const GlobalOptions &global, const CheckOptions &options) {
     Checker checker(global, options);

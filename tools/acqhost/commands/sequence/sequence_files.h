@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/acqhost/commands/command.h"
+#include "tools/acqhost/commands/sequence/sequence.h"
 #include "tools/acqhost/files/image_files.h"
 #include "tools/acqhost/files/output_checks.h"
 

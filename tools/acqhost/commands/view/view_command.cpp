@@ -53,11 +53,9 @@ bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number
     return true;
 }
 
-void AddViewCommand(CLI::App &app, ViewCommand *view) {
-    ViewOptions &o = view->options;
-    view->command = app.add_subcommand(
-        "view", "live acquisition in a window: the frames as they come, with a status line");
-    CLI::App *c = view->command;
+void AddViewFlags(CLI::App *c, ViewOptions *options) {
+    ViewOptions &o = *options;
+    c->description("live acquisition in a window: the frames as they come, with a status line");
     c->add_option("--frames", o.frames,
                   "end after this many frame copies, shown or failed (exit 1 when any failed; "
                   "default: run until q)");

@@ -8,10 +8,6 @@
 #include "tools/acqhost/commands/command.h"
 #include "tools/acqhost/files/image_files.h"
 
-namespace CLI {
-class App;
-}
-
 namespace acqhost {
 
 struct ViewOptions {
@@ -33,11 +29,6 @@ struct ViewOptions {
     std::string dialogPicks;  // "FAMILY:NUMBER", or empty
 };
 
-struct ViewCommand {
-    CLI::App *command = nullptr;
-    ViewOptions options;
-};
-
 // The keys of the window, one per line, for --help and the README.
 extern const char kViewKeys[];
 
@@ -47,8 +38,8 @@ bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height);
 // --dialog-picks's FAMILY:NUMBER; false when it is not one.
 bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number);
 
-// Adds view to the command line.
-void AddViewCommand(CLI::App &app, ViewCommand *view);
+// Describes view and adds its flags.
+void AddViewFlags(CLI::App *command, ViewOptions *options);
 
 // Whether this build has the viewer (it is built where SDL2 is found).
 bool ViewerBuilt();

@@ -114,7 +114,7 @@ class Viewer {
 
     const GlobalOptions &global_;
     const ViewOptions &options_;
-    FieldSession session_;
+    Session session_;
     SDL_Window *window_ = nullptr;
     SDL_Renderer *renderer_ = nullptr;
     SDL_Texture *texture_ = nullptr;
@@ -191,9 +191,7 @@ void Viewer::Message(const std::string &text) {
 }
 
 bool Viewer::Setup() {
-    if (!session_.Start()) return false;
-    const int32_t opened = session_.Open();
-    if (opened != kOpenSucceeded) return FieldSession::Fail(OpenResultSentence(opened));
+    if (!session_.Start() || !session_.Open()) return false;
     width_ = session_.Control(kControlWidth);
     height_ = session_.Control(kControlHeight);
     depth_ = session_.Control(kControlDepth);
@@ -212,20 +210,20 @@ bool Viewer::Setup() {
 // The host image every copy goes into, of the type the frames come in now.
 bool Viewer::MakeLiveImage() {
     if (width_ <= 0 || height_ <= 0) {
-        return FieldSession::Fail("the board reports a " + std::to_string(width_) + " x " +
-                                  std::to_string(height_) + " frame, which cannot be shown");
+        return Session::Fail("the board reports a " + std::to_string(width_) + " x " +
+                             std::to_string(height_) + " frame, which cannot be shown");
     }
     std::string tooLarge;
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     const int32_t type = HostTypeForDepth(eightBit_ ? 8 : depth_);
     if (!ImageFitsMemory(size, static_cast<uint64_t>(width_), static_cast<uint64_t>(height_),
                          simhost_bytes_per_pixel(type), &tooLarge)) {
-        return FieldSession::Fail(tooLarge);
+        return Session::Fail(tooLarge);
     }
     const int32_t image = simhost_create_image(width_, height_, type);
     if (image < 0) {
-        return FieldSession::Fail("the host image library did not create the " + size +
-                                  " image the frames are copied into");
+        return Session::Fail("the host image library did not create the " + size +
+                             " image the frames are copied into");
     }
     // The image it replaces (after a switch of the view or of the board)
     // goes at once: frames can be large. The caller takes the frame again.
@@ -257,7 +255,7 @@ bool Viewer::OpenWindow() {
     // SDL_FRAMEBUFFER_ACCELERATION says otherwise.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return FieldSession::Fail(std::string("the viewer has no display: ") + SDL_GetError());
+        return Session::Fail(std::string("the viewer has no display: ") + SDL_GetError());
     }
     // Without a display SDL falls back to drawing off screen, where no one
     // would see the frames; that is taken only when asked for by name.
@@ -266,7 +264,7 @@ bool Viewer::OpenWindow() {
     if (driver != nullptr &&
         (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
         (asked == nullptr || SDL_strcmp(asked, driver) != 0)) {
-        return FieldSession::Fail(
+        return Session::Fail(
             "the viewer has no display: SDL found no window system to show it on (set DISPLAY, "
             "or SDL_VIDEODRIVER=offscreen to draw off screen)");
     }
@@ -278,13 +276,12 @@ bool Viewer::OpenWindow() {
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          areaWidth, areaHeight + kStatusHeight, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
-        return FieldSession::Fail(std::string("cannot open the viewer's window: ") +
-                                  SDL_GetError());
+        return Session::Fail(std::string("cannot open the viewer's window: ") + SDL_GetError());
     }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
-        return FieldSession::Fail(std::string("cannot draw into the viewer's window: ") +
-                                  SDL_GetError());
+        return Session::Fail(std::string("cannot draw into the viewer's window: ") +
+                             SDL_GetError());
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
