@@ -29,6 +29,7 @@
 #include "tools/acqhost/commands/view/view_command.h"
 #include "tools/acqhost/console/status_line.h"
 #include "tools/acqhost/files/file_replace.h"
+#include "tools/acqhost/session/board_fields.h"
 #include "tools/acqhost/session/board_library.h"
 #include "tools/acqhost/session/record_replay.h"
 #include "tools/acqhost/trace/trace_stream.h"
@@ -63,17 +64,6 @@ const Command kCommands[] = {
     CommandOf<ViewOptions, AddViewFlags, RunView>("view"),
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
-
-// A numeric board flag: where CLI11 puts the value, and the board field.
-struct NumberFlag {
-    const char *flag;
-    const char *field;
-    const char *help;
-    uint32_t low = 0;
-    uint32_t high = 0xFFFFFFFFu;
-    uint32_t value = 0;
-    CLI::Option *option = nullptr;
-};
 
 // The command line parsed and its command run.
 int RunAcqhost(int argc, char **argv) {
@@ -138,48 +128,28 @@ int RunAcqhost(int argc, char **argv) {
     app.add_option("--replay", recordReplay.replay,
                    "answer the plug-in's board calls from a recording; exit 1 where it diverges")
         ->check(ExistingFile());
-    NumberFlag numbers[] = {
-        {"--family", "family",
-         "the simulated board's family (it picks no board: AcqOpen searches families 16, 32 "
-         "and 64, in that order)"},
-        {"--number", "number",
-         "the simulated board's number within its family (it picks no board: AcqOpen opens "
-         "number 0; select --pick-number picks another)"},
-        {"--depth", "depth",
-         "the simulated board's pixel depth in bits (8, 10, 12, 14, 16, 24, 32)", 1, 32},
-        {"--width", "width", "the simulated board's pixels per line", 1, 65535},
-        {"--height", "height", "the simulated board's lines per frame", 1, 65535},
-        {"--frame-bytes", "frameBytes",
-         "the frame size the simulated board reports (0: width x height x bytes)"},
-        {"--signals-per-frame", "signalsPerFrame",
-         "the simulated board's frame signals per frame (1 or 2)", 1, 2},
-        {"--trigger-mode", "triggerMode", "the simulated board's trigger mode (1, 2, 6, 11, ...)"},
-        {"--pattern-value", "patternValue", "the sample of the constant pattern"},
-        {"--noise", "noise", "noise amplitude added to every sample", 0, 65535},
-        {"--fps", "fps",
-         "the simulated board's frame rate (0: virtual time, frames at once); given after "
-         "'live', --fps is the copy rate instead",
-         0, 1000},
-        {"--first-frame", "firstFrameNumber", "frame number of the simulated board's first frame"},
-        {"--trigger-delay", "externalTriggerDelayMs", "ms until an external trigger arrives", 0,
-         600000},
-    };
     // The simulated board's flags, listed under a heading of their own in
     // --help (the README's table of board fields is checked against it).
     const char kBoardGroup[] =
         "Simulated board (each flag sets the board field named in the README)";
-    for (NumberFlag &n : numbers) {
-        n.option = SimulatedBoardOnly(app.add_option(n.flag, n.value, n.help)->group(kBoardGroup));
-        n.option->check(WholeNumber(n.low, n.high));
+    uint32_t fieldValues[kBoardFieldCount] = {};
+    CLI::Option *fieldOptions[kBoardFieldCount] = {};
+    for (size_t i = 0; i < kBoardFieldCount; ++i) {
+        const BoardField &f = kBoardFields[i];
+        if (f.flag == nullptr) continue;
+        fieldOptions[i] = app.add_option(f.flag, fieldValues[i], f.help)->group(kBoardGroup);
+        fieldOptions[i]->check(WholeNumber(f.low, f.high));
+        if (!f.anyBoardLibrary) SimulatedBoardOnly(fieldOptions[i]);
     }
     SimulatedBoardOnly(
-        app.add_option("--pattern", global.board.pattern, "gradient, moving or constant")
-            ->check(CLI::IsMember({"gradient", "moving", "constant"}))
+        app.add_option("--pattern", global.board.pattern, NameList(kPatternNames, "or"))
+            ->check(CLI::IsMember(Names(kPatternNames)))
             ->group(kBoardGroup));
-    SimulatedBoardOnly(app.add_option("--trigger-input", global.board.externalTrigger,
-                                      "when external triggers come: at-once, after-delay or never")
-                           ->check(CLI::IsMember({"at-once", "after-delay", "never"}))
-                           ->group(kBoardGroup));
+    SimulatedBoardOnly(
+        app.add_option("--trigger-input", global.board.externalTrigger,
+                       "when external triggers come: " + NameList(kTriggerInputNames, "or"))
+            ->check(CLI::IsMember(Names(kTriggerInputNames)))
+            ->group(kBoardGroup));
     SimulatedBoardOnly(
         app.add_flag("--v96", global.board.v96, "the board is a V96")->group(kBoardGroup));
     SimulatedBoardOnly(app.add_flag("--no-stamp", global.board.noStamp,
@@ -227,8 +197,10 @@ int RunAcqhost(int argc, char **argv) {
                 kUsage);
         return kExitUsage;
     }
-    for (NumberFlag &n : numbers) {
-        if (n.option->count() > 0) global.board.numbers.emplace_back(n.field, n.value);
+    for (size_t i = 0; i < kBoardFieldCount; ++i) {
+        if (fieldOptions[i] != nullptr && fieldOptions[i]->count() > 0) {
+            global.board.numbers.emplace_back(kBoardFields[i].field, fieldValues[i]);
+        }
     }
     const std::string badBoardFile = CheckBoardFile(global.board.file);
     if (!badBoardFile.empty()) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/acqhost/cli/limits.h"
+#include "tools/acqhost/session/board_fields.h"
 
 namespace acqhost {
 namespace {
@@ -140,42 +141,13 @@ struct FieldReader {
             return false;
         }
         simboard_default_description(d);
-        struct Numeric {
-            const char *name;
-            uint32_t SimBoardDescription::*field;
-            uint32_t low, high;
-        };
-        static const Numeric kNumbers[] = {
-            {"family", &SimBoardDescription::family, 0, 0xFFFFFFFFu},
-            {"number", &SimBoardDescription::number, 0, 0xFFFFFFFFu},
-            {"depth", &SimBoardDescription::depth, 1, 32},
-            {"width", &SimBoardDescription::width, 1, 65535},
-            {"height", &SimBoardDescription::height, 1, 65535},
-            {"frameBytes", &SimBoardDescription::frameBytes, 0, 0xFFFFFFFFu},
-            {"signalsPerFrame", &SimBoardDescription::signalsPerFrame, 1, 2},
-            {"yesNoAnswer", &SimBoardDescription::yesNoAnswer, 0, 0xFFFFFFFFu},
-            {"lutMask", &SimBoardDescription::lutMask, 0, 0xFFFFFFFFu},
-            {"lutMaskStatus", &SimBoardDescription::lutMaskStatus, 0, 0xFFFFFFFFu},
-            {"triggerMode", &SimBoardDescription::triggerMode, 0, 0xFFFFFFFFu},
-            {"triggerParam1", &SimBoardDescription::triggerParam1, 0, 0xFFFFFFFFu},
-            {"triggerParam2", &SimBoardDescription::triggerParam2, 0, 0xFFFFFFFFu},
-            {"triggerParam3", &SimBoardDescription::triggerParam3, 0, 0xFFFFFFFFu},
-            {"patternValue", &SimBoardDescription::patternValue, 0, 0xFFFFFFFFu},
-            {"noise", &SimBoardDescription::noise, 0, 65535},
-            {"externalTriggerDelayMs", &SimBoardDescription::externalTriggerDelayMs, 0, 600000},
-            {"fps", &SimBoardDescription::framesPerSecond, 0, 1000},
-            {"firstFrameNumber", &SimBoardDescription::firstFrameNumber, 0, 0xFFFFFFFFu},
-        };
         for (auto it = object.begin(); it != object.end(); ++it) {
             const std::string path = prefix.empty() ? it.key() : prefix + "." + it.key();
             const Json &value = it.value();
-            bool known = false;
-            for (const Numeric &n : kNumbers) {
-                if (it.key() != n.name) continue;
-                known = true;
-                if (!Number(path, value, n.low, n.high, &(d->*n.field))) return false;
+            if (const BoardField *f = FindBoardField(it.key())) {
+                if (!Number(path, value, f->low, f->high, &(d->*f->member))) return false;
+                continue;
             }
-            if (known) continue;
             if (it.key() == "v96") {
                 if (!Flag(path, value, &d->isV96)) return false;
             } else if (it.key() == "stamp") {
@@ -183,19 +155,22 @@ struct FieldReader {
                 if (!Flag(path, value, &stamp)) return false;
                 d->noStamp = stamp != 0 ? 0 : 1;
             } else if (it.key() == "pattern") {
-                if (!value.is_string() || !PatternByName(value.get<std::string>(), &d->pattern)) {
-                    return Fail(path, "must be \"gradient\", \"moving\" or \"constant\" (it is " +
-                                          value.dump() + ")");
+                if (!value.is_string() ||
+                    !ValueOfName(kPatternNames, value.get<std::string>(), &d->pattern)) {
+                    return Fail(path, "must be " + NameList(kPatternNames, "or", "\"") +
+                                          " (it is " + value.dump() + ")");
                 }
             } else if (it.key() == "externalTrigger") {
-                if (!value.is_string() ||
-                    !ExternalTriggerByName(value.get<std::string>(), &d->externalTrigger)) {
-                    return Fail(path, "must be \"at-once\", \"after-delay\" or \"never\" (it is " +
-                                          value.dump() + ")");
+                if (!value.is_string() || !ValueOfName(kTriggerInputNames, value.get<std::string>(),
+                                                       &d->externalTrigger)) {
+                    return Fail(path, "must be " + NameList(kTriggerInputNames, "or", "\"") +
+                                          " (it is " + value.dump() + ")");
                 }
             } else {
                 std::string names;
-                for (const Numeric &n : kNumbers) names += std::string(n.name) + ", ";
+                for (size_t i = 0; i < kBoardFieldCount; ++i) {
+                    names += std::string(kBoardFields[i].field) + ", ";
+                }
                 return Fail(path, "is not a board field; the fields are " + names +
                                       "v96, stamp, pattern, externalTrigger");
             }
@@ -205,36 +180,6 @@ struct FieldReader {
 };
 
 }  // namespace
-
-bool PatternByName(const std::string &name, uint32_t *pattern) {
-    static const std::pair<const char *, uint32_t> kNames[] = {
-        {"gradient", kSimPatternGradient},
-        {"moving", kSimPatternMoving},
-        {"constant", kSimPatternConstant},
-    };
-    for (const auto &[text, value] : kNames) {
-        if (name == text) {
-            *pattern = value;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ExternalTriggerByName(const std::string &name, uint32_t *behaviour) {
-    static const std::pair<const char *, uint32_t> kNames[] = {
-        {"at-once", kSimTriggerAtOnce},
-        {"after-delay", kSimTriggerAfterDelay},
-        {"never", kSimTriggerNever},
-    };
-    for (const auto &[text, value] : kNames) {
-        if (name == text) {
-            *behaviour = value;
-            return true;
-        }
-    }
-    return false;
-}
 
 bool ParseBoardFile(const std::string &name, const std::string &text,
                     std::vector<SimBoardDescription> *boards, std::string *error) {

@@ -19,9 +19,4 @@ bool ParseBoardFile(const std::string &name, const std::string &text,
 bool LoadBoardFile(const std::string &path, std::vector<SimBoardDescription> *boards,
                    std::string *error);
 
-// Names of the patterns and external-trigger behaviours, as flags and files
-// spell them; false for a name that is none of them.
-bool PatternByName(const std::string &name, uint32_t *pattern);
-bool ExternalTriggerByName(const std::string &name, uint32_t *behaviour);
-
 }  // namespace acqhost

@@ -8,6 +8,7 @@
 #include "platform/host_image_library.h"
 #include "simulator/host/simhost_control.h"
 #include "simulator/trace/simtrace.h"
+#include "tools/acqhost/session/board_fields.h"
 #include "tools/acqhost/session/board_file.h"
 
 namespace acqhost {
@@ -23,26 +24,6 @@ bool ParseNumber(const std::string &text, uint32_t *value) {
         negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(n)) : static_cast<uint32_t>(n);
     return true;
 }
-
-struct Field {
-    const char *name;
-    uint32_t SimBoardDescription::*field;
-};
-const Field kFields[] = {
-    {"family", &SimBoardDescription::family},
-    {"number", &SimBoardDescription::number},
-    {"depth", &SimBoardDescription::depth},
-    {"width", &SimBoardDescription::width},
-    {"height", &SimBoardDescription::height},
-    {"frameBytes", &SimBoardDescription::frameBytes},
-    {"signalsPerFrame", &SimBoardDescription::signalsPerFrame},
-    {"triggerMode", &SimBoardDescription::triggerMode},
-    {"patternValue", &SimBoardDescription::patternValue},
-    {"noise", &SimBoardDescription::noise},
-    {"fps", &SimBoardDescription::framesPerSecond},
-    {"firstFrameNumber", &SimBoardDescription::firstFrameNumber},
-    {"externalTriggerDelayMs", &SimBoardDescription::externalTriggerDelayMs},
-};
 
 }  // namespace
 
@@ -86,18 +67,17 @@ bool BuildBoards(const BoardFlags &flags, std::vector<SimBoardDescription> *boar
     }
     SimBoardDescription &d = boards->front();
     for (const auto &[name, value] : flags.numbers) {
-        for (const Field &f : kFields) {
-            if (name == f.name) d.*f.field = value;
-        }
+        if (const BoardField *f = FindBoardField(name)) d.*f->member = value;
     }
-    if (!flags.pattern.empty() && !PatternByName(flags.pattern, &d.pattern)) {
-        *error = "--pattern " + flags.pattern + ": the patterns are gradient, moving and constant";
+    if (!flags.pattern.empty() && !ValueOfName(kPatternNames, flags.pattern, &d.pattern)) {
+        *error =
+            "--pattern " + flags.pattern + ": the patterns are " + NameList(kPatternNames, "and");
         return false;
     }
     if (!flags.externalTrigger.empty() &&
-        !ExternalTriggerByName(flags.externalTrigger, &d.externalTrigger)) {
-        *error = "--trigger-input " + flags.externalTrigger +
-                 ": the choices are at-once, after-delay and never";
+        !ValueOfName(kTriggerInputNames, flags.externalTrigger, &d.externalTrigger)) {
+        *error = "--trigger-input " + flags.externalTrigger + ": the choices are " +
+                 NameList(kTriggerInputNames, "and");
         return false;
     }
     if (flags.v96) d.isV96 = 1;
