@@ -7,13 +7,10 @@
 
 #include "tools/acqhost/commands/command.h"
 
-#ifndef CAPTFG_TOOL_VERSION
-#define CAPTFG_TOOL_VERSION "1.0"
-#endif
-
 namespace acqhost {
 
-// The tool's version, as --version and every written file give it.
+// The tool's version, as --version and every written file give it: the
+// project's version, which the top-level CMakeLists.txt defines.
 inline const char *ToolVersion() { return CAPTFG_TOOL_VERSION; }
 
 // One module the loaded plug-in calls into: what it is to the plug-in

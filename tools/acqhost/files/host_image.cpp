@@ -9,15 +9,25 @@
 
 namespace acqhost {
 
-bool ImageFromHostImage(int32_t id, uint32_t significantBits, ImageBytes *image,
-                        std::string *error) {
-    int32_t width = 0, height = 0, typeWord = 0;
-    uint32_t bytesPerPixel = 0;
-    if (simhost_image_info(id, &width, &height, &typeWord, &bytesPerPixel) == 0 || width <= 0 ||
-        height <= 0) {
+bool ReadHostImage(int32_t id, HostImage *image, std::string *error) {
+    HostImage &h = *image;
+    h = HostImage{};
+    if (simhost_image_info(id, &h.width, &h.height, &h.typeWord, &h.bytesPerPixel) == 0 ||
+        h.width <= 0 || h.height <= 0) {
         *error = "the host image library knows no image " + std::to_string(id);
         return false;
     }
+    h.data = simhost_image_line(id, 0);
+    h.stride = simhost_image_stride(id);
+    return true;
+}
+
+bool ImageFromHostImage(int32_t id, uint32_t significantBits, ImageBytes *image,
+                        std::string *error) {
+    HostImage host;
+    if (!ReadHostImage(id, &host, error)) return false;
+    const int32_t width = host.width, height = host.height, typeWord = host.typeWord;
+    const uint32_t bytesPerPixel = host.bytesPerPixel;
     if (bytesPerPixel < 1 || bytesPerPixel > 3) {
         *error = "image " + std::to_string(id) + " has " + std::to_string(bytesPerPixel) +
                  " bytes per pixel (type " + std::to_string(typeWord) +
@@ -33,8 +43,8 @@ bool ImageFromHostImage(int32_t id, uint32_t significantBits, ImageBytes *image,
                        ? significantBits
                    : bytesPerPixel == 2 ? 16
                                         : 8;
-    i.data = simhost_image_line(id, 0);
-    i.stride = simhost_image_stride(id);
+    i.data = host.data;
+    i.stride = host.stride;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // four (a 32-bit board's frame) as the board stores them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -12,6 +13,23 @@
 #include "tools/acqhost/files/image_files.h"
 
 namespace acqhost {
+
+// A host image as the simulated host image library holds it, read in place
+// (not copied: valid while the image lives).
+struct HostImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t typeWord = 0;
+    uint32_t bytesPerPixel = 0;
+    const uint8_t *data = nullptr;  // row 0
+    size_t stride = 0;              // bytes from one row to the next
+    const uint8_t *Row(int32_t y) const { return data + stride * static_cast<uint32_t>(y); }
+};
+
+// The one reader of a host image: its size, type and rows. False with a
+// sentence when the library knows no image of that id (or one without
+// pixels).
+bool ReadHostImage(int32_t id, HostImage *image, std::string *error);
 
 // A host image of the simulated host image library as *image, its lines
 // read where the library keeps them (not copied: valid while the image

@@ -29,6 +29,7 @@
 #include "tools/acqhost/cli/flag_checks.h"
 #include "tools/acqhost/commands/check/check.h"
 #include "tools/acqhost/commands/check/check_verdicts.h"
+#include "tools/acqhost/files/host_image.h"
 #include "tools/acqhost/session/record_replay.h"
 #include "tools/acqhost/session/reported_board.h"
 #include "tools/acqhost/session/result_messages.h"
@@ -61,13 +62,9 @@ struct Samples {
 };
 
 bool ReadSamples(int32_t id, Samples *out, std::string *error) {
-    int32_t width = 0, height = 0, typeWord = 0;
-    uint32_t bytesPerPixel = 0;
-    if (simhost_image_info(id, &width, &height, &typeWord, &bytesPerPixel) == 0 || width <= 0 ||
-        height <= 0) {
-        *error = "the host image library knows no image " + std::to_string(id);
-        return false;
-    }
+    HostImage image;
+    if (!ReadHostImage(id, &image, error)) return false;
+    const int32_t width = image.width, height = image.height, typeWord = image.typeWord;
     Samples &s = *out;
     s = Samples{};
     s.width = width;
@@ -86,7 +83,7 @@ bool ReadSamples(int32_t id, Samples *out, std::string *error) {
     const size_t row = size_t{static_cast<uint32_t>(width)} * s.perPixel;
     s.values.resize(row * static_cast<uint32_t>(height));
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *line = simhost_image_line(id, y);
+        const uint8_t *line = image.Row(y);
         for (size_t i = 0; i < row; ++i) {
             uint32_t v = 0;
             for (uint32_t b = 0; b < s.sampleBytes; ++b) {

@@ -3,23 +3,24 @@
 
 #include "tools/acqhost/commands/integrate/saturation.h"
 
-#include "simulator/host/simhost_control.h"
+#include <string>
+
+#include "tools/acqhost/files/host_image.h"
 
 namespace acqhost {
 
 Saturation SaturatedPixels(int32_t id, uint32_t depth) {
     Saturation result;
-    int32_t width = 0, height = 0, type = 0;
-    uint32_t bytesPerPixel = 0;
-    if (simhost_image_info(id, &width, &height, &type, &bytesPerPixel) == 0 || width <= 0 ||
-        height <= 0) {
-        return result;
-    }
+    HostImage image;
+    std::string error;
+    if (!ReadHostImage(id, &image, &error)) return result;
+    const int32_t width = image.width, height = image.height;
+    const uint32_t bytesPerPixel = image.bytesPerPixel;
     result.bits = bytesPerPixel == 2 ? (depth < 16 ? depth : 16) : 8;
     result.maximum = (1u << result.bits) - 1u;
     result.total = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *line = simhost_image_line(id, y);
+        const uint8_t *line = image.Row(y);
         for (int32_t x = 0; x < width; ++x) {
             bool at = false;
             if (bytesPerPixel == 2) {

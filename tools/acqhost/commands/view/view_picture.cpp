@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "simulator/host/simhost_control.h"
+#include "tools/acqhost/files/host_image.h"
 
 namespace acqhost {
 namespace {
@@ -25,13 +25,10 @@ uint32_t Grey(uint8_t level) { return 0xFF000000u | uint32_t{level} * 0x010101u;
 }  // namespace
 
 bool ViewFrameFromHostImage(int32_t id, ViewFrame *frame, std::string *error) {
-    int32_t width = 0, height = 0, type = 0;
-    uint32_t bytesPerPixel = 0;
-    if (simhost_image_info(id, &width, &height, &type, &bytesPerPixel) == 0 || width <= 0 ||
-        height <= 0) {
-        *error = "the host image library knows no image " + std::to_string(id);
-        return false;
-    }
+    HostImage image;
+    if (!ReadHostImage(id, &image, error)) return false;
+    const int32_t width = image.width, height = image.height;
+    const uint32_t bytesPerPixel = image.bytesPerPixel;
     if (bytesPerPixel < 1 || bytesPerPixel > 3) {
         *error = "image " + std::to_string(id) + " has " + std::to_string(bytesPerPixel) +
                  " bytes per pixel, which the viewer does not show";
@@ -41,8 +38,7 @@ bool ViewFrameFromHostImage(int32_t id, ViewFrame *frame, std::string *error) {
     frame->height = height;
     frame->bytesPerPixel = bytesPerPixel;
     frame->rows.resize(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y)
-        frame->rows[static_cast<size_t>(y)] = simhost_image_line(id, y);
+    for (int32_t y = 0; y < height; ++y) frame->rows[static_cast<size_t>(y)] = image.Row(y);
     return true;
 }
 
