@@ -17,7 +17,7 @@
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
-#include "tools/acqhost/commands.h"
+#include "tools/acqhost/commands/command.h"
 
 extern char **environ;
 

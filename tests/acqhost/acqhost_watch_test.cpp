@@ -22,8 +22,8 @@
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
-#include "tools/acqhost/commands.h"
-#include "tools/acqhost/progress.h"
+#include "tools/acqhost/commands/command.h"
+#include "tools/acqhost/console/progress.h"
 
 extern char **environ;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/acqhost/acqhost_run.h"
-#include "tools/acqhost/view_command.h"
-#include "tools/acqhost/view_font.h"
-#include "tools/acqhost/view_picture.h"
+#include "tools/acqhost/commands/view/view_command.h"
+#include "tools/acqhost/commands/view/view_font.h"
+#include "tools/acqhost/commands/view/view_picture.h"
 
 namespace acqhost_test {
 namespace {

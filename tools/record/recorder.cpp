@@ -45,10 +45,6 @@
 #include <zlib.h>
 #endif
 
-#ifndef CAPTFG_TOOL_VERSION
-#define CAPTFG_TOOL_VERSION "1.0"
-#endif
-
 namespace {
 
 typedef FgStatus(CAPTFG_CALL *FindBoardFn)(uint32_t, uint32_t, void *);
