@@ -26,7 +26,7 @@
 #define CAPTFG_FRAME_HASH_SSE2 1
 #endif
 
-namespace captfg_record {
+namespace captfg_recording {
 
 constexpr size_t kFrameHashBlock = size_t(1) << 20;
 
@@ -129,4 +129,4 @@ inline uint64_t FrameHash(const uint8_t *bytes, size_t count) {
     return FrameHashMix(h ^ static_cast<uint64_t>(count));
 }
 
-}  // namespace captfg_record
+}  // namespace captfg_recording
