@@ -320,25 +320,44 @@ def samples(path):
     return width, height, 3, 8, [values[y * width:(y + 1) * width] for y in range(height)]
 
 
-def levelled(frame_path, full_range_depth=None):
+def percentile_levels(rows, ignore_percent=0.1, stamp_words=2):
+    """Automatic levels of grey words: ignore_percent of the samples left out
+    at each end, the stamp's first words of row 0 not counted."""
+    values = sorted([v for row in rows[:1] for v in row[stamp_words:]] +
+                    [v for row in rows[1:] for v in row])
+    n = len(values)
+    k = min(int(n * (ignore_percent / 100.0)), (n - 1) // 2)
+    low, high = values[k], values[n - 1 - k]
+    return low, (high if high > low else low + 1)
+
+
+def levelled(frame_path, full_range_depth=None, levels=None, saturation=None):
     """What the viewer shows of a frame: grey above 8 bits through the window
-    and level (the frame's own range, or 0 to 2^depth - 1), 8-bit grey and
-    colour as they are. Rows of RGB tuples."""
+    and level (percentiles of the frame, the stamp left out; or 0 to
+    2^depth - 1; or levels given), 8-bit grey and colour as they are. With
+    saturation (the depth's maximum) grey samples at it or above are red, at
+    0 blue. Rows of RGB tuples."""
     width, height, channels, bits, rows = samples(frame_path)
     if channels == 3:
         return rows
+
+    def shown(v, grey):
+        if saturation is not None and v >= saturation:
+            return (255, 0, 0)
+        if saturation is not None and v == 0:
+            return (0, 0, 255)
+        return (grey,) * 3
     if bits == 8:
-        return [[(v, v, v) for v in row] for row in rows]
-    if full_range_depth is not None:
+        return [[shown(v, v) for v in row] for row in rows]
+    if levels is not None:
+        low, high = levels
+    elif full_range_depth is not None:
         low, high = 0, (1 << full_range_depth) - 1
         shift = 16 - (significant_bits(frame_path) or 16)
         if shift > 0 and max(max(r) for r in rows) > high:
             high = (1 << 16) - 1  # a file scaled up to 16 bits
     else:
-        low = min(min(r) for r in rows)
-        high = max(max(r) for r in rows)
-        if high <= low:
-            high = low + 1
+        low, high = percentile_levels(rows)
 
     def level(v):
         if v <= low:
@@ -346,11 +365,11 @@ def levelled(frame_path, full_range_depth=None):
         if v >= high:
             return 255
         return (v - low) * 255 // (high - low)
-    return [[(level(v),) * 3 for v in row] for row in rows]
+    return [[shown(v, level(v)) for v in row] for row in rows]
 
 
 SCREENSHOT = re.compile(r"screenshot: (.+) \((\d+) x (\d+); frame at (\d+),(\d+), (\d+) x (\d+), "
-                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\)")
+                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\); status (\d+) px")
 
 
 def screenshot_area(run, work):
@@ -390,11 +409,19 @@ def compare(shown, expected, placement, tolerance, what, leave_out=None):
     check(worst[0] <= tolerance, "%s: %s" % (what, worst[1]))
 
 
-def status_pixels(image, line, colour_test):
-    """Pixels of one status line (from 0) that pass colour_test."""
+def status_height(run):
+    """The status's height in the screenshot, as the viewer said it."""
+    found = None
+    for line in run.lines:
+        found = SCREENSHOT.search(line) or found
+    check(found, "the viewer named no screenshot; its output:\n" + run.stdout())
+    return int(found.group(12))
+
+
+def status_pixels(image, top, bottom, colour_test):
+    """Pixels of the status rows top to bottom that pass colour_test."""
     pixels = image.load()
-    top = 2 + line * 10
-    return sum(1 for yy in range(top, top + 10) for xx in range(image.size[0])
+    return sum(1 for yy in range(top, bottom) for xx in range(image.size[0])
                if colour_test(pixels[xx, yy]))
 
 
@@ -430,15 +457,15 @@ SCREENSHOTS = {
                           "moving", "--noise", "300"], ["--histogram"], None),
 }
 
-STATUS_HEIGHT = 5 * 10 + 4
-
-
-def histogram_box(image):
-    """Where the histogram is drawn: the lower left of the frame area."""
-    width, height = image.size
-    area_height = height - STATUS_HEIGHT
-    w, h = min(256, width - 8), min(64, area_height - 8)
-    return (4, height - h - 4, 4 + w, height - 4)
+def histogram_box(run):
+    """Where the histogram is drawn (the lower left of the frame area), as
+    the viewer said it: (x0, y0, x1, y1)."""
+    found = None
+    for line in run.lines:
+        found = re.search(r"^view: histogram at (\d+),(\d+), (\d+) x (\d+)$", line) or found
+    check(found, "the viewer did not say where the histogram is:\n" + run.stdout())
+    x, y, w, h = (int(found.group(i)) for i in range(1, 5))
+    return (x, y, x + w, y + h)
 
 
 def shot_case(options, display, work, name):
@@ -453,7 +480,7 @@ def shot_case(options, display, work, name):
     area, placement, image = screenshot_area(run, work)
     leave_out = None
     if "--histogram" in flags:
-        leave_out = histogram_box(image)
+        leave_out = histogram_box(run)
         pixels = image.load()
         bars = sum(1 for xx in range(leave_out[0], leave_out[2])
                    for yy in range(leave_out[1], leave_out[3]) if pixels[xx, yy] == (64, 192, 255))
@@ -699,7 +726,7 @@ def after_eight_bit_case(options, display, work, name):
     check("view: error:" not in run.stdout(), "a step failed:\n" + run.stdout())
     check_whole_constant_frame(os.path.join(work, "frame.png"), 8, CONSTANT16_HIGH_BYTE)
     area, placement, image = screenshot_area(run, work)
-    leave_out = histogram_box(image) if second == "h" else None
+    leave_out = histogram_box(run) if second == "h" else None
     compare(area, levelled(os.path.join(work, "frame.png")), placement, 0,
             "the window after v %s against the 8-bit frame" % second, leave_out)
     if second == "h":
@@ -883,7 +910,8 @@ def fault_case(options, display, work, name):
           % (sentence, run.stderr()))
     check(re.search(r"frames shown in", run.stdout()), "the run did not end with its summary")
     _, _, image = screenshot_area(run, work)
-    check(status_pixels(image, 4, red) > 50, "the window shows no red error line")
+    check(status_pixels(image, 0, status_height(run), red) > 50,
+          "the window shows no red error line")
 
 
 def other_library(options, display, work):
