@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "tests/acqhost/acqhost_run.h"
@@ -333,6 +334,7 @@ struct ZoomRow {
     const char *name;
     int32_t frameWidth, frameHeight, areaWidth, areaHeight;
     acqhost::Zoom from;
+    int32_t panX, panY;  // before
     bool in;
     int32_t ax, ay;  // the cursor in the area
     const char *want;
@@ -342,37 +344,62 @@ class ViewZoom : public ::testing::TestWithParam<ZoomRow> {};
 
 TEST_P(ViewZoom, KeepsThePixelUnderTheCursor) {
     const ZoomRow &r = GetParam();
-    int32_t panX = 0, panY = 0;
+    int32_t panX = r.panX, panY = r.panY;
     const Placement before = acqhost::PlaceZoomed(r.frameWidth, r.frameHeight, r.areaWidth,
                                                   r.areaHeight, r.from, &panX, &panY);
     int32_t fx = -1, fy = -1;
     ASSERT_TRUE(acqhost::FrameAt(before, r.ax, r.ay, &fx, &fy));
     const acqhost::Zoom to = acqhost::NextZoom(acqhost::PlacementScale(before), r.in);
     EXPECT_EQ(acqhost::ZoomName(to), r.want);
-    const Placement after = acqhost::ZoomAbout(r.frameWidth, r.frameHeight, r.areaWidth,
-                                               r.areaHeight, to, fx, fy, r.ax, r.ay, &panX, &panY);
+    acqhost::Shift shift;
+    const Placement after =
+        acqhost::ZoomAbout(r.frameWidth, r.frameHeight, r.areaWidth, r.areaHeight, to, fx, fy, r.ax,
+                           r.ay, &panX, &panY, &shift);
     int32_t gx = -1, gy = -1;
     ASSERT_TRUE(acqhost::FrameAt(after, r.ax, r.ay, &gx, &gy));
-    EXPECT_EQ(gx, fx) << "x before " << fx << ", after " << gx;
-    EXPECT_EQ(gy, fy) << "y before " << fy << ", after " << gy;
+    // Zoomed out a display pixel stands for zoomOut frame pixels, of which
+    // the first is drawn.
+    EXPECT_LE(std::abs(gx - fx), to.zoomOut - 1) << "x before " << fx << ", after " << gx;
+    EXPECT_LE(std::abs(gy - fy), to.zoomOut - 1) << "y before " << fy << ", after " << gy;
     // The placement samples as RenderFrame does: whole frame pixels.
     EXPECT_NEAR(acqhost::PlacementScale(after),
                 static_cast<double>(to.zoomIn) / static_cast<double>(to.zoomOut), 0.01);
 }
 
 const ZoomRow kZoomRows[] = {
-    {"fitToNextStepIn", 1200, 900, 480, 200, acqhost::Zoom{}, true, 300, 77, "1:4"},
-    {"oneToOneToTwo", 1200, 900, 480, 200, acqhost::Zoom{false, 1, 1}, true, 123, 45, "2:1"},
-    {"twoToThree", 1200, 900, 480, 200, acqhost::Zoom{false, 2, 1}, true, 401, 199, "3:1"},
-    {"oneToOneOut", 1200, 900, 480, 200, acqhost::Zoom{false, 1, 1}, false, 200, 100, "1:2"},
-    {"smallFrameIn", 160, 96, 480, 300, acqhost::Zoom{false, 1, 1}, true, 240, 150, "2:1"},
-    {"atTheTopLeft", 1200, 900, 480, 200, acqhost::Zoom{false, 1, 1}, true, 0, 0, "2:1"},
+    // name, frame, area, zoom, pan before, in, cursor, the zoom after
+    {"fitToNextStepIn", 1200, 900, 480, 200, acqhost::Zoom{}, 0, 0, true, 300, 77, "1:4"},
+    {"oneToOneToTwo", 1200, 900, 480, 200, acqhost::Zoom{false, 1, 1}, 0, 0, true, 123, 45, "2:1"},
+    {"twoToThree", 1200, 900, 480, 200, acqhost::Zoom{false, 2, 1}, 300, 200, true, 401, 150,
+     "3:1"},
+    {"oneToOneOut", 4000, 3000, 480, 200, acqhost::Zoom{false, 1, 1}, 1000, 1000, false, 200, 100,
+     "1:2"},
+    {"twoOutToOne", 1200, 900, 480, 200, acqhost::Zoom{false, 2, 1}, 300, 300, false, 31, 170,
+     "1:1"},
+    {"smallFrameIn", 160, 96, 480, 300, acqhost::Zoom{false, 1, 1}, 0, 0, true, 240, 150, "2:1"},
+    {"smallFrameInOffCentre", 160, 96, 480, 300, acqhost::Zoom{false, 1, 1}, 0, 0, true, 170, 110,
+     "2:1"},
+    {"smallFrameStaysSmall", 100, 50, 480, 300, acqhost::Zoom{false, 1, 1}, 0, 0, true, 200, 130,
+     "2:1"},
+    {"largeFrameOutToSmall", 1200, 900, 480, 400, acqhost::Zoom{false, 1, 2}, 0, 0, false, 100, 100,
+     "1:4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViewZoom, ::testing::ValuesIn(kZoomRows),
                          [](const ::testing::TestParamInfo<ZoomRow> &row) {
                              return std::string(row.param.name);
                          });
+
+TEST(ViewPicture, AShiftedSmallFrameStaysInsideTheArea) {
+    int32_t panX = 0, panY = 0;
+    acqhost::Shift shift{500, -500};
+    const Placement p =
+        acqhost::PlaceZoomed(100, 50, 480, 300, acqhost::Zoom{false, 2, 1}, &panX, &panY, &shift);
+    EXPECT_EQ(p.x, 480 - 200);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(shift.x, 140);
+    EXPECT_EQ(shift.y, -100);
+}
 
 TEST(ViewPicture, ZoomStepsAndPlacement) {
     EXPECT_EQ(acqhost::ZoomName(acqhost::NextZoom(1.0, true)), "2:1");
@@ -432,20 +459,24 @@ TEST(ViewPicture, ProfilesSampleTheRowAndColumn) {
     EXPECT_EQ(acqhost::FrameRow(colour.frame, 0, 1), (std::vector<uint32_t>{2, 5}));
 
     // Fewer plot columns than values: each spans the lowest to highest of
-    // its values; more: each value over several columns.
-    const std::vector<uint32_t> values{10, 50, 20, 5, 7, 9};
+    // its values, reaching to the column before; more: each value over
+    // several columns.
+    const std::vector<uint32_t> values{10, 50, 20, 5, 70, 90};
     const auto narrow = acqhost::SampleProfile(values, 3);
     ASSERT_EQ(narrow.size(), 3u);
     EXPECT_EQ(narrow[0].low, 10u);
     EXPECT_EQ(narrow[0].high, 50u);
     EXPECT_EQ(narrow[1].low, 5u);
-    EXPECT_EQ(narrow[1].high, 20u);
-    EXPECT_EQ(narrow[2].low, 7u);
-    EXPECT_EQ(narrow[2].high, 9u);
+    EXPECT_EQ(narrow[1].high, 20u) << "within the column before: nothing to join";
+    EXPECT_EQ(narrow[2].low, 20u) << "down to the column before's top";
+    EXPECT_EQ(narrow[2].high, 90u);
     const auto wide = acqhost::SampleProfile({10, 50}, 4);
     ASSERT_EQ(wide.size(), 4u);
+    EXPECT_EQ(wide[1].low, 10u);
     EXPECT_EQ(wide[1].high, 10u);
-    EXPECT_EQ(wide[2].low, 50u);
+    EXPECT_EQ(wide[2].low, 10u) << "the step drawn as a line up";
+    EXPECT_EQ(wide[2].high, 50u);
+    EXPECT_EQ(wide[3].low, 50u);
     EXPECT_EQ(acqhost::PlotRow(0, 4095, 100), 99);
     EXPECT_EQ(acqhost::PlotRow(4095, 4095, 100), 0);
     EXPECT_EQ(acqhost::PlotRow(9999, 4095, 100), 0);
@@ -457,20 +488,19 @@ TEST(ViewPicture, ProfilePlotDrawsTheValuesAndTheLevels) {
     acqhost::DrawProfile({{0, 1000, 500, 1000}}, 1000, &marks, area.data(), 4, 4, 11,
                          acqhost::Box{0, 0, 4, 11});
     const auto at = [&area](int x, int y) { return area[static_cast<size_t>(y * 4 + x)]; };
+    // Each column from its value to the one before: 0; 1000 to 0; 500 to
+    // 1000; 1000 to 500.
+    const uint32_t from[4] = {0, 0, 500, 500}, to[4] = {0, 1000, 1000, 1000};
     for (int x = 0; x < 4; ++x) {
-        const uint32_t v = x == 0 ? 0 : x == 2 ? 500 : 1000;
-        const int32_t row = acqhost::PlotRow(v, 1000, 11);
-        EXPECT_EQ(at(x, row), acqhost::kGreyCurve) << "column " << x;
+        const int32_t top = acqhost::PlotRow(to[x], 1000, 11);
+        const int32_t bottom = acqhost::PlotRow(from[x], 1000, 11);
         for (int y = 0; y < 11; ++y) {
-            if (y != row) {
-                EXPECT_NE(at(x, y), acqhost::kGreyCurve) << x << "," << y;
-            }
+            EXPECT_EQ(at(x, y) == acqhost::kGreyCurve, y >= top && y <= bottom) << x << "," << y;
         }
     }
     EXPECT_EQ(at(0, 5), acqhost::kLevelMark) << "the high level, dashed";
-    EXPECT_EQ(at(1, 5), acqhost::kPlotBackground) << "dashed";
+    EXPECT_EQ(at(0, 4), acqhost::kPlotBackground);
     EXPECT_EQ(at(1, 0), acqhost::kGreyCurve);
-    EXPECT_EQ(at(1, 3), acqhost::kPlotBackground);
 }
 
 TEST(ViewFont, LongLinesWrapAtSpaces) {

@@ -330,8 +330,10 @@ std::string ZoomName(const Zoom &zoom) {
 }
 
 Placement PlaceZoomed(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth,
-                      int32_t areaHeight, const Zoom &zoom, int32_t *panX, int32_t *panY) {
+                      int32_t areaHeight, const Zoom &zoom, int32_t *panX, int32_t *panY,
+                      Shift *shift) {
     if (zoom.fit || zoom.zoomIn <= 0 || zoom.zoomOut <= 0) {
+        if (shift != nullptr) *shift = Shift{};
         return PlaceFrame(frameWidth, frameHeight, areaWidth, areaHeight, true, panX, panY);
     }
     Placement p;
@@ -342,31 +344,55 @@ Placement PlaceZoomed(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth
     *panY = std::clamp(*panY, 0, frameHeight - p.sourceHeight);
     p.sourceX = *panX;
     p.sourceY = *panY;
-    p.x = (areaWidth - p.width) / 2;
-    p.y = (areaHeight - p.height) / 2;
+    // Centred; where the frame is smaller, shifted within the area, where
+    // larger not (the pan moves it).
+    const auto place = [](int32_t area, int32_t shown, bool smaller, int32_t *by) {
+        const int32_t spare = area - shown, centred = spare / 2;
+        if (by == nullptr) return centred;
+        *by = smaller ? std::clamp(*by, -centred, spare - centred) : 0;
+        return centred + *by;
+    };
+    p.x = place(areaWidth, p.width, p.sourceWidth == frameWidth,
+                shift != nullptr ? &shift->x : nullptr);
+    p.y = place(areaHeight, p.height, p.sourceHeight == frameHeight,
+                shift != nullptr ? &shift->y : nullptr);
     return p;
 }
 
 Placement ZoomAbout(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight,
                     const Zoom &zoom, int32_t fx, int32_t fy, int32_t ax, int32_t ay, int32_t *panX,
-                    int32_t *panY) {
-    // The size and place of the shown part do not depend on the pan.
+                    int32_t *panY, Shift *shift) {
+    // The size of the shown part does not depend on the pan or the shift.
     int32_t x = 0, y = 0;
+    Shift none;
     const Placement sized =
-        PlaceZoomed(frameWidth, frameHeight, areaWidth, areaHeight, zoom, &x, &y);
+        PlaceZoomed(frameWidth, frameHeight, areaWidth, areaHeight, zoom, &x, &y, &none);
     if (sized.width <= 0 || zoom.fit) {
         *panX = x;
         *panY = y;
+        *shift = Shift{};
         return sized;
     }
-    // FrameAt of (ax, ay) is the pan plus this offset.
+    // Larger than the area: FrameAt of (ax, ay) is the pan plus this offset.
     const auto offset = [](int32_t a, int32_t at, int32_t source, int32_t shown) {
         const int64_t d = int64_t{a - at} * source;
         return static_cast<int32_t>(d >= 0 ? d / shown : -((-d + shown - 1) / shown));
     };
-    *panX = fx - offset(ax, sized.x, sized.sourceWidth, sized.width);
-    *panY = fy - offset(ay, sized.y, sized.sourceHeight, sized.height);
-    return PlaceZoomed(frameWidth, frameHeight, areaWidth, areaHeight, zoom, panX, panY);
+    // Smaller: where the frame's edge goes for pixel f to land at a.
+    const auto edge = [](int32_t a, int32_t f, int32_t source, int32_t shown) {
+        return a - static_cast<int32_t>((int64_t{f} * shown + source - 1) / source);
+    };
+    if (sized.sourceWidth < frameWidth) {
+        *panX = fx - offset(ax, sized.x, sized.sourceWidth, sized.width);
+    } else {
+        shift->x = edge(ax, fx, sized.sourceWidth, sized.width) - sized.x;
+    }
+    if (sized.sourceHeight < frameHeight) {
+        *panY = fy - offset(ay, sized.y, sized.sourceHeight, sized.height);
+    } else {
+        shift->y = edge(ay, fy, sized.sourceHeight, sized.height) - sized.y;
+    }
+    return PlaceZoomed(frameWidth, frameHeight, areaWidth, areaHeight, zoom, panX, panY, shift);
 }
 
 double PlacementScale(const Placement &p) {
@@ -428,7 +454,13 @@ std::vector<ProfileSpan> SampleProfile(const std::vector<uint32_t> &values, int3
             s.high = std::max(s.high, values[static_cast<size_t>(k)]);
         }
     }
-    return spans;
+    // Each column reaches to the one before it, so the curve is a line.
+    std::vector<ProfileSpan> joined = spans;
+    for (size_t i = 1; i < spans.size(); ++i) {
+        joined[i].low = std::min(joined[i].low, spans[i - 1].high);
+        joined[i].high = std::max(joined[i].high, spans[i - 1].low);
+    }
+    return joined;
 }
 
 int32_t PlotRow(uint32_t value, uint32_t maximum, int32_t height) {

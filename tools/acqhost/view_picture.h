@@ -99,16 +99,23 @@ struct Zoom {
 Zoom NextZoom(double scale, bool in);
 // "fit", "1:1", "4:1", "1:2".
 std::string ZoomName(const Zoom &zoom);
-// The frame at a zoom: whole frame pixels of it, as many as fit, centred
-// where the frame is smaller, from (*panX, *panY) on (kept within bounds)
-// where larger. Zoom 1:1 places as PlaceFrame does unfit.
+// The frame at a zoom: whole frame pixels of it, as many as fit. Along an
+// axis where the frame is larger than the area, from the pan on (kept
+// within bounds); where it is smaller, centred and then moved by the shift
+// (display pixels, kept so that the frame stays inside the area; 0 without
+// one). Zoom 1:1 without shifts places as PlaceFrame does unfit.
+struct Shift {
+    int32_t x = 0, y = 0;
+};
 Placement PlaceZoomed(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth,
-                      int32_t areaHeight, const Zoom &zoom, int32_t *panX, int32_t *panY);
+                      int32_t areaHeight, const Zoom &zoom, int32_t *panX, int32_t *panY,
+                      Shift *shift = nullptr);
 // The frame at a new zoom with frame pixel (fx, fy) still drawn at (ax, ay)
-// of the area (as far as the frame's edges allow); sets the pan.
+// of the area, as far as the frame's edges allow (zoomed out, to within the
+// frame pixels one display pixel stands for); sets the pan and shift.
 Placement ZoomAbout(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight,
                     const Zoom &zoom, int32_t fx, int32_t fy, int32_t ax, int32_t ay, int32_t *panX,
-                    int32_t *panY);
+                    int32_t *panY, Shift *shift);
 // Display pixels per frame pixel of a placement.
 double PlacementScale(const Placement &placement);
 
@@ -140,7 +147,8 @@ std::vector<uint32_t> FrameColumn(const ViewFrame &frame, int32_t x, uint32_t ch
 
 // A profile's values spread over width plot columns: column i covers values
 // i * n / width up to (i + 1) * n / width (at least one), and spans their
-// lowest to highest.
+// lowest to highest, stretched to reach the span of column i - 1 (so the
+// curve is a line).
 struct ProfileSpan {
     uint32_t low = 0, high = 0;
 };

@@ -137,7 +137,7 @@ class Viewer {
     void SayShown();
     bool WriteFrame(const std::string &path, const FileChoice &choice, const char *what);
     void Error(const std::string &sentence);
-    void Message(const std::string &text);
+    void Message(const std::string &text, const std::string &shown = std::string());
     uint32_t SampleDepth() const { return eightBit_ ? 8 : static_cast<uint32_t>(depth_); }
 
     const GlobalOptions &global_;
@@ -183,9 +183,11 @@ class Viewer {
          showKeys_ = false;
     Zoom zoom_;
     int32_t panX_ = 0, panY_ = 0;
+    Shift shift_;  // of a zoomed frame smaller than the area
     Placement placement_;
     int32_t areaWidth_ = 0, areaHeight_ = 0;  // the frame area of the last drawing
     int32_t statusHeight_ = 0;
+    int32_t statusRows_ = kStatusLines, statusWidth_ = 0;
     int fontScale_ = 1;
 
     // The mouse, in window pixels; profiles follow the last frame pixel it
@@ -237,8 +239,10 @@ void Viewer::Error(const std::string &sentence) {
     Say("error: %s", sentence.c_str());
 }
 
-void Viewer::Message(const std::string &text) {
-    message_ = text;
+// A line on standard output, and in the status (shown, when given, is
+// the status's shorter form).
+void Viewer::Message(const std::string &text, const std::string &shown) {
+    message_ = shown.empty() ? text : shown;
     Say("%s", text.c_str());
 }
 
@@ -729,9 +733,10 @@ void Viewer::OnKey(SDL_Keycode key, uint16_t mod) {
 
 void Viewer::SetZoom(const Zoom &zoom, const char *said) {
     zoom_ = zoom;
+    shift_ = Shift{};
     if (haveFrame_) {
         placement_ = PlaceZoomed(frame_.width, frame_.height, areaWidth_, areaHeight_, zoom_,
-                                 &panX_, &panY_);
+                                 &panX_, &panY_, &shift_);
     }
     Message(said);
 }
@@ -748,7 +753,7 @@ void Viewer::ZoomAt(bool in, int32_t ax, int32_t ay) {
     }
     zoom_ = NextZoom(PlacementScale(placement_), in);
     placement_ = ZoomAbout(frame_.width, frame_.height, areaWidth_, areaHeight_, zoom_, fx, fy, ax,
-                           ay, &panX_, &panY_);
+                           ay, &panX_, &panY_, &shift_);
     const Placement &p = placement_;
     Message(
         Format("zoom %s about frame pixel %d,%d at window %d,%d (frame at %d,%d, %d x %d, "
@@ -757,7 +762,9 @@ void Viewer::ZoomAt(bool in, int32_t ax, int32_t ay) {
                static_cast<int>(ax), static_cast<int>(ay + statusHeight_), static_cast<int>(p.x),
                static_cast<int>(p.y + statusHeight_), static_cast<int>(p.width),
                static_cast<int>(p.height), static_cast<int>(p.sourceX), static_cast<int>(p.sourceY),
-               static_cast<int>(p.sourceWidth), static_cast<int>(p.sourceHeight)));
+               static_cast<int>(p.sourceWidth), static_cast<int>(p.sourceHeight)),
+        Format("zoom %s about pixel %d,%d", ZoomName(zoom_).c_str(), static_cast<int>(fx),
+               static_cast<int>(fy)));
 }
 
 // [ and ] move the low limit, with Shift ({ and }) the high one; the
@@ -1084,7 +1091,14 @@ void Viewer::Draw(bool readBack) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const std::vector<StatusLine> lines = StatusLines(width);
-    statusHeight_ = static_cast<int32_t>(lines.size()) * kViewGlyphHeight * fontScale_ + 4;
+    // The status grows with its wraps and keeps the rows it took (for this
+    // width), so that the frame does not move as lines come and go.
+    if (width != statusWidth_) {
+        statusWidth_ = width;
+        statusRows_ = kStatusLines;
+    }
+    statusRows_ = std::max(statusRows_, static_cast<int32_t>(lines.size()));
+    statusHeight_ = statusRows_ * kViewGlyphHeight * fontScale_ + 4;
     if (width <= 0 || height <= statusHeight_) return;
     if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -1100,8 +1114,8 @@ void Viewer::Draw(bool readBack) {
     areaWidth_ = width;
     areaHeight_ = areaHeight;
     if (haveFrame_) {
-        placement_ =
-            PlaceZoomed(frame_.width, frame_.height, width, areaHeight, zoom_, &panX_, &panY_);
+        placement_ = PlaceZoomed(frame_.width, frame_.height, width, areaHeight, zoom_, &panX_,
+                                 &panY_, &shift_);
         Saturation saturation;
         saturation.shown = saturation_;
         saturation.maximum = SampleMaximum();
