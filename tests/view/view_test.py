@@ -1158,14 +1158,16 @@ def plot_row(value, maximum, height):
 
 
 def instrument(options, display, work):
-    # The README's picture: a noisy 12-bit gradient (clipped at 0 and 4095
+    # The README's picture (tools/acqhost/doc/view-instrument.png, made
+    # anew here in the test's folder): a noisy 12-bit gradient (clipped at 0 and 4095
     # by the noise) with profiles, the crosshair, saturation and the
     # histogram. The profiles plot the frame's row and column through the
     # cursor in raw values; saturated samples, and only they, are red (at
     # 4095) or blue (at 0).
     run = Run(options, ["--depth", "12", "--width", "640", "--height", "480", "--noise", "400",
-                        "view", "--rate", "30", "--histogram", "--screenshot", "shot.png",
-                        "--frame-file", "frame.png", "--raw-samples"], display, work)
+                        "view", "--rate", "30", "--histogram", "--screenshot",
+                        "view-instrument.png", "--frame-file", "frame.png", "--raw-samples"],
+              display, work)
     width, height, area_w, area_h = window_size(run)[:4]
     run.wait_for(r"^view: live:")
     time.sleep(0.3)
