@@ -241,6 +241,23 @@ TEST(ViewPicture, HistogramOfColourHasOneListPerChannel) {
     EXPECT_EQ(bins[2][255], 1u);
 }
 
+TEST(ViewPicture, HistogramOfColourDrawsACurvePerChannel) {
+    const OwnedFrame f = Bytes(2, 3, {{10, 20, 30, 10, 200, 255}});
+    const auto bins = acqhost::SampleHistogram(f.frame, 255, 256, 0);
+    std::vector<uint32_t> area(256 * 20, 0);
+    acqhost::DrawHistogram(bins, 255, nullptr, false, area.data(), 256, 256, 20,
+                           acqhost::Box{0, 0, 256, 20});
+    const auto at = [&area](int x, int y) { return area[static_cast<size_t>(y * 256 + x)]; };
+    // Red's two samples of 10 are the tallest bin: the top row.
+    EXPECT_EQ(at(10, 0), acqhost::CurveColour(3, 0));
+    // Green's one sample of 200 reaches half way; between bins the curve
+    // lies on the bottom row and rises to it as a line.
+    EXPECT_EQ(at(200, 19 - 10), acqhost::CurveColour(3, 1));
+    EXPECT_EQ(at(150, 19), acqhost::CurveColour(3, 2)) << "empty bins: blue, drawn last";
+    EXPECT_EQ(at(150, 18), 0xFF202020u);
+    EXPECT_EQ(at(200, 19 - 5), acqhost::CurveColour(3, 1)) << "the rise is drawn";
+}
+
 TEST(ViewPicture, HistogramBarsOnALogScale) {
     EXPECT_EQ(acqhost::BarHeight(0, 1000, 64, false), 0);
     EXPECT_EQ(acqhost::BarHeight(10, 1000, 64, false), 0);

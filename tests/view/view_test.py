@@ -962,6 +962,14 @@ def fault_case(options, display, work, name):
     _, _, image = screenshot_area(run, work)
     check(status_pixels(image, 0, status_height(run), red) > 50,
           "the window shows no red error line")
+    # "error (N so far): " and the sentence are longer than the 480-pixel
+    # window's 79 characters: the line wraps instead of being cut.
+    sentence = re.search(r"^acqhost: (.+)$", run.stderr(), re.M).group(1)
+    check(len("error (1 so far): " + sentence) > 79, "the fixture's sentence is short: " + sentence)
+    red_lines = [i for i in range((status_height(run) - 4) // 10)
+                 if status_pixels(image, 2 + i * 10, 12 + i * 10, red) > 0]
+    check(len(red_lines) >= 2, "the %d-character error shows on status lines %s only"
+          % (len(sentence), red_lines))
 
 
 def other_library(options, display, work):

@@ -573,6 +573,7 @@ void DrawHistogram(const std::vector<std::vector<uint32_t>> &channels, uint32_t 
         tallest = std::max(tallest, *std::max_element(counts.begin(), counts.end()));
     }
     const uint32_t count = static_cast<uint32_t>(channels.size());
+    std::vector<int32_t> before(count, -1);  // each curve's height in the column before
     for (int32_t dx = 0; dx < box.width; ++dx) {
         const size_t bin =
             static_cast<size_t>(int64_t{dx} * static_cast<int64_t>(bins) / box.width);
@@ -582,10 +583,17 @@ void DrawHistogram(const std::vector<std::vector<uint32_t>> &channels, uint32_t 
                 for (int32_t dy = box.height - bar; dy < box.height; ++dy) {
                     Put(area, pitch, areaWidth, areaHeight, box.x + dx, box.y + dy, kHistogramBar);
                 }
-            } else if (bar > 0) {
-                Put(area, pitch, areaWidth, areaHeight, box.x + dx, box.y + box.height - bar,
+                continue;
+            }
+            // A curve per channel: from its height in the column before to
+            // this one's, so that it is a line.
+            const int32_t top = std::min(box.height - 1, bar);
+            const int32_t from = before[c] < 0 ? top : before[c];
+            for (int32_t h = std::min(from, top); h <= std::max(from, top); ++h) {
+                Put(area, pitch, areaWidth, areaHeight, box.x + dx, box.y + box.height - 1 - h,
                     CurveColour(count, c));
             }
+            before[c] = top;
         }
     }
     if (marks != nullptr) {
