@@ -8,7 +8,7 @@ set(VIEW_TEST_CASES
   key_eight_bit key_freeze key_save key_save_tiff key_integrate key_integrate_cancel key_board key_pan
   key_view_histogram key_view_levels key_view_save key_board_pick random_keys
   fault_access fault_inquiry fault_every_frame board_rate
-  replay)
+  replay cursor_grey cursor_colour zoom_cursor instrument levels window_fits key_help)
 set(view_other "")
 if(TARGET CAPTFGNT_other_board)
   list(APPEND VIEW_TEST_CASES other_library)

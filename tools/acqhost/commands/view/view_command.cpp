@@ -22,11 +22,21 @@ const char kViewKeys[] =
     "  t           switch the external trigger (control code 12)\n"
     "  i           integrate --integrate frames (AcqAdd), progress in the window; show the mean\n"
     "  b           the board-selection dialog (control code 21)\n"
-    "  r           grey above 8 bits: automatic levels (the frame's range) or the depth's full "
-    "range\n"
-    "  h           show or hide the histogram\n"
+    "  r           grey above 8 bits: automatic levels (percentiles), the depth's full range,\n"
+    "              or the manual levels, in turn\n"
+    "  [ ]         manual levels: move the low limit down, up\n"
+    "  { }         manual levels: move the high limit down, up\n"
+    "  h           show or hide the histogram (the levels marked)\n"
+    "  l           the histogram on a log or a linear scale\n"
+    "  z           saturation: samples at the depth's maximum red, at 0 blue\n"
+    "  c           a crosshair through the cursor\n"
+    "  p           profiles of the row and the column through the cursor (raw values)\n"
+    "  wheel, + -  zoom about the cursor (+ and - about the middle of the window)\n"
+    "  drag        pan; a click says the pixel's value on standard output\n"
     "  f           fit the frame to the window or show it 1:1\n"
-    "  arrow keys  pan (1:1)\n"
+    "  1           1:1\n"
+    "  arrow keys  pan\n"
+    "  ?, F1       show or hide the keys\n"
     "  q, Esc      end\n";
 
 bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height) {
@@ -50,6 +60,14 @@ bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number
     if (second.ec != std::errc() || second.ptr != end) return false;
     *family = f;
     *number = n;
+    return true;
+}
+
+bool ParseLevelLimits(const std::string &text, uint32_t *low, uint32_t *high) {
+    uint32_t l = 0, h = 0;
+    if (!ParseDialogPick(text, &l, &h) || l >= h || h > 65535) return false;
+    *low = l;
+    *high = h;
     return true;
 }
 
@@ -88,7 +106,30 @@ void AddViewFlags(CLI::App *c, ViewOptions *options) {
                   "the window's title, which the first status line follows (to tell windows "
                   "apart)")
         ->capture_default_str();
-    c->add_flag("--full-range", o.fullRange, "start with the full range of the depth (key r)");
+    CLI::Option *fullRange = c->add_flag(
+        "--full-range", o.fullRange,
+        "start with the full range of the depth (key r; the board's own depth where the "
+        "simulated board reports it)");
+    c->add_option("--levels-ignore", o.levelsIgnore,
+                  "automatic levels: the percent of samples left out at each end (the frame "
+                  "stamp's bytes are never counted)")
+        ->check(CLI::Range(0.0, 49.0))
+        ->capture_default_str();
+    c->add_option("--levels", o.levels, "start with manual levels LOW:HIGH (keys [ ] { })")
+        ->check(
+            [](const std::string &text) {
+                uint32_t low = 0, high = 0;
+                return ParseLevelLimits(text, &low, &high)
+                           ? std::string()
+                           : "give the levels as LOW:HIGH, two whole numbers, LOW below HIGH, "
+                             "HIGH at most 65535";
+            },
+            "LOW:HIGH")
+        ->excludes(fullRange);
+    c->add_option("--font-scale", o.fontScale,
+                  "the size of the text, 1 to 4 (default: from the display's height, 1 up to "
+                  "1999 pixels)")
+        ->check(CLI::Range(1, 4));
     c->add_flag("--histogram", o.histogram, "start with the histogram shown (key h)");
     c->add_flag("--eight-bit", o.eightBit, "start in the 8-bit view (key v)");
     c->add_flag("--external-trigger", o.externalTrigger,

@@ -21,6 +21,9 @@ struct ViewOptions {
     std::string window;            // "WxH": the largest frame area; default 1280x960
     std::string title = "acqhost view";  // the window's title, before the status
     bool fullRange = false;              // start with the depth's full range instead of auto levels
+    double levelsIgnore = 0.1;           // automatic levels: percent left out at each end
+    std::string levels;                  // "LOW:HIGH": start with these manual levels
+    int32_t fontScale = 0;               // the text's size, 1 to 4; 0: from the display's size
     bool histogram = false;              // start with the histogram shown
     bool eightBit = false;               // start in the 8-bit view
     bool externalTrigger = false;        // start with the external trigger on
@@ -37,6 +40,10 @@ bool ParseViewArea(const std::string &text, int32_t *width, int32_t *height);
 
 // --dialog-picks's FAMILY:NUMBER; false when it is not one.
 bool ParseDialogPick(const std::string &text, uint32_t *family, uint32_t *number);
+
+// --levels's LOW:HIGH, LOW below HIGH, HIGH at most 65535; false when it is
+// not one.
+bool ParseLevelLimits(const std::string &text, uint32_t *low, uint32_t *high);
 
 // Describes view and adds its flags.
 void AddViewFlags(CLI::App *command, ViewOptions *options);

@@ -75,6 +75,8 @@ const Glyph kGlyphs[] = {
     {'[', {".###.", ".#...", ".#...", ".#...", ".#...", ".#...", ".###."}},
     {'\\', {".....", "#....", ".#...", "..#..", "...#.", "....#", "....."}},
     {']', {".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."}},
+    {'{', {"...##", "..#..", "..#..", ".#...", "..#..", "..#..", "...##"}},
+    {'}', {"##...", "..#..", "..#..", "...#.", "..#..", "..#..", "##..."}},
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
     {'|', {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
 };
@@ -92,17 +94,18 @@ const Glyph *FindGlyph(char c) {
 }  // namespace
 
 void DrawViewText(uint32_t *pixels, int pitch, int width, int height, int x, int y,
-                  const std::string &text, uint32_t colour) {
+                  const std::string &text, uint32_t colour, int scale) {
+    const int s = scale < 1 ? 1 : scale;
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph *g = FindGlyph(text[i]);
-        const int left = x + static_cast<int>(i) * kViewGlyphWidth;
+        const int left = x + static_cast<int>(i) * kViewGlyphWidth * s;
         if (left >= width) break;
-        for (int row = 0; row < 7; ++row) {
-            const int py = y + 1 + row;
+        for (int row = 0; row < 7 * s; ++row) {
+            const int py = y + s + row;
             if (py < 0 || py >= height) continue;
-            for (int column = 0; column < 5; ++column) {
+            for (int column = 0; column < 5 * s; ++column) {
                 const int px = left + column;
-                if (px < 0 || px >= width || g->rows[row][column] != '#') continue;
+                if (px < 0 || px >= width || g->rows[row / s][column / s] != '#') continue;
                 pixels[static_cast<size_t>(py) * static_cast<size_t>(pitch) +
                        static_cast<size_t>(px)] = colour;
             }
@@ -110,8 +113,28 @@ void DrawViewText(uint32_t *pixels, int pitch, int width, int height, int x, int
     }
 }
 
-size_t ViewTextFits(int width) {
-    return width <= 0 ? 0 : static_cast<size_t>(width / kViewGlyphWidth);
+size_t ViewTextFits(int width, int scale) {
+    const int cell = kViewGlyphWidth * (scale < 1 ? 1 : scale);
+    return width <= 0 ? 0 : static_cast<size_t>(width / cell);
+}
+
+std::vector<std::string> WrapViewText(const std::string &text, size_t columns) {
+    std::vector<std::string> lines;
+    const size_t width = columns < 1 ? 1 : columns;
+    size_t at = 0;
+    while (text.size() - at > width) {
+        // The last space within reach, if it leaves at least a third of a line.
+        size_t cut = text.rfind(' ', at + width);
+        if (cut == std::string::npos || cut < at + width / 3) {
+            lines.push_back(text.substr(at, width));
+            at += width;
+            continue;
+        }
+        lines.push_back(text.substr(at, cut - at));
+        at = cut + 1;
+    }
+    lines.push_back(text.substr(at));
+    return lines;
 }
 
 }  // namespace acqhost
