@@ -19,8 +19,12 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/frame_grabber_library.h"
+#include "simulator/recording/recording_format.h"
 
 namespace {
+
+namespace arg = captfg_recording::arg;
+namespace key = captfg_recording::key;
 
 // Capture buffers beyond this are not allocated here: the session stops
 // short of such a set-up (and the replay reports the calls never made).
@@ -70,55 +74,56 @@ struct Session {
 // Makes the call of this name with these arguments, as the recording has
 // it; false where the session stops (a buffer beyond the bound).
 bool Call(Session &s, const std::string &fn, const Args &a) {
-    const FgBoard board = Arg(a, "board");
+    const FgBoard board = Arg(a, arg::kBoard);
     uint32_t w1 = 0, w2 = 0, w3 = 0, w4 = 0;
     if (fn == "FgFindBoard") {
-        Function<FindBoardFn>(fn)(Arg(a, "family"), Arg(a, "number"), s.identity);
+        Function<FindBoardFn>(fn)(Arg(a, arg::kFamily), Arg(a, arg::kNumber), s.identity);
     } else if (fn == "FgOpenBoard") {
         FgBoard opened = 0;
-        Function<OpenBoardFn>(fn)(s.identity, &opened, Arg(a, "mode"));
+        Function<OpenBoardFn>(fn)(s.identity, &opened, Arg(a, arg::kMode));
     } else if (fn == "FgCloseBoard" || fn == "FgShowError") {
         Function<Board1Fn>(fn)(board);
     } else if (fn == "FgInquire") {
-        Function<BoardWordOutFn>(fn)(board, Arg(a, "code"), &w1);
+        Function<BoardWordOutFn>(fn)(board, Arg(a, arg::kCode), &w1);
     } else if (fn == "FgSetLutMask") {
-        Function<BoardWordOutFn>(fn)(board, Arg(a, "depth"), &w1);
+        Function<BoardWordOutFn>(fn)(board, Arg(a, arg::kDepth), &w1);
     } else if (fn == "FgRequestTableMode") {
-        Function<BoardWordOutFn>(fn)(board, Arg(a, "a2"), &w1);
+        Function<BoardWordOutFn>(fn)(board, Arg(a, arg::kA2), &w1);
     } else if (fn == "FgSetupAcquisition") {
-        const uint32_t bytes = Arg(a, "bytes");
+        const uint32_t bytes = Arg(a, arg::kBytes);
         if (bytes > kLargestBuffer - s.total) return false;
         s.buffers.push_back(std::make_unique<std::vector<uint8_t>>(bytes, uint8_t{0}));
         s.total += bytes;
         std::vector<uint8_t> &buffer = *s.buffers.back();
-        Function<SetupFn>(fn)(board, buffer.data(), bytes, Arg(a, "a4"), Arg(a, "a5"),
-                              Arg(a, "mode"), Arg(a, "mask"), Arg(a, "a8"), Arg(a, "a9"),
-                              Arg(a, "a10"), Arg(a, "a11"));
+        Function<SetupFn>(fn)(board, buffer.data(), bytes, Arg(a, arg::kA4), Arg(a, arg::kA5),
+                              Arg(a, arg::kMode), Arg(a, arg::kMask), Arg(a, arg::kA8),
+                              Arg(a, arg::kA9), Arg(a, arg::kA10), Arg(a, arg::kA11));
     } else if (fn == "FgCleanUpAcquisition" || fn == "FgWaitAcquisitionDone") {
-        Function<Board2Fn>(fn)(board, Arg(a, "a2"));
+        Function<Board2Fn>(fn)(board, Arg(a, arg::kA2));
     } else if (fn == "FgAcquisitionCommand") {
-        Function<CommandFn>(fn)(board, Arg(a, "command"), Arg(a, "option"), Arg(a, "a4"),
-                                Arg(a, "a5"));
+        Function<CommandFn>(fn)(board, Arg(a, arg::kCommand), Arg(a, arg::kOption),
+                                Arg(a, arg::kA4), Arg(a, arg::kA5));
     } else if (fn == "FgGetTriggerMode") {
         Function<GetTriggerFn>(fn)(board, &w1, &w2, &w3, &w4);
     } else if (fn == "FgSetTriggerMode") {
-        Function<SetTriggerFn>(fn)(board, Arg(a, "a2"), Arg(a, "mode"), Arg(a, "p1"), Arg(a, "p2"));
+        Function<SetTriggerFn>(fn)(board, Arg(a, arg::kA2), Arg(a, arg::kMode), Arg(a, arg::kP1),
+                                   Arg(a, arg::kP2));
     } else if (fn == "FgConnectExternalTrigger") {
-        Function<Board3Fn>(fn)(board, Arg(a, "a2"), Arg(a, "how"));
+        Function<Board3Fn>(fn)(board, Arg(a, arg::kA2), Arg(a, arg::kHow));
     } else if (fn == "FgSoftwareTrigger") {
-        Function<Board3Fn>(fn)(board, Arg(a, "a2"), Arg(a, "a3"));
+        Function<Board3Fn>(fn)(board, Arg(a, arg::kA2), Arg(a, arg::kA3));
     } else if (fn == "FgSetNextBank") {
-        Function<Board3Fn>(fn)(board, Arg(a, "bank"), Arg(a, "a3"));
+        Function<Board3Fn>(fn)(board, Arg(a, arg::kBank), Arg(a, arg::kA3));
     } else if (fn == "FgCreateSignal") {
-        Function<SignalFn>(fn)(board, Arg(a, "kind"), s.signal);
+        Function<SignalFn>(fn)(board, Arg(a, arg::kKind), s.signal);
     } else if (fn == "FgWaitSignal") {
-        Function<WaitSignalFn>(fn)(board, s.signal, Arg(a, "timeoutMs"), &w1);
+        Function<WaitSignalFn>(fn)(board, s.signal, Arg(a, arg::kTimeoutMs), &w1);
     } else if (fn == "FgFreeSignal") {
         Function<FreeSignalFn>(fn)(board, s.signal);
     } else if (fn == "FgIsV96") {
         Function<IsV96Fn>(fn)(board);
     } else if (fn == "FgBoardOpenDialog") {
-        Function<DialogFn>(fn)(Arg(a, "a1"), Arg(a, "a2"), &w1, &w2, &w3, &w4);
+        Function<DialogFn>(fn)(Arg(a, arg::kA1), Arg(a, arg::kA2), &w1, &w2, &w3, &w4);
     }
     return true;
 }
@@ -151,14 +156,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     while (std::getline(lines, text)) {
         const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
         Require(line.is_object(), "an accepted recording's lines are objects");
-        const auto kind = line.find("kind");
-        if (kind == line.end() || *kind != "call") continue;
+        const auto kind = line.find(key::kKind);
+        if (kind == line.end() || *kind != captfg_recording::line_kind::kCall) continue;
         Args args;
-        const nlohmann::json &recorded = line.at("args");
+        const nlohmann::json &recorded = line.at(key::kArgs);
         for (auto it = recorded.begin(); it != recorded.end(); ++it) {
             args[it.key()] = it.value().get<uint32_t>();
         }
-        if (!Call(session, line.at("fn").get<std::string>(), args)) break;
+        if (!Call(session, line.at(key::kFunction).get<std::string>(), args)) break;
     }
     char report[1024] = {};
     const int followed = simboard_replay_verdict(report, sizeof report);

@@ -14,12 +14,15 @@
 #include "platform/frame_grabber_library.h"
 #include "simulator/board/board_model.h"
 #include "simulator/board/replay_recording.h"
-#include "tools/record/frame_hash.h"
+#include "simulator/recording/frame_hash.h"
+#include "simulator/recording/recording_format.h"
 
 using namespace simboard;
 using simboard::replay::Args;
 using simboard::replay::Describe;
 using simboard::replay::Entry;
+namespace arg = captfg_recording::arg;
+namespace out = captfg_recording::out;
 
 namespace {
 
@@ -81,7 +84,7 @@ const Entry *Expect(Replay &r, const char *function, const Args &args) {
     r.next += 1;
     if (e.status != kFgStatusOk) {
         for (const Args::value_type &a : args) {
-            if (a.first != "board") continue;
+            if (a.first != arg::kBoard) continue;
             bool found = false;
             for (auto &p : r.pending) {
                 if (p.first == a.second) p.second = e.status, found = true;
@@ -152,13 +155,13 @@ void DeliverRecordedFrame(Replay &r, FgBoard board, const Entry &e) {
         return;
     }
     // A wait that completed no new frame finds the buffer as recorded already.
-    if (captfg_record::FrameHash(c->buffer, c->bytes) == frame.hash) return;
+    if (captfg_recording::FrameHash(c->buffer, c->bytes) == frame.hash) return;
     SimBoardDescription d;
     simboard_default_description(&d);
     const int index = simboard_searched_board();
     if (index >= 0) simboard_description(index, &d);
     simboard_render_frame(&d, frame.stamp, c->buffer, c->bytes);
-    if (captfg_record::FrameHash(c->buffer, c->bytes) != frame.hash) {
+    if (captfg_recording::FrameHash(c->buffer, c->bytes) != frame.hash) {
         Diverge(r, ThisCall(r, e) + ": " + FrameName(frame) +
                        " cannot be delivered: the recording keeps only its hash, and the "
                        "replay's board draws another frame; replay with the board flags of the "
@@ -178,7 +181,7 @@ void AfterCall(Replay &r, const Entry *e, FgBoard board) {
     DeliverRecordedFrame(r, board, *e);
     Capture *c = CaptureOf(r, board);
     if (r.diverged || c == nullptr || !c->continuous) return;
-    if (r.version < replay::kVersion && e->function == "FgInquire") {
+    if (r.version < captfg_recording::kLiveFramesVersion && e->function == "FgInquire") {
         Diverge(r, ThisCall(r, *e) +
                        ": an inquiry during continuous acquisition, where the board may deliver "
                        "frames; this recording (version " +
@@ -200,19 +203,19 @@ uint32_t Status(const Replay &r, const Entry *e) {
     const Entry *e = Expect(r, name, Args{__VA_ARGS__})
 
 FgStatus CAPTFG_CALL ReplayFindBoard(uint32_t family, uint32_t number, void *identity) {
-    REPLAY_BEGIN("FgFindBoard", {"family", family}, {"number", number});
-    if (e != nullptr) OutBytes(*e, "identity", identity);
+    REPLAY_BEGIN("FgFindBoard", {arg::kFamily, family}, {arg::kNumber, number});
+    if (e != nullptr) OutBytes(*e, out::kIdentity, identity);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayOpenBoard(const void *, FgBoard *board, uint32_t mode) {
-    REPLAY_BEGIN("FgOpenBoard", {"mode", mode});
-    if (e != nullptr) OutWord(*e, "board", board);
+    REPLAY_BEGIN("FgOpenBoard", {arg::kMode, mode});
+    if (e != nullptr) OutWord(*e, out::kBoard, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayCloseBoard(FgBoard board) {
-    REPLAY_BEGIN("FgCloseBoard", {"board", board});
+    REPLAY_BEGIN("FgCloseBoard", {arg::kBoard, board});
     for (auto &c : r.captures) {
         if (c.first == board) c.second = Capture{};
     }
@@ -221,15 +224,15 @@ FgStatus CAPTFG_CALL ReplayCloseBoard(FgBoard board) {
 }
 
 FgStatus CAPTFG_CALL ReplayInquire(FgBoard board, uint32_t code, uint32_t *value) {
-    REPLAY_BEGIN("FgInquire", {"board", board}, {"code", code});
-    if (e != nullptr) OutWord(*e, "value", value);
+    REPLAY_BEGIN("FgInquire", {arg::kBoard, board}, {arg::kCode, code});
+    if (e != nullptr) OutWord(*e, out::kValue, value);
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetLutMask(FgBoard board, uint32_t depth, uint32_t *mask) {
-    REPLAY_BEGIN("FgSetLutMask", {"board", board}, {"depth", depth});
-    if (e != nullptr) OutWord(*e, "mask", mask);
+    REPLAY_BEGIN("FgSetLutMask", {arg::kBoard, board}, {arg::kDepth, depth});
+    if (e != nullptr) OutWord(*e, out::kMask, mask);
     AfterCall(r, e, board);
     return Status(r, e);
 }
@@ -237,9 +240,9 @@ FgStatus CAPTFG_CALL ReplaySetLutMask(FgBoard board, uint32_t depth, uint32_t *m
 FgStatus CAPTFG_CALL ReplaySetupAcquisition(FgBoard board, void *buffer, uint32_t bytes,
                                             uint32_t a4, uint32_t a5, uint32_t mode, uint32_t mask,
                                             uint32_t a8, uint32_t a9, uint32_t a10, uint32_t a11) {
-    REPLAY_BEGIN("FgSetupAcquisition", {"board", board}, {"bytes", bytes}, {"a4", a4}, {"a5", a5},
-                 {"mode", mode}, {"mask", mask}, {"a8", a8}, {"a9", a9}, {"a10", a10},
-                 {"a11", a11});
+    REPLAY_BEGIN("FgSetupAcquisition", {arg::kBoard, board}, {arg::kBytes, bytes}, {arg::kA4, a4},
+                 {arg::kA5, a5}, {arg::kMode, mode}, {arg::kMask, mask}, {arg::kA8, a8},
+                 {arg::kA9, a9}, {arg::kA10, a10}, {arg::kA11, a11});
     if (e != nullptr && e->status == kFgStatusOk) {
         bool found = false;
         for (auto &c : r.captures) {
@@ -253,7 +256,7 @@ FgStatus CAPTFG_CALL ReplaySetupAcquisition(FgBoard board, void *buffer, uint32_
 }
 
 FgStatus CAPTFG_CALL ReplayCleanUpAcquisition(FgBoard board, uint32_t a2) {
-    REPLAY_BEGIN("FgCleanUpAcquisition", {"board", board}, {"a2", a2});
+    REPLAY_BEGIN("FgCleanUpAcquisition", {arg::kBoard, board}, {arg::kA2, a2});
     for (auto &c : r.captures) {
         if (c.first == board) c.second = Capture{};
     }
@@ -263,8 +266,8 @@ FgStatus CAPTFG_CALL ReplayCleanUpAcquisition(FgBoard board, uint32_t a2) {
 
 FgStatus CAPTFG_CALL ReplayAcquisitionCommand(FgBoard board, uint32_t command, uint32_t option,
                                               uint32_t a4, uint32_t a5) {
-    REPLAY_BEGIN("FgAcquisitionCommand", {"board", board}, {"command", command}, {"option", option},
-                 {"a4", a4}, {"a5", a5});
+    REPLAY_BEGIN("FgAcquisitionCommand", {arg::kBoard, board}, {arg::kCommand, command},
+                 {arg::kOption, option}, {arg::kA4, a4}, {arg::kA5, a5});
     Capture *c = CaptureOf(r, board);
     if (e != nullptr && e->status == kFgStatusOk && c != nullptr) {
         if (command == kFgCommandContinuous) c->continuous = true;
@@ -275,19 +278,19 @@ FgStatus CAPTFG_CALL ReplayAcquisitionCommand(FgBoard board, uint32_t command, u
 }
 
 FgStatus CAPTFG_CALL ReplayWaitAcquisitionDone(FgBoard board, uint32_t a2) {
-    REPLAY_BEGIN("FgWaitAcquisitionDone", {"board", board}, {"a2", a2});
+    REPLAY_BEGIN("FgWaitAcquisitionDone", {arg::kBoard, board}, {arg::kA2, a2});
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p1, uint32_t *p2,
                                           uint32_t *p3) {
-    REPLAY_BEGIN("FgGetTriggerMode", {"board", board});
+    REPLAY_BEGIN("FgGetTriggerMode", {arg::kBoard, board});
     if (e != nullptr) {
-        OutWord(*e, "mode", mode);
-        OutWord(*e, "p1", p1);
-        OutWord(*e, "p2", p2);
-        OutWord(*e, "p3", p3);
+        OutWord(*e, out::kMode, mode);
+        OutWord(*e, out::kP1, p1);
+        OutWord(*e, out::kP2, p2);
+        OutWord(*e, out::kP3, p3);
     }
     AfterCall(r, e, board);
     return Status(r, e);
@@ -295,58 +298,59 @@ FgStatus CAPTFG_CALL ReplayGetTriggerMode(FgBoard board, uint32_t *mode, uint32_
 
 FgStatus CAPTFG_CALL ReplaySetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode, uint32_t p1,
                                           uint32_t p2) {
-    REPLAY_BEGIN("FgSetTriggerMode", {"board", board}, {"a2", a2}, {"mode", mode}, {"p1", p1},
-                 {"p2", p2});
+    REPLAY_BEGIN("FgSetTriggerMode", {arg::kBoard, board}, {arg::kA2, a2}, {arg::kMode, mode},
+                 {arg::kP1, p1}, {arg::kP2, p2});
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayConnectExternalTrigger(FgBoard board, uint32_t a2, uint32_t how) {
-    REPLAY_BEGIN("FgConnectExternalTrigger", {"board", board}, {"a2", a2}, {"how", how});
+    REPLAY_BEGIN("FgConnectExternalTrigger", {arg::kBoard, board}, {arg::kA2, a2},
+                 {arg::kHow, how});
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySoftwareTrigger(FgBoard board, uint32_t a2, uint32_t a3) {
-    REPLAY_BEGIN("FgSoftwareTrigger", {"board", board}, {"a2", a2}, {"a3", a3});
+    REPLAY_BEGIN("FgSoftwareTrigger", {arg::kBoard, board}, {arg::kA2, a2}, {arg::kA3, a3});
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayCreateSignal(FgBoard board, uint32_t kind, void *signal) {
-    REPLAY_BEGIN("FgCreateSignal", {"board", board}, {"kind", kind});
-    if (e != nullptr) OutBytes(*e, "signal", signal);
+    REPLAY_BEGIN("FgCreateSignal", {arg::kBoard, board}, {arg::kKind, kind});
+    if (e != nullptr) OutBytes(*e, out::kSignal, signal);
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayWaitSignal(FgBoard board, void *signal, uint32_t timeoutMs,
                                       uint32_t *out) {
-    REPLAY_BEGIN("FgWaitSignal", {"board", board}, {"timeoutMs", timeoutMs});
+    REPLAY_BEGIN("FgWaitSignal", {arg::kBoard, board}, {arg::kTimeoutMs, timeoutMs});
     if (e != nullptr) {
-        OutWord(*e, "out", out);
-        OutBytes(*e, "signal", signal);
+        OutWord(*e, out::kWord, out);
+        OutBytes(*e, out::kSignal, signal);
     }
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplayFreeSignal(FgBoard board, void *signal) {
-    REPLAY_BEGIN("FgFreeSignal", {"board", board});
-    if (e != nullptr) OutBytes(*e, "signal", signal);
+    REPLAY_BEGIN("FgFreeSignal", {arg::kBoard, board});
+    if (e != nullptr) OutBytes(*e, out::kSignal, signal);
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 FgStatus CAPTFG_CALL ReplaySetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
-    REPLAY_BEGIN("FgSetNextBank", {"board", board}, {"bank", bank}, {"a3", a3});
+    REPLAY_BEGIN("FgSetNextBank", {arg::kBoard, board}, {arg::kBank, bank}, {arg::kA3, a3});
     AfterCall(r, e, board);
     return Status(r, e);
 }
 
 // The display is the simulated board's: counted and echoed as its own.
 FgStatus CAPTFG_CALL ReplayShowError(FgBoard board) {
-    REPLAY_BEGIN("FgShowError", {"board", board});
+    REPLAY_BEGIN("FgShowError", {arg::kBoard, board});
     if (e != nullptr) {
         uint32_t pending = kFgStatusOk;
         for (const auto &p : r.pending) {
@@ -363,14 +367,14 @@ FgStatus CAPTFG_CALL ReplayShowError(FgBoard board) {
 }
 
 int32_t CAPTFG_CALL ReplayIsV96(FgBoard board) {
-    REPLAY_BEGIN("FgIsV96", {"board", board});
+    REPLAY_BEGIN("FgIsV96", {arg::kBoard, board});
     AfterCall(r, e, board);
     return e != nullptr && !r.diverged ? static_cast<int32_t>(e->status) : 0;
 }
 
 FgStatus CAPTFG_CALL ReplayRequestTableMode(FgBoard board, uint32_t a2, uint32_t *scratch) {
-    REPLAY_BEGIN("FgRequestTableMode", {"board", board}, {"a2", a2});
-    if (e != nullptr) OutWord(*e, "scratch", scratch);
+    REPLAY_BEGIN("FgRequestTableMode", {arg::kBoard, board}, {arg::kA2, a2});
+    if (e != nullptr) OutWord(*e, out::kScratch, scratch);
     AfterCall(r, e, board);
     return Status(r, e);
 }
@@ -378,12 +382,12 @@ FgStatus CAPTFG_CALL ReplayRequestTableMode(FgBoard board, uint32_t a2, uint32_t
 FgStatus CAPTFG_CALL ReplayBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *family,
                                            uint32_t *number, uint32_t *scratch1,
                                            uint32_t *scratch2) {
-    REPLAY_BEGIN("FgBoardOpenDialog", {"a1", a1}, {"a2", a2});
+    REPLAY_BEGIN("FgBoardOpenDialog", {arg::kA1, a1}, {arg::kA2, a2});
     if (e != nullptr) {
-        OutWord(*e, "family", family);
-        OutWord(*e, "number", number);
-        OutWord(*e, "scratch1", scratch1);
-        OutWord(*e, "scratch2", scratch2);
+        OutWord(*e, out::kFamily, family);
+        OutWord(*e, out::kNumber, number);
+        OutWord(*e, out::kScratch1, scratch1);
+        OutWord(*e, out::kScratch2, scratch2);
     }
     return Status(r, e);
 }

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/frame_grabber_library.h"
-#include "tools/record/frame_hash.h"
+#include "simulator/recording/frame_hash.h"
+#include "simulator/recording/recording_format.h"
 
 #if defined(SIMBOARD_REPLAY_ZLIB)
 #include <zlib.h>
@@ -23,8 +24,12 @@ namespace replay {
 namespace {
 
 using json = nlohmann::ordered_json;
+namespace key = captfg_recording::key;
+namespace line_kind = captfg_recording::line_kind;
+namespace out = captfg_recording::out;
 
-constexpr const char *kFormat = "captfg-recording";
+// A key as a message shows it: "bytes".
+std::string Quoted(const char *name) { return std::string("\"") + name + "\""; }
 
 bool KnownFunction(const std::string &name) {
     for (const char *f : kFgFunctionNames) {
@@ -147,74 +152,87 @@ bool ArgOf(const Entry &entry, const char *name, uint32_t *value) {
 
 // Parses the frame object of a call line; "" or what is wrong with it.
 std::string ParseFrame(const json &frame, Frame *f) {
-    if (!frame.is_object()) return "\"frame\" is not an object";
+    if (!frame.is_object()) return Quoted(key::kFrame) + " is not an object";
     f->present = true;
-    const auto bytes = frame.find("bytes");
-    if (bytes == frame.end() || !Word(*bytes, &f->bytes)) return "a frame needs \"bytes\"";
-    const auto index = frame.find("index");
+    const auto bytes = frame.find(key::kBytes);
+    if (bytes == frame.end() || !Word(*bytes, &f->bytes)) {
+        return "a frame needs " + Quoted(key::kBytes);
+    }
+    const auto index = frame.find(key::kIndex);
     if (index != frame.end()) {
-        if (!index->is_number_unsigned()) return "the frame's \"index\" is not a count";
+        if (!index->is_number_unsigned())
+            return "the frame's " + Quoted(key::kIndex) + " is not a count";
         f->index = index->get<uint64_t>();
         f->indexed = true;
     }
-    const auto stamp = frame.find("stamp");
+    const auto stamp = frame.find(key::kStamp);
     if (stamp != frame.end()) {
-        if (!Word(*stamp, &f->stamp)) return "the frame's \"stamp\" is not a 32-bit word";
+        if (!Word(*stamp, &f->stamp)) {
+            return "the frame's " + Quoted(key::kStamp) + " is not a 32-bit word";
+        }
         f->stamped = true;
     }
-    const auto hash = frame.find("hash");
+    const auto hash = frame.find(key::kHash);
     if (hash != frame.end()) {
+        constexpr size_t kDigits = captfg_recording::kHashDigits;
         std::vector<uint8_t> digits;
-        if (!hash->is_string() || hash->get_ref<const std::string &>().size() != 16 ||
-            !FromHex(hash->get_ref<const std::string &>(), 8, &digits)) {
-            return "the frame's \"hash\" is not 16 hex digits";
+        if (!hash->is_string() || hash->get_ref<const std::string &>().size() != kDigits ||
+            !FromHex(hash->get_ref<const std::string &>(), kDigits / 2, &digits)) {
+            return "the frame's " + Quoted(key::kHash) + " is not " + std::to_string(kDigits) +
+                   " hex digits";
         }
         for (uint8_t d : digits) f->hash = f->hash << 8 | d;
         f->hashed = true;
     }
-    const auto data = frame.find("zlib");
+    const auto data = frame.find(key::kZlib);
     if (data != frame.end()) {
 #if defined(SIMBOARD_REPLAY_ZLIB)
         if (!data->is_string() || data->get_ref<const std::string &>().empty() ||
             !IsBase64(data->get_ref<const std::string &>())) {
-            return "the frame's \"zlib\" is not base64";
+            return "the frame's " + Quoted(key::kZlib) + " is not base64";
         }
         f->packed = data->get_ref<const std::string &>();
 #else
         return "the frame was kept zlib-compressed, which this build cannot unpack";
 #endif
     }
-    if (!f->hashed && f->packed.empty()) return "a frame needs its \"hash\" or its \"zlib\" data";
+    if (!f->hashed && f->packed.empty()) {
+        return "a frame needs its " + Quoted(key::kHash) + " or its " + Quoted(key::kZlib) +
+               " data";
+    }
     return std::string();
 }
 
 // Parses one call line into entry; "" or what is wrong with it.
 std::string ParseCall(const json &line, Entry *entry) {
-    const auto fn = line.find("fn");
+    const auto fn = line.find(key::kFunction);
     if (fn == line.end() || !fn->is_string() ||
         !KnownFunction(fn->get_ref<const std::string &>())) {
-        return "a call line needs \"fn\", the name of a board function";
+        return "a call line needs " + Quoted(key::kFunction) + ", the name of a board function";
     }
     entry->function = fn->get<std::string>();
-    const auto args = line.find("args");
-    if (args == line.end() || !args->is_object()) return "a call line needs an \"args\" object";
+    const auto args = line.find(key::kArgs);
+    if (args == line.end() || !args->is_object()) {
+        return "a call line needs an " + Quoted(key::kArgs) + " object";
+    }
     for (auto it = args->begin(); it != args->end(); ++it) {
         uint32_t value = 0;
         if (!Word(it.value(), &value)) return "argument \"" + it.key() + "\" is not a 32-bit word";
         entry->args.emplace_back(it.key(), value);
     }
-    const auto status = line.find("status");
+    const auto status = line.find(key::kStatus);
     if (status == line.end() || !Word(*status, &entry->status)) {
-        return "a call line needs \"status\", a 32-bit word";
+        return "a call line needs " + Quoted(key::kStatus) + ", a 32-bit word";
     }
-    const auto out = line.find("out");
-    if (out != line.end()) {
-        if (!out->is_object()) return "\"out\" is not an object";
-        for (auto it = out->begin(); it != out->end(); ++it) {
+    const auto outValues = line.find(key::kOut);
+    if (outValues != line.end()) {
+        if (!outValues->is_object()) return Quoted(key::kOut) + " is not an object";
+        for (auto it = outValues->begin(); it != outValues->end(); ++it) {
             OutValue value;
             value.key = it.key();
-            const bool storage = it.key() == "identity" || it.key() == "signal";
-            const size_t limit = it.key() == "identity" ? kFgBoardIdentityBytes : kFgSignalBytes;
+            const bool storage = it.key() == out::kIdentity || it.key() == out::kSignal;
+            const size_t limit =
+                it.key() == out::kIdentity ? kFgBoardIdentityBytes : kFgSignalBytes;
             if (storage
                     ? !it.value().is_string() ||
                           !FromHex(it.value().get_ref<const std::string &>(), limit, &value.bytes)
@@ -224,7 +242,7 @@ std::string ParseCall(const json &line, Entry *entry) {
             entry->out.push_back(std::move(value));
         }
     }
-    const auto frame = line.find("frame");
+    const auto frame = line.find(key::kFrame);
     if (frame != line.end()) return ParseFrame(*frame, &entry->frame);
     return std::string();
 }
@@ -233,7 +251,7 @@ std::string ParseCall(const json &line, Entry *entry) {
 // the set-ups; "" or what is wrong.
 std::string FollowSetUps(const Entry &entry, std::map<uint32_t, SetUp> *setUps) {
     uint32_t board = 0;
-    const bool onBoard = ArgOf(entry, "board", &board);
+    const bool onBoard = ArgOf(entry, captfg_recording::arg::kBoard, &board);
     if (entry.frame.present) {
         if (!onBoard) return "a frame on " + entry.function + ", which names no board";
         const auto found = setUps->find(board);
@@ -251,7 +269,7 @@ std::string FollowSetUps(const Entry &entry, std::map<uint32_t, SetUp> *setUps) 
     if (!onBoard) return std::string();
     if (entry.function == "FgSetupAcquisition") {
         uint32_t bytes = 0;
-        if (entry.status == kFgStatusOk && ArgOf(entry, "bytes", &bytes)) {
+        if (entry.status == kFgStatusOk && ArgOf(entry, captfg_recording::arg::kBytes, &bytes)) {
             (*setUps)[board] = SetUp{entry.line, bytes};
         }
     } else if (entry.function == "FgCleanUpAcquisition" || entry.function == "FgCloseBoard") {
@@ -283,29 +301,32 @@ bool LoadLines(std::istream &in, Recording *recording, size_t *badLine, std::str
                             : "not a JSON object";
             return false;
         }
-        const auto kind = line.find("kind");
+        const auto kind = line.find(key::kKind);
         const std::string k =
             kind != line.end() && kind->is_string() ? kind->get<std::string>() : "";
         if (number == 1) {
+            using captfg_recording::kFormatName;
+            using captfg_recording::kOldestReadVersion;
+            using captfg_recording::kVersion;
             uint32_t version = 0;
-            const auto format = line.find("format");
-            const auto v = line.find("version");
-            if (k != "header" || format == line.end() || *format != kFormat || v == line.end() ||
-                !Word(*v, &version)) {
-                *why = std::string("the first line is not the header of a ") + kFormat;
+            const auto format = line.find(key::kFormat);
+            const auto v = line.find(key::kVersion);
+            if (k != line_kind::kHeader || format == line.end() || *format != kFormatName ||
+                v == line.end() || !Word(*v, &version)) {
+                *why = std::string("the first line is not the header of a ") + kFormatName;
                 return false;
             }
-            if (version < kOldestVersion || version > kVersion) {
+            if (version < kOldestReadVersion || version > kVersion) {
                 *why = "recording version " + std::to_string(version) + ", this replay reads " +
-                       std::to_string(kOldestVersion) + " to " + std::to_string(kVersion);
+                       std::to_string(kOldestReadVersion) + " to " + std::to_string(kVersion);
                 return false;
             }
             recording->version = version;
             continue;
         }
-        if (k == "end") {
+        if (k == line_kind::kEnd) {
             uint32_t calls = 0;
-            const auto c = line.find("calls");
+            const auto c = line.find(key::kCalls);
             if (c == line.end() || !Word(*c, &calls) || calls != entries.size()) {
                 *why = "the end line counts " + (c == line.end() ? std::string("no") : Kind(*c)) +
                        " calls, the recording holds " + std::to_string(entries.size());
@@ -314,7 +335,7 @@ bool LoadLines(std::istream &in, Recording *recording, size_t *badLine, std::str
             ended = true;
             continue;
         }
-        if (k != "call") {
+        if (k != line_kind::kCall) {
             *why = kind == line.end() || !kind->is_string()
                        ? std::string("a line of no kind")
                        : "a line of unknown kind \"" + k.substr(0, 40) + "\"";
@@ -385,7 +406,7 @@ bool UnpackFrame(const Frame &frame, uint8_t *out, std::string *why) {
         *why = "its zlib data does not unpack to its " + std::to_string(frame.bytes) + " bytes";
         return false;
     }
-    if (frame.hashed && captfg_record::FrameHash(out, frame.bytes) != frame.hash) {
+    if (frame.hashed && captfg_recording::FrameHash(out, frame.bytes) != frame.hash) {
         *why = "its data does not match its hash";
         return false;
     }

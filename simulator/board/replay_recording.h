@@ -1,4 +1,5 @@
-// A recording made by captfg_record, read for its replay: every call line
+// A recording made by captfg_record (simulator/recording/recording_format.h
+// names its lines and keys), read for its replay: every call line
 // checked and kept, every frame's declared size checked against the
 // capture buffer of the set-up before it. The frames' data stay packed as
 // they were written (base64 of zlib) until the replay delivers them.
@@ -14,11 +15,6 @@
 namespace simboard {
 namespace replay {
 
-// The recording versions read: 2 (frames only where a wait completed one)
-// and 3 (also where a call during continuous acquisition returned with the
-// capture buffer changed).
-constexpr uint32_t kOldestVersion = 2;
-constexpr uint32_t kVersion = 3;
 // Lines nest no deeper than this (a call's "args", "out" and "frame" are
 // one level down); a deeper line is refused before it is parsed.
 constexpr int kMaxNesting = 4;

@@ -11,7 +11,7 @@
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
-#include "tools/acqhost/commands.h"
+#include "tools/acqhost/commands/command.h"
 
 namespace acqhost_test {
 namespace {
@@ -24,8 +24,7 @@ TEST_F(AcqhostTest, VersionNamesThePluginAndTheLibrariesInTheProcess) {
     const ToolRun run = Acqhost("--version");
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "acqhost 1.0 (native build)\n"));
-    const std::string folder =
-        std::string(ACQHOST_PATH).substr(0, std::string(ACQHOST_PATH).find_last_of('/') + 1);
+    const std::string folder = AcqhostFolder();
     EXPECT_TRUE(Contains(run.out, "plug-in:            " + folder + "CAPTFGNT.so\n"));
     EXPECT_TRUE(
         Contains(run.out, "board library:      " + folder + "simboard.so (the simulated board)\n"));
@@ -60,8 +59,8 @@ TEST_F(AcqhostTest, InfoJsonHoldsWhatInfoPrints) {
     ASSERT_TRUE(d["board"].is_object()) << run.out;
     EXPECT_EQ(64, d["board"].value("family", 0)) << run.out;
     EXPECT_EQ(32, d["board"].value("depth", 0)) << run.out;
-    EXPECT_TRUE(Contains(d.value("plugin", ""), "CAPTFGNT.so"));
-    EXPECT_TRUE(Contains(d.value("boardLibrary", ""), "simboard.so"));
+    EXPECT_TRUE(Contains(d.value("plugin", ""), ModuleFile("CAPTFGNT")));
+    EXPECT_TRUE(Contains(d.value("boardLibrary", ""), ModuleFile("simboard")));
     EXPECT_EQ("acqhost 1.0", d.value("tool", ""));
 }
 

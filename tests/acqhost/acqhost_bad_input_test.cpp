@@ -9,7 +9,7 @@
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
-#include "tools/acqhost/commands.h"
+#include "tools/acqhost/commands/command.h"
 
 namespace acqhost_test {
 namespace {

@@ -192,7 +192,7 @@ TEST_F(AcqhostTest, TraceShowsTheExportsAroundTheirLibraryCalls) {
 TEST_F(AcqhostTest, InfoNamesTheSimulatedBoardLibrary) {
     const ToolRun run = Acqhost("info");
     ASSERT_EQ(0, run.exitCode) << run.err;
-    EXPECT_TRUE(Contains(run.out, "simboard.so (the simulated board)\n"));
+    EXPECT_TRUE(Contains(run.out, ModuleFile("simboard") + " (the simulated board)\n"));
 }
 
 }  // namespace

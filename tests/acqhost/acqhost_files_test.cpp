@@ -16,7 +16,7 @@
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
-#include "tools/acqhost/commands.h"
+#include "tools/acqhost/commands/command.h"
 
 namespace acqhost_test {
 namespace {
@@ -50,8 +50,9 @@ class FilesTest : public AcqhostTest {
     // Runs a shell script in the test's folder, with $ACQHOST the tool;
     // its exit code.
     int Shell(const std::string &script) const {
-        const std::string command = "cd '" + dir_ + "' && ACQHOST='" ACQHOST_PATH "' sh -c '" +
-                                    script + "' </dev/null >'" + dir_ + "/.shell' 2>&1";
+        const std::string command = "cd '" + dir_ + "' && ACQHOST='" + AcqhostProgram() +
+                                    "' sh -c '" + script + "' </dev/null >'" + dir_ +
+                                    "/.shell' 2>&1";
         const int status = system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -17,8 +17,8 @@
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
-#include "tools/acqhost/ome_tiff.h"
-#include "tools/acqhost/tiff_file.h"
+#include "tools/acqhost/files/ome_tiff.h"
+#include "tools/acqhost/files/tiff_file.h"
 
 namespace acqhost_test {
 namespace {

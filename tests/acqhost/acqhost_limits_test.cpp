@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/row_names.h"
-#include "tools/acqhost/limits.h"
+#include "tools/acqhost/cli/limits.h"
 
 namespace {
 

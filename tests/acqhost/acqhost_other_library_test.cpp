@@ -7,14 +7,21 @@
 
 #include "tests/acqhost/acqhost_run.h"
 
-// The build defines the copy's path when it builds the copy (target
-// CAPTFGNT_other_board); these runs are part of every build that has it.
-#if defined(ACQHOST_OTHER_PLUGIN)
-
 namespace acqhost_test {
 namespace {
 
-const std::string kOther = std::string("--plugin '") + ACQHOST_OTHER_PLUGIN + "' ";
+// The runs on the copy beside the program under test (OtherPlugin());
+// skipped, with the reason, where that build has none.
+class OnTheOtherLibrary : public AcqhostTest {
+  protected:
+    void SetUp() override {
+        AcqhostTest::SetUp();
+        if (IsSkipped()) return;
+        if (OtherPlugin().empty())
+            GTEST_SKIP() << "this build has no copy of the plug-in on the other board library";
+    }
+    static std::string Other() { return "--plugin '" + OtherPlugin() + "' "; }
+};
 
 struct OtherRun {
     const char *name;
@@ -25,12 +32,12 @@ struct OtherRun {
     const char *file;  // a file the run leaves ("" : none asked)
 };
 
-class OtherLibrary : public AcqhostTest, public ::testing::WithParamInterface<OtherRun> {};
+class OtherLibrary : public OnTheOtherLibrary, public ::testing::WithParamInterface<OtherRun> {};
 
 TEST_P(OtherLibrary, CommandGivesWhatItMust) {
     const OtherRun c = GetParam();
     WriteFile("board.json", "{\"depth\": 12}");
-    const ToolRun run = Acqhost(kOther + c.arguments);
+    const ToolRun run = Acqhost(Other() + c.arguments);
     EXPECT_EQ(c.exitCode, run.exitCode) << run.out << run.err;
     EXPECT_TRUE(Contains(run.out, c.out));
     EXPECT_TRUE(Contains(WithoutTraceTimes(run.err), c.err));
@@ -94,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The check's steps on a board that stamps and moves every frame: all pass
 // but the error display, which only the board library itself could show.
-TEST_F(AcqhostTest, CheckOnTheOtherLibraryPassesEveryStepItCanSee) {
-    const ToolRun run = Acqhost(kOther + "check --json");
+TEST_F(OnTheOtherLibrary, CheckPassesEveryStepItCanSee) {
+    const ToolRun run = Acqhost(Other() + "check --json");
     ASSERT_EQ(0, run.exitCode) << run.out << run.err;
     const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << run.out;
@@ -111,5 +118,3 @@ TEST_F(AcqhostTest, CheckOnTheOtherLibraryPassesEveryStepItCanSee) {
 
 }  // namespace
 }  // namespace acqhost_test
-
-#endif  // ACQHOST_OTHER_PLUGIN

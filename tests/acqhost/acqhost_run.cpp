@@ -17,6 +17,95 @@ namespace fs = std::filesystem;
 
 namespace acqhost_test {
 
+namespace {
+
+std::string Environment(const char *name) {
+    const char *value = getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Quoted(const std::string &word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+const std::string &AcqhostProgram() {
+    static const std::string program = [] {
+        const std::string named = Environment("ACQHOST_UNDER_TEST");
+        return named.empty() ? std::string(ACQHOST_PATH) : named;
+    }();
+    return program;
+}
+
+std::string AcqhostCommand() {
+    const std::string runner = Environment("ACQHOST_RUNNER");
+    return (runner.empty() ? std::string() : Quoted(runner) + " ") + Quoted(AcqhostProgram());
+}
+
+std::vector<std::string> AcqhostArgv() {
+    const std::string runner = Environment("ACQHOST_RUNNER");
+    std::vector<std::string> words;
+    if (!runner.empty()) words.push_back(runner);
+    words.push_back(AcqhostProgram());
+    return words;
+}
+
+bool WindowsBuild() {
+    const std::string &program = AcqhostProgram();
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+std::string ModuleFile(const std::string &stem) { return stem + (WindowsBuild() ? ".dll" : ".so"); }
+
+std::string AcqhostFolder() {
+    const std::string &program = AcqhostProgram();
+    return program.substr(0, program.find_last_of('/') + 1);
+}
+
+const std::string &OtherPlugin() {
+    static const std::string plugin = [] {
+        if (getenv("ACQHOST_UNDER_TEST") != nullptr) {
+            return Environment("ACQHOST_OTHER_PLUGIN_UNDER_TEST");
+        }
+#if defined(ACQHOST_OTHER_PLUGIN)
+        return std::string(ACQHOST_OTHER_PLUGIN);
+#else
+        return std::string();
+#endif
+    }();
+    return plugin;
+}
+
+const std::string &WhyNotRunnable() {
+    static const std::string why = [] {
+        const std::string &program = AcqhostProgram();
+        if (!fs::exists(program)) {
+            return "no " + program + " to test (build it first: the Windows build with " +
+                   "cmake --preset windows && cmake --build --preset windows)";
+        }
+        const std::string runner = Environment("ACQHOST_RUNNER");
+        if (!runner.empty() && system("command -v wine >/dev/null 2>&1") != 0) {
+            return "no wine on this machine to run " + program + " (scripts/install-deps)";
+        }
+        return std::string();
+    }();
+    return why;
+}
+
+std::string AsNativeText(std::string text) {
+    if (!WindowsBuild()) return text;
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+        text[kept++] = text[at] == '\\' ? '/' : text[at];
+    }
+    text.resize(kept);
+    return text;
+}
+
 std::string ReadText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -110,6 +199,7 @@ std::string WithoutTraceTimes(const std::string &text) {
 }
 
 void AcqhostTest::SetUp() {
+    if (!WhyNotRunnable().empty()) GTEST_SKIP() << WhyNotRunnable();
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     std::replace(name.begin(), name.end(), '/', '_');
@@ -120,17 +210,17 @@ void AcqhostTest::SetUp() {
 }
 
 void AcqhostTest::TearDown() {
-    if (!HasFailure()) fs::remove_all(dir_);
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
 }
 
 ToolRun AcqhostTest::Acqhost(const std::string &arguments) {
-    const std::string command = "cd '" + dir_ + "' && '" ACQHOST_PATH "' " + arguments + " >'" +
-                                dir_ + "/.out' 2>'" + dir_ + "/.err' </dev/null";
+    const std::string command = "cd '" + dir_ + "' && " + AcqhostCommand() + " " + arguments +
+                                " >'" + dir_ + "/.out' 2>'" + dir_ + "/.err' </dev/null";
     ToolRun run;
     const int status = system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(dir_ + "/.out");
-    run.err = ReadText(dir_ + "/.err");
+    run.out = AsNativeText(ReadText(dir_ + "/.out"));
+    run.err = AsNativeText(ReadText(dir_ + "/.err"));
     fs::remove(dir_ + "/.out");
     fs::remove(dir_ + "/.err");
     return run;

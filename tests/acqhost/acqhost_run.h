@@ -1,4 +1,11 @@
 // Runs the built acqhost as a user would and reads back what it wrote.
+//
+// The program under test is the native build's acqhost, or the one that
+// ACQHOST_UNDER_TEST names (the Windows build's acqhost.exe), run through
+// ACQHOST_RUNNER when that is set (tools/wine-run). ACQHOST_OTHER_PLUGIN_UNDER_TEST
+// names the plug-in linked against the other board library of that build.
+// A run of the Windows build has its output read as the native build
+// writes it (AsNativeText), and Contains() compares the same way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,7 +44,33 @@ std::vector<uint32_t> ExpectedSamples(const SimBoardDescription &board,
                                       const std::vector<uint8_t> &frame);
 std::vector<uint8_t> RenderFrame(const SimBoardDescription &board, uint32_t stamp);
 
-// A fresh folder per test, the tool run inside it.
+// The program under test and the shell words that start it (the runner's
+// and the program's paths, quoted).
+const std::string &AcqhostProgram();
+std::string AcqhostCommand();
+// The same as the words of an argument vector, for a program started
+// without a shell (the runner first, when there is one).
+std::vector<std::string> AcqhostArgv();
+// Whether the program under test is the Windows build (acqhost.exe, run
+// under Wine).
+bool WindowsBuild();
+// The file name of a module of the build under test ("simboard" is
+// simboard.so natively, simboard.dll in the Windows build).
+std::string ModuleFile(const std::string &stem);
+// The folder the program lies in, with its separator at the end.
+std::string AcqhostFolder();
+// The plug-in linked against the other board library beside the program
+// under test; "" when the build has none.
+const std::string &OtherPlugin();
+// Why the program under test cannot run here (no Windows build, no Wine);
+// "" when it can.
+const std::string &WhyNotRunnable();
+// Text as the native build writes it: CRLF as LF, and from the Windows
+// build its paths' separators as / (every \ as /).
+std::string AsNativeText(std::string text);
+
+// A fresh folder per test, the tool run inside it. Skipped, with the
+// reason, where the program under test cannot run.
 class AcqhostTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -69,7 +102,8 @@ std::string WithoutTraceTimes(const std::string &text);
 
 // Whether text holds part; the failure message shows both.
 inline ::testing::AssertionResult Contains(const std::string &text, const std::string &part) {
-    if (text.find(part) != std::string::npos) {
+    if (text.find(part) != std::string::npos ||
+        AsNativeText(text).find(AsNativeText(part)) != std::string::npos) {
         return ::testing::AssertionSuccess() << "\"" << text << "\" holds \"" << part << "\"";
     }
     return ::testing::AssertionFailure() << "\"" << text << "\" does not hold \"" << part << "\"";

@@ -13,11 +13,12 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
 #include "tests/support/stand_ins.h"
-#include "tools/acqhost/commands.h"
+#include "tools/acqhost/commands/command.h"
 
 extern char **environ;
 
@@ -70,6 +71,10 @@ TEST_P(SnapDepth, PngHoldsTheBoardsFrame) {
         ASSERT_EQ(expected[i], png.samples[i]) << "sample " << i << " at depth " << c.depth;
     }
     EXPECT_EQ(std::vector<std::string>{"frame.png"}, Files()) << "no temporary file is left";
+    // Compressed: smaller than its rows (a filter byte and the samples each).
+    const uint64_t rows = uint64_t{png.height} * (1 + png.width * (c.colourType == 2 ? 3 : 1) *
+                                                          static_cast<uint64_t>(c.bitDepth / 8));
+    EXPECT_LT(std::filesystem::file_size(Path("frame.png")), rows) << "at depth " << c.depth;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SnapDepth,
@@ -206,12 +211,17 @@ TEST_F(AcqhostTest, CtrlCCancelsTheIntegrationThroughTheCallback) {
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string output = Path("mean.png");
-    const char *argv[] = {ACQHOST_PATH, "--fps",        "50",        "--width",  "64",
-                          "--height",   "48",           "integrate", "--frames", "200",
-                          "-o",         output.c_str(), nullptr};
+    std::vector<std::string> words = AcqhostArgv();
+    for (const char *word :
+         {"--fps", "50", "--width", "64", "--height", "48", "integrate", "--frames", "200", "-o"}) {
+        words.push_back(word);
+    }
+    words.push_back(output);
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(0,
-              posix_spawn(&pid, ACQHOST_PATH, &files, nullptr, const_cast<char **>(argv), environ));
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ));
     posix_spawn_file_actions_destroy(&files);
     std::string progress;
     for (int i = 0; i < 500 && progress.find("integrate:  10%") == std::string::npos; ++i) {

@@ -22,8 +22,8 @@
 
 #include "tests/acqhost/acqhost_run.h"
 #include "tests/support/row_names.h"
-#include "tools/acqhost/commands.h"
-#include "tools/acqhost/progress.h"
+#include "tools/acqhost/commands/command.h"
+#include "tools/acqhost/console/progress.h"
 
 extern char **environ;
 
@@ -215,9 +215,10 @@ class Running {
   public:
     Running(const std::string &dir, const std::vector<std::string> &arguments)
         : out_(dir + "/.out") {
+        words_ = AcqhostArgv();
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(ACQHOST_PATH));
-        for (const std::string &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+        for (std::string &word : words_) argv.push_back(&word[0]);
         argv.push_back(nullptr);
         int pipe[2];
         if (pipe2(pipe, O_CLOEXEC) != 0) return;
@@ -228,7 +229,7 @@ class Running {
                                          0644);
         posix_spawn_file_actions_adddup2(&files, pipe[1], 2);
         posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
-        started_ = posix_spawn(&pid_, ACQHOST_PATH, &files, nullptr, argv.data(), environ) == 0;
+        started_ = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&files);
         close(pipe[1]);
         errors_ = pipe[0];
@@ -287,6 +288,7 @@ class Running {
     }
 
     std::string out_;
+    std::vector<std::string> words_;
     std::string err_;
     int errors_ = -1;
     pid_t pid_ = 0;
@@ -600,8 +602,8 @@ TEST_F(AcqhostTest, OnATerminalProgressIsOneStatusLine) {
         const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(file, 1);
         if (chdir(dir_.c_str()) != 0) _exit(127);
-        execl(ACQHOST_PATH, ACQHOST_PATH, "--width", "8", "--height", "4", "sequence", "--frames",
-              "3", "--output-dir", "seq", static_cast<char *>(nullptr));
+        execl(AcqhostProgram().c_str(), AcqhostProgram().c_str(), "--width", "8", "--height", "4",
+              "sequence", "--frames", "3", "--output-dir", "seq", static_cast<char *>(nullptr));
         _exit(127);
     }
     std::string screen;

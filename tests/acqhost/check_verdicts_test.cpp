@@ -1,7 +1,7 @@
 // The check's verdicts on numbers: a sequence's stamps against its skips,
 // an integration's average against its frames'.
 
-#include "tools/acqhost/check_verdicts.h"
+#include "tools/acqhost/commands/check/check_verdicts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <stdio.h>
 
 #include "tests/acqhost/acqhost_run.h"
-#include "tools/acqhost/file_replace.h"
-#include "tools/acqhost/png_file.h"
+#include "tools/acqhost/files/file_replace.h"
+#include "tools/acqhost/files/png_file.h"
 
 namespace acqhost_test {
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/record/frame_hash.h"
+#include "simulator/recording/frame_hash.h"
 
 namespace {
 
-using captfg_record::FrameHash;
-using captfg_record::kFrameHashBlock;
+using captfg_recording::FrameHash;
+using captfg_recording::kFrameHashBlock;
 
 std::vector<uint8_t> Pattern(size_t count) {
     // A 32-bit xorshift, so that no two blocks or chunks are alike.
@@ -70,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(Known, FrameHashValue, ::testing::ValuesIn(kKnownValues
 TEST(FrameHash, BlocksFoldedGiveTheOnePassValue) {
     const size_t count = 5 * kFrameHashBlock + 123;
     const std::vector<uint8_t> bytes = Pattern(count);
-    std::vector<uint64_t> blocks(captfg_record::FrameHashBlocks(count));
+    std::vector<uint64_t> blocks(captfg_recording::FrameHashBlocks(count));
     for (size_t b = 0; b < blocks.size(); ++b) {
         const size_t at = b * kFrameHashBlock;
-        blocks[b] =
-            captfg_record::FrameHashBlock(bytes.data() + at, std::min(kFrameHashBlock, count - at));
+        blocks[b] = captfg_recording::FrameHashBlock(bytes.data() + at,
+                                                     std::min(kFrameHashBlock, count - at));
     }
     EXPECT_EQ(Hex(FrameHash(bytes.data(), count)),
-              Hex(captfg_record::FrameHashFold(blocks.data(), blocks.size(), count)));
+              Hex(captfg_recording::FrameHashFold(blocks.data(), blocks.size(), count)));
 }
 
 struct Change {

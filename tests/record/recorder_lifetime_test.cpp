@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
+#include "simulator/recording/frame_hash.h"
+#include "simulator/recording/recording_format.h"
 #include "tests/record/run_folder.h"
 #include "tools/record/captfg_record.h"
-#include "tools/record/frame_hash.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,6 +31,8 @@
 #endif
 
 namespace {
+
+namespace key = captfg_recording::key;
 
 namespace fs = std::filesystem;
 using record_test::ProgramFolder;
@@ -136,15 +139,16 @@ TEST_F(RecorderLifetime, TheCloseAtUnloadReachesTheBoardAndTheRecording) {
         << ReadText(recording);
     for (size_t k = 0; k < calls.size(); ++k) {
         const std::string &line = lines[k + 1];
-        EXPECT_EQ(calls[k], Field(line, "fn")) << "recording line " << k + 2 << ": " << line;
-        EXPECT_EQ(std::to_string(k + 1), Field(line, "n")) << line;
-        EXPECT_NE(std::to_string(kRecordStatusNoFunction), Field(line, "status"))
+        EXPECT_EQ(calls[k], Field(line, key::kFunction))
+            << "recording line " << k + 2 << ": " << line;
+        EXPECT_EQ(std::to_string(k + 1), Field(line, key::kCallNumber)) << line;
+        EXPECT_NE(std::to_string(kRecordStatusNoFunction), Field(line, key::kStatus))
             << "a call after the recording's end was not forwarded: " << line;
     }
     const std::string &end = lines.back();
-    EXPECT_EQ("end", Field(end, "kind")) << end;
-    EXPECT_EQ(std::to_string(calls.size()), Field(end, "calls")) << end;
-    EXPECT_EQ("true", Field(end, "complete")) << end;
+    EXPECT_EQ(captfg_recording::line_kind::kEnd, Field(end, key::kKind)) << end;
+    EXPECT_EQ(std::to_string(calls.size()), Field(end, key::kCalls)) << end;
+    EXPECT_EQ("true", Field(end, key::kComplete)) << end;
 }
 
 // --- out of memory -----------------------------------------------------------
@@ -231,18 +235,20 @@ TEST_P(RecorderMemory, AFrameThatCannotBeKeptKeepsItsHashAndTheRecordingSaysSo) 
     const std::vector<std::string> lines = Lines(ReadText(file));
     ASSERT_EQ(5u, lines.size()) << "a header, three calls and an end line";
     const std::string &wait = lines[2];
-    EXPECT_EQ("FgWaitAcquisitionDone", Field(wait, "fn")) << wait.substr(0, 300);
+    EXPECT_EQ("FgWaitAcquisitionDone", Field(wait, key::kFunction)) << wait.substr(0, 300);
     char hash[24];
-    snprintf(hash, sizeof hash, "%016llx",
-             static_cast<unsigned long long>(captfg_record::FrameHash(frame.data(), frame.size())));
-    EXPECT_EQ(hash, Field(wait, "hash")) << wait.substr(0, 300);
-    EXPECT_EQ(c.kept, !Field(wait, "zlib").empty()) << wait.substr(0, 300);
-    EXPECT_EQ(std::to_string(kCleanUpStatus), Field(lines[3], "status")) << lines[3];
+    snprintf(
+        hash, sizeof hash, "%016llx",
+        static_cast<unsigned long long>(captfg_recording::FrameHash(frame.data(), frame.size())));
+    EXPECT_EQ(hash, Field(wait, key::kHash)) << wait.substr(0, 300);
+    EXPECT_EQ(c.kept, !Field(wait, key::kZlib).empty()) << wait.substr(0, 300);
+    EXPECT_EQ(std::to_string(kCleanUpStatus), Field(lines[3], key::kStatus)) << lines[3];
     const std::string &end = lines[4];
-    EXPECT_EQ("3", Field(end, "calls")) << end;
-    EXPECT_EQ(c.kept ? "true" : "false", Field(end, "complete")) << end;
+    EXPECT_EQ("3", Field(end, key::kCalls)) << end;
+    EXPECT_EQ(c.kept ? "true" : "false", Field(end, key::kComplete)) << end;
     if (!c.kept) {
-        EXPECT_NE(std::string::npos, Field(end, "reason").find("kept as its hash alone (call 2)"))
+        EXPECT_NE(std::string::npos,
+                  Field(end, key::kReason).find("kept as its hash alone (call 2)"))
             << end;
     }
 }

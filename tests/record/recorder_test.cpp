@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
+#include "simulator/recording/frame_hash.h"
+#include "simulator/recording/recording_format.h"
 #include "tests/record/run_folder.h"
 #include "tools/record/captfg_record.h"
-#include "tools/record/frame_hash.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -28,11 +29,13 @@
 
 namespace {
 
+namespace key = captfg_recording::key;
+
 namespace fs = std::filesystem;
 
 constexpr FgBoard kBoard = 7;
 // Eight whole hash blocks and a tail: hashed on the recorder's helpers.
-constexpr size_t kFrameBytes = 8 * captfg_record::kFrameHashBlock + 100;
+constexpr size_t kFrameBytes = 8 * captfg_recording::kFrameHashBlock + 100;
 
 // The board made here: one capture buffer, the hash of every frame it
 // delivered, and a new frame drawn by each call that may change the buffer.
@@ -47,7 +50,7 @@ void Draw(bool deliver) {
     board.drawn += 1;
     memset(board.buffer, static_cast<int>(board.drawn & 0xFF), kFrameBytes);
     memcpy(board.buffer + kFrameBytes / 2, &board.drawn, sizeof board.drawn);
-    if (deliver) board.delivered.push_back(captfg_record::FrameHash(board.buffer, kFrameBytes));
+    if (deliver) board.delivered.push_back(captfg_recording::FrameHash(board.buffer, kFrameBytes));
 }
 
 FgStatus CAPTFG_CALL TestSetup(FgBoard, void *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
@@ -218,12 +221,12 @@ TEST(Recorder, LargeFramesKeepTheirHashAsDeliveredAndEveryLineItsPlace) {
     size_t frame = 0;
     for (size_t k = 0; k < calls.size(); ++k) {
         const std::string &line = lines[k + 1];
-        EXPECT_EQ(std::to_string(k + 1), Field(line, "n")) << line;
-        EXPECT_EQ(calls[k], Field(line, "fn")) << line;
+        EXPECT_EQ(std::to_string(k + 1), Field(line, key::kCallNumber)) << line;
+        EXPECT_EQ(calls[k], Field(line, key::kFunction)) << line;
         if (line.find("\"frame\":") == std::string::npos) continue;
         ASSERT_LT(frame, board.delivered.size()) << line;
-        EXPECT_EQ(std::to_string(frame), Field(line, "index")) << line;
-        EXPECT_EQ(Hex(board.delivered[frame]), Field(line, "hash"))
+        EXPECT_EQ(std::to_string(frame), Field(line, key::kIndex)) << line;
+        EXPECT_EQ(Hex(board.delivered[frame]), Field(line, key::kHash))
             << "frame " << frame << " was not hashed as delivered: " << line;
         frame += 1;
     }

@@ -208,6 +208,39 @@ class Run:
         raise Failure("no line /%s/ within %d s; the output so far:\n%s"
                       % (pattern, WAIT, "\n".join(self.lines)))
 
+    def find_window(self):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s(:|$)" % self.title],
+            env=env, capture_output=True, text=True, timeout=WAIT)
+        ids = found.stdout.split()
+        check(found.returncode == 0 and ids, "xdotool found no window " + self.title)
+        self.window = ids[-1]
+        return self.window
+
+    def mouse(self, *steps):
+        """Pointer steps through the X server's test extension, as a person's
+        mouse: ("move", x, y) to a window pixel, ("click", button) (1 left,
+        4 and 5 the wheel), ("down", 1), ("up", 1)."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        window = self.window or self.find_window()
+        command = ["xdotool"]
+        for step in steps:
+            if step[0] == "move":
+                command += ["mousemove", "--window", window, "--sync", str(step[1]),
+                            str(step[2])]
+            elif step[0] == "click":
+                command += ["click", str(step[1])]
+            elif step[0] == "down":
+                command += ["mousedown", str(step[1])]
+            else:
+                command += ["mouseup", str(step[1])]
+        if self.wine:
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env,
+                           capture_output=True, timeout=WAIT)
+        sent = subprocess.run(command, env=env, capture_output=True, text=True, timeout=WAIT)
+        check(sent.returncode == 0, "%s failed: %s" % (" ".join(command), sent.stderr.strip()))
+
     def key(self, name):
         """Sends one key to the viewer's window (found by its title); a list
         of names is sent in one go, so that the keys reach the viewer
@@ -320,25 +353,44 @@ def samples(path):
     return width, height, 3, 8, [values[y * width:(y + 1) * width] for y in range(height)]
 
 
-def levelled(frame_path, full_range_depth=None):
+def percentile_levels(rows, ignore_percent=0.1, stamp_words=2):
+    """Automatic levels of grey words: ignore_percent of the samples left out
+    at each end, the stamp's first words of row 0 not counted."""
+    values = sorted([v for row in rows[:1] for v in row[stamp_words:]] +
+                    [v for row in rows[1:] for v in row])
+    n = len(values)
+    k = min(int(n * (ignore_percent / 100.0)), (n - 1) // 2)
+    low, high = values[k], values[n - 1 - k]
+    return low, (high if high > low else low + 1)
+
+
+def levelled(frame_path, full_range_depth=None, levels=None, saturation=None):
     """What the viewer shows of a frame: grey above 8 bits through the window
-    and level (the frame's own range, or 0 to 2^depth - 1), 8-bit grey and
-    colour as they are. Rows of RGB tuples."""
+    and level (percentiles of the frame, the stamp left out; or 0 to
+    2^depth - 1; or levels given), 8-bit grey and colour as they are. With
+    saturation (the depth's maximum) grey samples at it or above are red, at
+    0 blue. Rows of RGB tuples."""
     width, height, channels, bits, rows = samples(frame_path)
     if channels == 3:
         return rows
+
+    def shown(v, grey):
+        if saturation is not None and v >= saturation:
+            return (255, 0, 0)
+        if saturation is not None and v == 0:
+            return (0, 0, 255)
+        return (grey,) * 3
     if bits == 8:
-        return [[(v, v, v) for v in row] for row in rows]
-    if full_range_depth is not None:
+        return [[shown(v, v) for v in row] for row in rows]
+    if levels is not None:
+        low, high = levels
+    elif full_range_depth is not None:
         low, high = 0, (1 << full_range_depth) - 1
         shift = 16 - (significant_bits(frame_path) or 16)
         if shift > 0 and max(max(r) for r in rows) > high:
             high = (1 << 16) - 1  # a file scaled up to 16 bits
     else:
-        low = min(min(r) for r in rows)
-        high = max(max(r) for r in rows)
-        if high <= low:
-            high = low + 1
+        low, high = percentile_levels(rows)
 
     def level(v):
         if v <= low:
@@ -346,11 +398,11 @@ def levelled(frame_path, full_range_depth=None):
         if v >= high:
             return 255
         return (v - low) * 255 // (high - low)
-    return [[(level(v),) * 3 for v in row] for row in rows]
+    return [[shown(v, level(v)) for v in row] for row in rows]
 
 
 SCREENSHOT = re.compile(r"screenshot: (.+) \((\d+) x (\d+); frame at (\d+),(\d+), (\d+) x (\d+), "
-                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\)")
+                        r"showing frame pixels (\d+),(\d+), (\d+) x (\d+)\); status (\d+) px")
 
 
 def screenshot_area(run, work):
@@ -371,14 +423,16 @@ def screenshot_area(run, work):
 
 
 def compare(shown, expected, placement, tolerance, what, leave_out=None):
-    """leave_out: a window rectangle (x0, y0, x1, y1) not compared."""
+    """leave_out: a window rectangle (x0, y0, x1, y1), or a list of them,
+    not compared."""
     x, y, w, h, sx, sy, sw, sh = placement
+    boxes = [] if leave_out is None else [leave_out] if isinstance(leave_out[0], int) \
+        else leave_out
     worst = (0, None)
     for dy in range(h):
         fy = sy + dy * sh // h
         for dx in range(w):
-            if leave_out and leave_out[0] <= x + dx < leave_out[2] and \
-                    leave_out[1] <= y + dy < leave_out[3]:
+            if any(b[0] <= x + dx < b[2] and b[1] <= y + dy < b[3] for b in boxes):
                 continue
             fx = sx + dx * sw // w
             got = shown[dy][dx]
@@ -390,11 +444,19 @@ def compare(shown, expected, placement, tolerance, what, leave_out=None):
     check(worst[0] <= tolerance, "%s: %s" % (what, worst[1]))
 
 
-def status_pixels(image, line, colour_test):
-    """Pixels of one status line (from 0) that pass colour_test."""
+def status_height(run):
+    """The status's height in the screenshot, as the viewer said it."""
+    found = None
+    for line in run.lines:
+        found = SCREENSHOT.search(line) or found
+    check(found, "the viewer named no screenshot; its output:\n" + run.stdout())
+    return int(found.group(12))
+
+
+def status_pixels(image, top, bottom, colour_test):
+    """Pixels of the status rows top to bottom that pass colour_test."""
     pixels = image.load()
-    top = 2 + line * 10
-    return sum(1 for yy in range(top, top + 10) for xx in range(image.size[0])
+    return sum(1 for yy in range(top, bottom) for xx in range(image.size[0])
                if colour_test(pixels[xx, yy]))
 
 
@@ -430,15 +492,15 @@ SCREENSHOTS = {
                           "moving", "--noise", "300"], ["--histogram"], None),
 }
 
-STATUS_HEIGHT = 5 * 10 + 4
-
-
-def histogram_box(image):
-    """Where the histogram is drawn: the lower left of the frame area."""
-    width, height = image.size
-    area_height = height - STATUS_HEIGHT
-    w, h = min(256, width - 8), min(64, area_height - 8)
-    return (4, height - h - 4, 4 + w, height - 4)
+def histogram_box(run):
+    """Where the histogram is drawn (the lower left of the frame area), as
+    the viewer said it: (x0, y0, x1, y1)."""
+    found = None
+    for line in run.lines:
+        found = re.search(r"^view: histogram at (\d+),(\d+), (\d+) x (\d+)$", line) or found
+    check(found, "the viewer did not say where the histogram is:\n" + run.stdout())
+    x, y, w, h = (int(found.group(i)) for i in range(1, 5))
+    return (x, y, x + w, y + h)
 
 
 def shot_case(options, display, work, name):
@@ -453,7 +515,7 @@ def shot_case(options, display, work, name):
     area, placement, image = screenshot_area(run, work)
     leave_out = None
     if "--histogram" in flags:
-        leave_out = histogram_box(image)
+        leave_out = histogram_box(run)
         pixels = image.load()
         bars = sum(1 for xx in range(leave_out[0], leave_out[2])
                    for yy in range(leave_out[1], leave_out[3]) if pixels[xx, yy] == (64, 192, 255))
@@ -699,7 +761,7 @@ def after_eight_bit_case(options, display, work, name):
     check("view: error:" not in run.stdout(), "a step failed:\n" + run.stdout())
     check_whole_constant_frame(os.path.join(work, "frame.png"), 8, CONSTANT16_HIGH_BYTE)
     area, placement, image = screenshot_area(run, work)
-    leave_out = histogram_box(image) if second == "h" else None
+    leave_out = histogram_box(run) if second == "h" else None
     compare(area, levelled(os.path.join(work, "frame.png")), placement, 0,
             "the window after v %s against the 8-bit frame" % second, leave_out)
     if second == "h":
@@ -756,7 +818,9 @@ def key_board_pick(options, display, work):
 
 
 # Every key but the ending ones, as xdotool names them.
-RANDOM_KEYS = ["space", "s", "v", "t", "i", "b", "r", "h", "f", "Left", "Right", "Up", "Down"]
+RANDOM_KEYS = ["space", "s", "v", "t", "i", "b", "r", "h", "f", "Left", "Right", "Up", "Down",
+               "c", "p", "z", "l", "plus", "minus", "equal", "1", "question", "F1",
+               "bracketleft", "bracketright", "shift+bracketleft", "shift+bracketright"]
 
 
 def random_keys(options, display, work):
@@ -780,6 +844,19 @@ def random_keys(options, display, work):
         except Failure as failure:
             raise Failure("seed %d, after the keys %s: %s" % (seed, " ".join(sent), failure))
         sent += burst
+        if chooser.random() < 0.15:
+            # The mouse too: a move, a wheel turn either way, a click or a drag.
+            x, y = chooser.randint(0, 479), chooser.randint(0, 300)
+            steps = [("move", x, y)] + chooser.choice(
+                [[("click", 4)], [("click", 5)], [("click", 1)],
+                 [("down", 1), ("move", chooser.randint(0, 479), chooser.randint(0, 300)),
+                  ("up", 1)]])
+            try:
+                run.mouse(*steps)
+            except Failure as failure:
+                raise Failure("seed %d, after the keys %s and the mouse %s: %s"
+                              % (seed, " ".join(sent), steps, failure))
+            sent.append("mouse%s" % (steps,))
         time.sleep(chooser.choice([0, 0, 0.01, 0.05]))
     # q ends the viewer, or cancels an integration under way: until it ends.
     for attempt in range(5):
@@ -883,7 +960,16 @@ def fault_case(options, display, work, name):
           % (sentence, run.stderr()))
     check(re.search(r"frames shown in", run.stdout()), "the run did not end with its summary")
     _, _, image = screenshot_area(run, work)
-    check(status_pixels(image, 4, red) > 50, "the window shows no red error line")
+    check(status_pixels(image, 0, status_height(run), red) > 50,
+          "the window shows no red error line")
+    # "error (N so far): " and the sentence are longer than the 480-pixel
+    # window's 79 characters: the line wraps instead of being cut.
+    sentence = re.search(r"^acqhost: (.+)$", run.stderr(), re.M).group(1)
+    check(len("error (1 so far): " + sentence) > 79, "the fixture's sentence is short: " + sentence)
+    red_lines = [i for i in range((status_height(run) - 4) // 10)
+                 if status_pixels(image, 2 + i * 10, 12 + i * 10, red) > 0]
+    check(len(red_lines) >= 2, "the %d-character error shows on status lines %s only"
+          % (len(sentence), red_lines))
 
 
 def other_library(options, display, work):
@@ -928,7 +1014,329 @@ def no_display(options, display, work):
     check("the viewer has no display" in run.stderr(), "no sentence:\n" + run.stderr())
 
 
+# --- the viewer as an instrument ---------------------------------------------------
+
+WINDOW_LINE = re.compile(r"^view: window (\d+) x (\d+) \(frame area (\d+) x (\d+) below a status "
+                         r"of \d+ lines\), renderer \S+; display (\d+) x (\d+), text scale (\d+)$")
+PIXEL_LINE = r"pixel (\d+),(\d+) at window (\d+),(\d+): (.+)$"
+ZOOM_LINE = re.compile(r"zoom (\S+) about frame pixel (\d+),(\d+) at window (\d+),(\d+) \(frame at "
+                       r"(\d+),(\d+), (\d+) x (\d+), showing frame pixels (\d+),(\d+), (\d+) x "
+                       r"(\d+)\)")
+
+
+def window_size(run):
+    """(width, height, area width, area height, display width, display height, text scale)."""
+    found = run.wait_for(WINDOW_LINE.pattern)
+    return tuple(int(found.group(i)) for i in range(1, 8))
+
+
+def frame_pixel(placement, wx, wy):
+    """The frame pixel the viewer draws at window pixel (wx, wy), or None."""
+    x, y, w, h, sx, sy, sw, sh = placement
+    if not (x <= wx < x + w and y <= wy < y + h):
+        return None
+    return sx + (wx - x) * sw // w, sy + (wy - y) * sh // h
+
+
+def pixel_values(text, channels):
+    if channels == 3:
+        found = re.match(r"R (\d+) G (\d+) B (\d+)$", text)
+        check(found, "a colour pixel said as %r" % text)
+        return tuple(int(v) for v in found.groups())
+    check(text.isdigit(), "a grey pixel said as %r" % text)
+    return (int(text),)
+
+
+# name: board flags, where the cursor goes (window pixels from the frame's corner)
+CURSORS = {
+    "cursor_grey": (BOARDS["16"], (37, 21)),
+    "cursor_colour": (BOARDS["24"], (101, 66)),
+}
+
+
+def cursor_case(options, display, work, name):
+    # The value under the cursor is the delivered frame's sample there: the
+    # pointer moved to a window pixel, the viewer says the frame pixel under
+    # it and its raw value(s) (a click mid-run, and at the end for the frame
+    # it wrote).
+    board, (ox, oy) = CURSORS[name]
+    run = Run(options, board + ["view", "--rate", "30", "--screenshot", "shot.png",
+                                "--frame-file", "frame.png"], display, work)
+    width, height, area_w, area_h = window_size(run)[:4]
+    run.wait_for(r"^view: live:")
+    # 160 x 96 shown 1:1, centred in the frame area below the status.
+    wx, wy = (area_w - 160) // 2 + ox, height - area_h + (area_h - 96) // 2 + oy
+    time.sleep(0.3)
+    run.mouse(("move", wx, wy))
+    time.sleep(0.3)
+    run.mouse(("click", 1))
+    clicked = run.wait_for(r"^view: " + PIXEL_LINE)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    _, placement, _ = screenshot_area(run, work)
+    ended = [re.search(r"^view: cursor: " + PIXEL_LINE, line) for line in run.lines]
+    ended = [e for e in ended if e]
+    check(ended, "no cursor line at the end:\n" + run.stdout())
+    width, height, channels, bits, rows = samples(os.path.join(work, "frame.png"))
+    for said in (clicked, ended[-1]):
+        fx, fy, sx, sy = (int(said.group(i)) for i in range(1, 5))
+        check((sx, sy) == (wx, wy), "the pointer went to window pixel %d,%d, the viewer saw "
+              "it at %d,%d" % (wx, wy, sx, sy))
+        check(frame_pixel(placement, sx, sy) == (fx, fy),
+              "window pixel %d,%d shows frame pixel %s, the viewer said %d,%d"
+              % (sx, sy, frame_pixel(placement, sx, sy), fx, fy))
+    fx, fy = int(ended[-1].group(1)), int(ended[-1].group(2))
+    want = rows[fy][fx] if channels == 3 else (rows[fy][fx],)
+    got = pixel_values(ended[-1].group(5), channels)
+    check(got == tuple(want), "the cursor says %s at %d,%d, the frame delivered holds %s"
+          % (got, fx, fy, tuple(want)))
+
+
+def zoom_cursor(options, display, work):
+    # A 1200 x 900 frame in 480 x 200 at 1:1: the wheel zooms in about the
+    # cursor, each step keeping the frame pixel under it in place; a drag
+    # at 4:1 pans by the frame pixels dragged over.
+    run = Run(options, ["--depth", "12", "--width", "1200", "--height", "900", "--noise", "50",
+                        "view", "--rate", "30", "--window", "480x200", "--screenshot",
+                        "shot.png", "--frame-file", "frame.png", "--raw-samples"], display, work)
+    width, height, area_w, area_h = window_size(run)[:4]
+    run.wait_for(r"^view: live:")
+    run.key("1")
+    run.wait_for(r"^view: 1:1$")
+    wx, wy = area_w // 2 + 47, height - area_h // 2 - 23
+    run.mouse(("move", wx, wy))
+    time.sleep(0.3)
+    run.mouse(("click", 1))
+    first = run.wait_for(r"^view: " + PIXEL_LINE)
+    pixel = (int(first.group(1)), int(first.group(2)))
+    at = (int(first.group(3)), int(first.group(4)))
+    names = []
+    for step in range(3):
+        run.mouse(("click", 4))
+        zoomed = ZOOM_LINE.search(run.wait_for(ZOOM_LINE.pattern).string)
+        names.append(zoomed.group(1))
+        check((int(zoomed.group(2)), int(zoomed.group(3))) == pixel and
+              (int(zoomed.group(4)), int(zoomed.group(5))) == at,
+              "zoom %s was about frame pixel %s at %s, not %s at %s"
+              % (zoomed.group(1), zoomed.group(2, 3), zoomed.group(4, 5), pixel, at))
+        placement = tuple(int(zoomed.group(i)) for i in range(6, 14))
+        check(frame_pixel(placement, *at) == pixel,
+              "after zoom %s window pixel %s shows frame pixel %s, not %s"
+              % (zoomed.group(1), at, frame_pixel(placement, *at), pixel))
+    check(names == ["2:1", "3:1", "4:1"], "the wheel zoomed through %s" % names)
+    # Dragged 60 pixels left and 32 up at 4:1: the frame moves with the
+    # mouse, by 15 and 8 frame pixels.
+    run.mouse(("down", 1), ("move", at[0] - 60, at[1] - 32), ("up", 1))
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    area, shot_placement, _ = screenshot_area(run, work)
+    check(shot_placement[4:6] == (placement[4] + 15, placement[5] + 8),
+          "the drag moved the frame from pixels %s to %s, not by 15, 8"
+          % (placement[4:6], shot_placement[4:6]))
+    compare(area, levelled(os.path.join(work, "frame.png")), shot_placement, 1,
+            "the zoomed and dragged window against the frame")
+
+
+def plot_columns(image, box, colour):
+    """For each column of a plot box, the rows (from the box's top) of colour."""
+    pixels = image.load()
+    x, y, w, h = box
+    return [sorted(yy for yy in range(h) if pixels[x + i, y + yy] == colour) for i in range(w)]
+
+
+def spans(values, width):
+    """The viewer's sampling of a profile into width plot columns: each
+    column's lowest to highest value, reaching to the column before's."""
+    n = len(values)
+    out = []
+    for i in range(width):
+        first = min(n - 1, i * n // width)
+        last = max(first + 1, (i + 1) * n // width)
+        part = values[first:last]
+        out.append((min(part), max(part)))
+    return [out[0]] + [(min(low, out[i - 1][1]), max(high, out[i - 1][0]))
+                       for i, (low, high) in enumerate(out) if i > 0]
+
+
+def plot_row(value, maximum, height):
+    return height - 1 - min(value, maximum) * (height - 1) // maximum
+
+
+def instrument(options, display, work):
+    # The picture in docs/acqhost.md (tools/acqhost/doc/view-instrument.png, made
+    # anew here in the test's folder): a noisy 12-bit gradient (clipped at 0 and 4095
+    # by the noise) with profiles, the crosshair, saturation and the
+    # histogram. The profiles plot the frame's row and column through the
+    # cursor in raw values; saturated samples, and only they, are red (at
+    # 4095) or blue (at 0).
+    run = Run(options, ["--depth", "12", "--width", "640", "--height", "480", "--noise", "400",
+                        "view", "--rate", "30", "--histogram", "--screenshot",
+                        "view-instrument.png", "--frame-file", "frame.png", "--raw-samples"],
+              display, work)
+    width, height, area_w, area_h = window_size(run)[:4]
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key(["p", "c", "z"])
+    run.wait_for(r"saturation shown: samples at 4095 red, at 0 blue")
+    wx, wy = (area_w - 640) // 2 + 430, height - area_h + (area_h - 480) // 2 + 300
+    run.mouse(("move", wx, wy))
+    time.sleep(0.5)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    area, placement, image = screenshot_area(run, work)
+    width, height, channels, bits, rows = samples(os.path.join(work, "frame.png"))
+    ended = [re.search(r"^view: cursor: " + PIXEL_LINE, line) for line in run.lines]
+    ended = [e for e in ended if e]
+    check(ended, "no cursor line at the end:\n" + run.stdout())
+    fx, fy, cx, cy = (int(ended[-1].group(i)) for i in range(1, 5))
+    check(int(ended[-1].group(5)) == rows[fy][fx], "the cursor says %s, the frame holds %d"
+          % (ended[-1].group(5), rows[fy][fx]))
+    found = None
+    for line in run.lines:
+        found = re.search(r"^view: profiles: row (\d+) at (\d+),(\d+), (\d+) x (\d+); column "
+                          r"(\d+) at (\d+),(\d+), (\d+) x (\d+); values 0 to (\d+)$", line) or found
+    check(found, "the viewer did not say where the profiles are:\n" + run.stdout())
+    row, column, maximum = int(found.group(1)), int(found.group(6)), int(found.group(11))
+    check((row, column) == (fy, fx), "the profiles are of row %d and column %d, the cursor is "
+          "over %d,%d" % (row, column, fx, fy))
+    check(maximum == 4095, "the profiles' scale ends at %d, not 4095" % maximum)
+    row_box = tuple(int(found.group(i)) for i in range(2, 6))
+    column_box = tuple(int(found.group(i)) for i in range(7, 11))
+    for box, values, what in ((row_box, rows[fy], "row %d" % fy),
+                              (column_box, [r[fx] for r in rows], "column %d" % fx)):
+        drawn = plot_columns(image, box, (255, 255, 0))
+        for i, (low, high) in enumerate(spans(values, box[2])):
+            if i < 80:
+                continue  # under the label
+            want = list(range(plot_row(high, maximum, box[3]), plot_row(low, maximum, box[3]) + 1))
+            check(drawn[i] == want, "the %s profile's plot column %d shows rows %s, the frame's "
+                  "values %d to %d are rows %s" % (what, i, drawn[i], low, high, want))
+    # The frame area: levelled grey or the saturation colours, except under
+    # the plots, the histogram and the crosshair.
+    leave_out = [(b[0], b[1], b[0] + b[2], b[1] + b[3]) for b in (row_box, column_box)]
+    leave_out += [histogram_box(run), (0, cy, width * 10, cy + 1), (cx, 0, cx + 1, height * 10)]
+    compare(area, levelled(os.path.join(work, "frame.png"), saturation=4095), placement, 1,
+            "the window with saturation against the frame", leave_out)
+    pixels = image.load()
+    saturated = sum(1 for v in (v for r in rows for v in r) if v >= 4095 or v == 0)
+    check(saturated > 100, "the frame has only %d saturated samples: no test" % saturated)
+    x, y, w, h = placement[:4]
+    outside = [(xx, yy) for yy in range(image.size[1]) for xx in range(image.size[0])
+               if not (x <= xx < x + w and y <= yy < y + h) and
+               pixels[xx, yy] in ((255, 0, 0), (0, 0, 255))]
+    check(not outside, "saturation colours outside the frame, at %s" % outside[:5])
+    # The picture is a picture: many colours, the highlight and the curves in it.
+    colours = image.getcolors(1 << 20)
+    check(colours is not None and len(colours) > 200, "the screenshot has %s colours"
+          % (len(colours) if colours else "too many"))
+    present = {c for _, c in colours}
+    for colour, what in (((255, 0, 0), "red"), ((0, 0, 255), "blue"), ((255, 255, 0), "curve")):
+        check(colour in present, "the screenshot shows no %s pixel" % what)
+
+
+def board_file(work, name, board):
+    import json
+    with open(os.path.join(work, name), "w") as f:
+        json.dump({"boards": [board]}, f)
+    return name
+
+
+# A flat 10-bit field of 300 whose stamp reads 0x0FFF 0x7FFF (two hot
+# samples, 4095 and 32767), and the same without a stamp.
+FLAT10 = {"family": 16, "depth": 10, "width": 160, "height": 96, "pattern": "constant",
+          "patternValue": 300}
+LEVEL_RUNS = [
+    # name, board, view flags, keys, the levels said at the end
+    ("hot stamp", dict(FLAT10, firstFrameNumber=0x7FFF0FFF), [], [], "auto 300-301"),
+    ("no stamp", dict(FLAT10, stamp=False), [], [], "auto 300-301"),
+    ("full range of the board's 10 bits", FLAT10, ["--full-range"], [], "full 0-1023"),
+    ("manual", FLAT10, ["--levels", "200:400"], [], "manual 200-400"),
+    ("manual moved", FLAT10, ["--levels", "200:400"],
+     ["bracketright", "shift+bracketleft"], "manual 212-389"),
+]
+
+
+def levels(options, display, work):
+    # Percentile levels leave the stamp's bytes out: a flat field with hot
+    # stamp samples gets the levels of the field without them. Full range is
+    # the board's own depth; manual levels come from --levels and move with
+    # [ ] and Shift.
+    for name, board, flags, keys, want in LEVEL_RUNS:
+        run = Run(options, ["--board", board_file(work, "board.json", board), "view", "--rate",
+                            "30", "--screenshot", "shot.png", "--frame-file", "frame.png",
+                            "--raw-samples"] + flags, display, work)
+        run.wait_for(r"^view: live:")
+        time.sleep(0.3)
+        for key in keys:
+            run.key(key)
+            run.wait_for(r"levels: manual")
+        run.key("q")
+        code = run.finish()
+        check_clean_end(run, code)
+        said = [re.search(r"^view: levels: (.+)$", line) for line in run.lines]
+        said = [s.group(1) for s in said if s]
+        check(said and said[-1] == want, "%s: the levels are %s, not %s"
+              % (name, said[-1] if said else "not said", want))
+        low, high = (int(v) for v in want.split()[-1].split("-"))
+        area, placement, _ = screenshot_area(run, work)
+        compare(area, levelled(os.path.join(work, "frame.png"), levels=(low, high)), placement, 0,
+                "%s: the window against the frame at levels %d-%d" % (name, low, high))
+
+
+def window_fits(options, display, work):
+    # A frame area asked larger than the 1600 x 1200 display: the window,
+    # status included, fits it; the text at twice its size; without
+    # --font-scale the display's height picks it (1 below 2000 pixels).
+    run = Run(options, ["--depth", "8", "--width", "2000", "--height", "1600", "view", "--frames",
+                        "3", "--window", "1900x1500", "--font-scale", "2", "--screenshot",
+                        "shot.png"], display, work)
+    size = window_size(run)
+    code = run.finish()
+    check_clean_end(run, code)
+    width, height, area_w, area_h, display_w, display_h, scale = size
+    check((display_w, display_h) == (1600, 1200), "the display is %d x %d" % (display_w, display_h))
+    check(width <= display_w and height <= display_h - 40,
+          "a %d x %d window on a %d x %d display" % (width, height, display_w, display_h))
+    check(scale == 2, "--font-scale 2 drew text at scale %d" % scale)
+    check(status_height(run) == 6 * 20 + 4, "the status at scale 2 is %d px high, not %d"
+          % (status_height(run), 6 * 20 + 4))
+    plain = Run(options, BOARDS["8"] + ["view", "--frames", "2"], display, work)
+    scale = window_size(plain)[6]
+    code = plain.finish()
+    check_clean_end(plain, code)
+    check(scale == 1, "on a 1200-pixel display the text is at scale %d, not 1" % scale)
+
+
+def key_help(options, display, work):
+    # ? shows the keys over the frame, F1 hides them; l switches the
+    # histogram's scale.
+    run = Run(options, BOARDS["12"] + ["view", "--rate", "30", "--histogram", "--screenshot",
+                                       "shot.png"], display, work)
+    run.wait_for(r"^view: live:")
+    time.sleep(0.3)
+    run.key("question")
+    run.wait_for(r"^view: keys shown")
+    run.key("F1")
+    run.wait_for(r"^view: keys hidden$")
+    run.key("l")
+    run.wait_for(r"^view: histogram on a log scale$")
+    run.key("shift+slash")
+    run.wait_for(r"^view: keys shown")
+    time.sleep(0.3)
+    run.key("q")
+    code = run.finish()
+    check_clean_end(run, code)
+    area, placement, image = screenshot_area(run, work)
+    text = sum(1 for row in area for p in row if p == (224, 224, 224))
+    check(text > 1000, "the keys over the frame show %d text pixels" % text)
+
+
 CASES = {name: (lambda n: lambda o, d, w: shot_case(o, d, w, n))(name) for name in SCREENSHOTS}
+CASES.update({name: (lambda n: lambda o, d, w: cursor_case(o, d, w, n))(name) for name in CURSORS})
 CASES.update({name: (lambda n: lambda o, d, w: fault_case(o, d, w, n))(name) for name in FAULTS})
 CASES.update({name: (lambda n: lambda o, d, w: after_eight_bit_case(o, d, w, n))(name)
               for name in AFTER_EIGHT_BIT})
@@ -948,6 +1356,11 @@ CASES.update({
     "board_rate": board_rate,
     "other_library": other_library,
     "replay": replay,
+    "zoom_cursor": zoom_cursor,
+    "instrument": instrument,
+    "levels": levels,
+    "window_fits": window_fits,
+    "key_help": key_help,
 })
 NO_DISPLAY = {"no_display": no_display}
 

@@ -5,7 +5,8 @@
 // the functions the module had resolved; loaded as the board library itself,
 // it starts on its first call from CAPTFG_RECORD_LIBRARY (the library to
 // forward to) and CAPTFG_RECORD_FILE (where to write; CAPTFG_RECORD_FRAMES=1
-// keeps the frames too).
+// keeps the frames too). The recording's lines are those of
+// simulator/recording/recording_format.h (docs/recording-format.md).
 #pragma once
 
 #include <stddef.h>
@@ -20,10 +21,6 @@
 #else
 #define CAPTFG_RECORD_API __attribute__((visibility("default")))
 #endif
-
-// The recording format this recorder writes; replay refuses any other.
-#define CAPTFG_RECORDING_FORMAT "captfg-recording"
-#define CAPTFG_RECORDING_VERSION 3
 
 #ifdef __cplusplus
 extern "C" {

@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "platform/frame_grabber_library.h"
-#include "tools/record/frame_hash.h"
+#include "simulator/recording/frame_hash.h"
+#include "simulator/recording/recording_format.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -45,11 +46,13 @@
 #include <zlib.h>
 #endif
 
-#ifndef CAPTFG_TOOL_VERSION
-#define CAPTFG_TOOL_VERSION "1.0"
-#endif
-
 namespace {
+
+namespace key = captfg_recording::key;
+namespace line_kind = captfg_recording::line_kind;
+namespace frames_kept = captfg_recording::frames_kept;
+namespace arg = captfg_recording::arg;
+namespace out = captfg_recording::out;
 
 typedef FgStatus(CAPTFG_CALL *FindBoardFn)(uint32_t, uint32_t, void *);
 typedef FgStatus(CAPTFG_CALL *OpenBoardFn)(const void *, FgBoard *, uint32_t);
@@ -241,6 +244,13 @@ void Reserve(std::string &text, uint64_t bytes) {
     text.reserve(static_cast<size_t>(bytes));
 }
 
+// Appends "name": to `out`.
+void AppendKey(std::string *out, const char *name) {
+    *out += '"';
+    *out += name;
+    *out += "\":";
+}
+
 // One line under construction: "key":value pairs separated by commas. It
 // never throws: where memory runs out the line is marked broken, and a
 // broken line is not written.
@@ -310,11 +320,9 @@ class Line {
         }
         return *this;
     }
-    void Key(const char *key) {
+    void Key(const char *name) {
         if (!text_.empty()) text_ += ',';
-        text_ += '"';
-        text_ += key;
-        text_ += "\":";
+        AppendKey(&text_, name);
     }
     std::string text_;
     bool broken_ = false;
@@ -378,16 +386,18 @@ uint64_t DeflateBound(uint64_t bytes) {
     return bytes + (bytes >> 12) + (bytes >> 14) + (bytes >> 25) + 13;
 }
 
-// Appends "zlib":"BASE64" for the frame to `text`, deflating it straight
+// Appends ,"zlib":"BASE64" for the frame to `text`, deflating it straight
 // into the base64 through a small buffer: the line holds the only copy.
 // `tail` more bytes are kept free after it. Throws std::bad_alloc where the
 // memory for it cannot be had.
 void AppendKeptFrame(std::string &text, const uint8_t *frame, uint32_t bytes, size_t tail) {
-    const char key[] = ",\"zlib\":\"";
-    Reserve(text, text.size() + (sizeof key - 1) + (DeflateBound(bytes) + 2) / 3 * 4 + 1 + tail);
+    const size_t opening = sizeof key::kZlib - 1 + 5;  // ,"zlib":"
+    Reserve(text, text.size() + opening + (DeflateBound(bytes) + 2) / 3 * 4 + 1 + tail);
     z_stream z{};
     if (deflateInit(&z, 1) != Z_OK) throw std::bad_alloc();
-    text += key;
+    text += ',';
+    AppendKey(&text, key::kZlib);
+    text += '"';
     uint8_t chunk[3 * 16384];
     size_t held = 0;  // bytes at the chunk's start not yet in base64
     z.next_in = const_cast<Bytef *>(frame);
@@ -411,7 +421,8 @@ void AppendKeptFrame(std::string &text, const uint8_t *frame, uint32_t bytes, si
 
 std::string HashText(uint64_t hash) {
     char text[24];
-    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    snprintf(text, sizeof text, "%0*llx", static_cast<int>(captfg_recording::kHashDigits),
+             static_cast<unsigned long long>(hash));
     return text;
 }
 
@@ -420,7 +431,7 @@ std::string HashText(uint64_t hash) {
 // cache at its end, and the blocks read first are the ones most likely
 // still there. Blocks are independent, so the value is the one-pass one.
 uint64_t HashFromTheEnd(const uint8_t *bytes, size_t count) {
-    using namespace captfg_record;
+    using namespace captfg_recording;
     const size_t blocks = FrameHashBlocks(count);
     std::vector<uint64_t> values;
     try {
@@ -444,11 +455,12 @@ uint64_t HashFromTheEnd(const uint8_t *bytes, size_t count) {
 // for taking them back (measured: with three helper threads, 1.5 x the
 // unrecorded time against 1.2 x for the hash taken afterwards).
 bool HashedLater(const Recorder &r, size_t count) {
-    return !r.keepFrames && captfg_record::FrameHashBlocks(count) >= 2;
+    return !r.keepFrames && captfg_recording::FrameHashBlocks(count) >= 2;
 }
 
-// The hash's digits in a frame object until its value is had.
-const char kHashToCome[] = "................";
+// What holds the place of the hash's digits in a frame object until its
+// value is had.
+constexpr char kHashToCome = '.';
 
 // The capture buffer set up on `board`, or null.
 Capture *CaptureOf(Recorder &r, FgBoard board) {
@@ -572,16 +584,16 @@ class Recorded {
         const auto now = std::chrono::system_clock::now();
         if (args_.Broken() || out_.Broken()) throw std::bad_alloc();
         Line head;
-        head.Text("kind", "call")
-            .Number("n", n)
-            .Text("fn", function_)
-            .Raw("args", args_.Object())
-            .Word("status", status);
-        if (!out_.Empty()) head.Raw("out", out_.Object());
+        head.Text(key::kKind, line_kind::kCall)
+            .Number(key::kCallNumber, n)
+            .Text(key::kFunction, function_)
+            .Raw(key::kArgs, args_.Object())
+            .Word(key::kStatus, status);
+        if (!out_.Empty()) head.Raw(key::kOut, out_.Object());
         Line tail;
-        tail.Number("thread", ThreadNumber())
+        tail.Number(key::kThread, ThreadNumber())
             .Number(
-                "us",
+                key::kMicroseconds,
                 static_cast<uint64_t>(
                     std::chrono::duration_cast<std::chrono::microseconds>(now - r.start).count()));
         if (head.Broken() || tail.Broken()) throw std::bad_alloc();
@@ -636,23 +648,29 @@ class Recorded {
     }
 
     // Appends the frame object of call n, which returned with a frame in
-    // capture buffer c, to `text`, with room for the hash (kHashToCome) at
+    // capture buffer c, to `text`, with room for the hash (kHashToCome's) at
     // *hashAt. A kept frame that cannot be had in memory leaves its hash
     // alone.
     void FrameObject(Recorder &r, uint64_t n, const Capture &c, std::string &text, size_t *hashAt,
                      size_t tail) {
         Line frame;
-        frame.Number("index", r.frames).Word("bytes", c.bytes);
-        text += ",\"frame\":{";
+        frame.Number(key::kIndex, r.frames).Word(key::kBytes, c.bytes);
+        text += ',';
+        AppendKey(&text, key::kFrame);
+        text += '{';
         text += frame.Pairs();
-        text += ",\"hash\":\"";
+        text += ',';
+        AppendKey(&text, key::kHash);
+        text += '"';
         *hashAt = text.size();
-        text += kHashToCome;
+        text.append(captfg_recording::kHashDigits, kHashToCome);
         text += '"';
         if (c.bytes >= 4) {
             uint32_t stamp;
             memcpy(&stamp, c.buffer, 4);
-            text += ",\"stamp\":" + std::to_string(stamp);
+            text += ',';
+            AppendKey(&text, key::kStamp);
+            text += std::to_string(stamp);
         }
         if (frame.Broken()) throw std::bad_alloc();
         r.frames += 1;
@@ -754,13 +772,13 @@ bool StartLocked(Recorder &r, const char *file, const char *library, bool keepFr
     const auto epoch =
         std::chrono::duration_cast<std::chrono::milliseconds>(r.start.time_since_epoch());
     Line header;
-    header.Text("kind", "header")
-        .Text("format", CAPTFG_RECORDING_FORMAT)
-        .Word("version", CAPTFG_RECORDING_VERSION)
-        .Text("tool", std::string("captfg_record ") + CAPTFG_TOOL_VERSION)
-        .Text("library", library != nullptr ? library : "")
-        .Number("startMs", static_cast<uint64_t>(epoch.count()))
-        .Text("frames", r.keepFrames ? "zlib" : "hash");
+    header.Text(key::kKind, line_kind::kHeader)
+        .Text(key::kFormat, captfg_recording::kFormatName)
+        .Word(key::kVersion, captfg_recording::kVersion)
+        .Text(key::kTool, std::string("captfg_record ") + CAPTFG_TOOL_VERSION)
+        .Text(key::kLibrary, library != nullptr ? library : "")
+        .Number(key::kStartMs, static_cast<uint64_t>(epoch.count()))
+        .Text(key::kFrames, r.keepFrames ? frames_kept::kZlib : frames_kept::kHashOnly);
     std::string text = header.Object();
     if (header.Broken()) throw std::bad_alloc();
     WriteLine(r, text);
@@ -781,12 +799,12 @@ bool FinishLocked(Recorder &r) {
         Line answers;
         for (const auto &entry : r.inquiries) answers.Word(entry.first.c_str(), entry.second);
         Line end;
-        end.Text("kind", "end")
-            .Number("calls", r.calls)
-            .Number("frames", r.frames)
-            .Raw("inquiries", answers.Object());
-        end.Raw("complete", r.complete ? "true" : "false");
-        if (!r.complete) end.Text("reason", r.reason);
+        end.Text(key::kKind, line_kind::kEnd)
+            .Number(key::kCalls, r.calls)
+            .Number(key::kFrames, r.frames)
+            .Raw(key::kInquiries, answers.Object());
+        end.Raw(key::kComplete, r.complete ? "true" : "false");
+        if (!r.complete) end.Text(key::kReason, r.reason);
         if (answers.Broken() || end.Broken()) throw std::bad_alloc();
         std::string text = end.Object();
         WriteLine(r, text);
@@ -795,9 +813,11 @@ bool FinishLocked(Recorder &r) {
         char text[400];
         const int length = snprintf(
             text, sizeof text,
-            "{\"kind\":\"end\",\"calls\":%llu,\"frames\":%llu,\"inquiries\":{},\"complete\":false,"
-            "\"reason\":\"out of memory: the end line is without the board's answers\"}\n",
-            static_cast<unsigned long long>(r.calls), static_cast<unsigned long long>(r.frames));
+            "{\"%s\":\"%s\",\"%s\":%llu,\"%s\":%llu,\"%s\":{},\"%s\":false,\"%s\":\"%s\"}\n",
+            key::kKind, line_kind::kEnd, key::kCalls, static_cast<unsigned long long>(r.calls),
+            key::kFrames, static_cast<unsigned long long>(r.frames), key::kInquiries,
+            key::kComplete, key::kReason,
+            "out of memory: the end line is without the board's answers");
         r.complete = false;
         if (length <= 0 || !r.file.Write(text, static_cast<size_t>(length))) r.failed = true;
     }
@@ -897,7 +917,9 @@ void NoteInquiry(FgBoard board, uint32_t code, uint32_t value) {
     try {
         std::lock_guard<std::timed_mutex> hold(r.lock);
         try {
-            r.inquiries.emplace(std::to_string(board) + ":" + std::to_string(code), value);
+            r.inquiries.emplace(
+                std::to_string(board) + captfg_recording::kInquirySeparator + std::to_string(code),
+                value);
         } catch (...) {
             MarkIncomplete(r, "out of memory: the board's answers in the end line lack one",
                            r.calls + 1);
@@ -941,7 +963,7 @@ void NoteContinuous(FgBoard board, uint32_t command, bool succeeded) {
         if (c == nullptr) return;
         if (!succeeded) {
             if (!c->hashKnown) {
-                c->hash = captfg_record::FrameHash(c->buffer, c->bytes);
+                c->hash = captfg_recording::FrameHash(c->buffer, c->bytes);
                 c->hashKnown = true;
             }
             return;
@@ -1009,25 +1031,25 @@ CAPTFG_RECORD_API int captfg_record_can_keep_frames(void) {
 
 FgStatus CAPTFG_CALL FgFindBoard(uint32_t family, uint32_t number, void *identity) {
     Recorded call("FgFindBoard");
-    call.args().Word("family", family).Word("number", number);
+    call.args().Word(arg::kFamily, family).Word(arg::kNumber, number);
     const FgStatus status = CAPTFG_FORWARD(findBoard, family, number, identity);
     if (identity != nullptr && status == kFgStatusOk) {
-        call.out().Hex("identity", identity, kFgBoardIdentityBytes);
+        call.out().Hex(out::kIdentity, identity, kFgBoardIdentityBytes);
     }
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgOpenBoard(const void *identity, FgBoard *board, uint32_t mode) {
     Recorded call("FgOpenBoard");
-    call.args().Word("mode", mode);
+    call.args().Word(arg::kMode, mode);
     const FgStatus status = CAPTFG_FORWARD(openBoard, identity, board, mode);
-    OutWord(call.out(), "board", board);
+    OutWord(call.out(), out::kBoard, board);
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
     Recorded call("FgCloseBoard");
-    call.args().Word("board", board);
+    call.args().Word(arg::kBoard, board);
     const FgStatus status = CAPTFG_FORWARD(closeBoard, board);
     NoteCapture(board, nullptr);
     return call.Finish(status);
@@ -1036,9 +1058,9 @@ FgStatus CAPTFG_CALL FgCloseBoard(FgBoard board) {
 FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
     Recorded call("FgInquire", Buffer::Untouched);
     call.Board(board);
-    call.args().Word("board", board).Word("code", code);
+    call.args().Word(arg::kBoard, board).Word(arg::kCode, code);
     const FgStatus status = CAPTFG_FORWARD(inquire, board, code, value);
-    OutWord(call.out(), "value", value);
+    OutWord(call.out(), out::kValue, value);
     if (status == kFgStatusOk && value != nullptr) NoteInquiry(board, code, *value);
     return call.Finish(status);
 }
@@ -1046,9 +1068,9 @@ FgStatus CAPTFG_CALL FgInquire(FgBoard board, uint32_t code, uint32_t *value) {
 FgStatus CAPTFG_CALL FgSetLutMask(FgBoard board, uint32_t depth, uint32_t *mask) {
     Recorded call("FgSetLutMask");
     call.Board(board);
-    call.args().Word("board", board).Word("depth", depth);
+    call.args().Word(arg::kBoard, board).Word(arg::kDepth, depth);
     const FgStatus status = CAPTFG_FORWARD(setLutMask, board, depth, mask);
-    OutWord(call.out(), "mask", mask);
+    OutWord(call.out(), out::kMask, mask);
     return call.Finish(status);
 }
 
@@ -1057,16 +1079,16 @@ FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard board, void *buffer, uint32_t by
                                         uint32_t a9, uint32_t a10, uint32_t a11) {
     Recorded call("FgSetupAcquisition");
     call.args()
-        .Word("board", board)
-        .Word("bytes", bytes)
-        .Word("a4", a4)
-        .Word("a5", a5)
-        .Word("mode", mode)
-        .Word("mask", mask)
-        .Word("a8", a8)
-        .Word("a9", a9)
-        .Word("a10", a10)
-        .Word("a11", a11);
+        .Word(arg::kBoard, board)
+        .Word(arg::kBytes, bytes)
+        .Word(arg::kA4, a4)
+        .Word(arg::kA5, a5)
+        .Word(arg::kMode, mode)
+        .Word(arg::kMask, mask)
+        .Word(arg::kA8, a8)
+        .Word(arg::kA9, a9)
+        .Word(arg::kA10, a10)
+        .Word(arg::kA11, a11);
     const FgStatus status = CAPTFG_FORWARD(setupAcquisition, board, buffer, bytes, a4, a5, mode,
                                            mask, a8, a9, a10, a11);
     if (status == kFgStatusOk) {
@@ -1078,7 +1100,7 @@ FgStatus CAPTFG_CALL FgSetupAcquisition(FgBoard board, void *buffer, uint32_t by
 
 FgStatus CAPTFG_CALL FgCleanUpAcquisition(FgBoard board, uint32_t a2) {
     Recorded call("FgCleanUpAcquisition");
-    call.args().Word("board", board).Word("a2", a2);
+    call.args().Word(arg::kBoard, board).Word(arg::kA2, a2);
     const FgStatus status = CAPTFG_FORWARD(cleanUpAcquisition, board, a2);
     NoteCapture(board, nullptr);
     return call.Finish(status);
@@ -1089,11 +1111,11 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard board, uint32_t command, uint3
     Recorded call("FgAcquisitionCommand");
     call.Board(board);
     call.args()
-        .Word("board", board)
-        .Word("command", command)
-        .Word("option", option)
-        .Word("a4", a4)
-        .Word("a5", a5);
+        .Word(arg::kBoard, board)
+        .Word(arg::kCommand, command)
+        .Word(arg::kOption, option)
+        .Word(arg::kA4, a4)
+        .Word(arg::kA5, a5);
     if (command == kFgCommandContinuous) NoteContinuous(board, command, false);
     const FgStatus status = CAPTFG_FORWARD(acquisitionCommand, board, command, option, a4, a5);
     if (status == kFgStatusOk) NoteContinuous(board, command, true);
@@ -1103,7 +1125,7 @@ FgStatus CAPTFG_CALL FgAcquisitionCommand(FgBoard board, uint32_t command, uint3
 
 FgStatus CAPTFG_CALL FgWaitAcquisitionDone(FgBoard board, uint32_t a2) {
     Recorded call("FgWaitAcquisitionDone");
-    call.args().Word("board", board).Word("a2", a2);
+    call.args().Word(arg::kBoard, board).Word(arg::kA2, a2);
     call.Frame(board);
     return call.Finish(CAPTFG_FORWARD(waitAcquisitionDone, board, a2));
 }
@@ -1112,12 +1134,12 @@ FgStatus CAPTFG_CALL FgGetTriggerMode(FgBoard board, uint32_t *mode, uint32_t *p
                                       uint32_t *p3) {
     Recorded call("FgGetTriggerMode", Buffer::Untouched);
     call.Board(board);
-    call.args().Word("board", board);
+    call.args().Word(arg::kBoard, board);
     const FgStatus status = CAPTFG_FORWARD(getTriggerMode, board, mode, p1, p2, p3);
-    OutWord(call.out(), "mode", mode);
-    OutWord(call.out(), "p1", p1);
-    OutWord(call.out(), "p2", p2);
-    OutWord(call.out(), "p3", p3);
+    OutWord(call.out(), out::kMode, mode);
+    OutWord(call.out(), out::kP1, p1);
+    OutWord(call.out(), out::kP2, p2);
+    OutWord(call.out(), out::kP3, p3);
     return call.Finish(status);
 }
 
@@ -1126,73 +1148,73 @@ FgStatus CAPTFG_CALL FgSetTriggerMode(FgBoard board, uint32_t a2, uint32_t mode,
     Recorded call("FgSetTriggerMode");
     call.Board(board);
     call.args()
-        .Word("board", board)
-        .Word("a2", a2)
-        .Word("mode", mode)
-        .Word("p1", p1)
-        .Word("p2", p2);
+        .Word(arg::kBoard, board)
+        .Word(arg::kA2, a2)
+        .Word(arg::kMode, mode)
+        .Word(arg::kP1, p1)
+        .Word(arg::kP2, p2);
     return call.Finish(CAPTFG_FORWARD(setTriggerMode, board, a2, mode, p1, p2));
 }
 
 FgStatus CAPTFG_CALL FgConnectExternalTrigger(FgBoard board, uint32_t a2, uint32_t how) {
     Recorded call("FgConnectExternalTrigger");
     call.Board(board);
-    call.args().Word("board", board).Word("a2", a2).Word("how", how);
+    call.args().Word(arg::kBoard, board).Word(arg::kA2, a2).Word(arg::kHow, how);
     return call.Finish(CAPTFG_FORWARD(connectExternalTrigger, board, a2, how));
 }
 
 FgStatus CAPTFG_CALL FgSoftwareTrigger(FgBoard board, uint32_t a2, uint32_t a3) {
     Recorded call("FgSoftwareTrigger");
     call.Board(board);
-    call.args().Word("board", board).Word("a2", a2).Word("a3", a3);
+    call.args().Word(arg::kBoard, board).Word(arg::kA2, a2).Word(arg::kA3, a3);
     return call.Finish(CAPTFG_FORWARD(softwareTrigger, board, a2, a3));
 }
 
 FgStatus CAPTFG_CALL FgCreateSignal(FgBoard board, uint32_t kind, void *signal) {
     Recorded call("FgCreateSignal");
     call.Board(board);
-    call.args().Word("board", board).Word("kind", kind);
+    call.args().Word(arg::kBoard, board).Word(arg::kKind, kind);
     const FgStatus status = CAPTFG_FORWARD(createSignal, board, kind, signal);
-    if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
+    if (signal != nullptr) call.out().Hex(out::kSignal, signal, kFgSignalBytes);
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgWaitSignal(FgBoard board, void *signal, uint32_t timeoutMs, uint32_t *out) {
     Recorded call("FgWaitSignal");
-    call.args().Word("board", board).Word("timeoutMs", timeoutMs);
+    call.args().Word(arg::kBoard, board).Word(arg::kTimeoutMs, timeoutMs);
     call.Frame(board);
     const FgStatus status = CAPTFG_FORWARD(waitSignal, board, signal, timeoutMs, out);
-    OutWord(call.out(), "out", out);
-    if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
+    OutWord(call.out(), out::kWord, out);
+    if (signal != nullptr) call.out().Hex(out::kSignal, signal, kFgSignalBytes);
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgFreeSignal(FgBoard board, void *signal) {
     Recorded call("FgFreeSignal");
     call.Board(board);
-    call.args().Word("board", board);
+    call.args().Word(arg::kBoard, board);
     const FgStatus status = CAPTFG_FORWARD(freeSignal, board, signal);
-    if (signal != nullptr) call.out().Hex("signal", signal, kFgSignalBytes);
+    if (signal != nullptr) call.out().Hex(out::kSignal, signal, kFgSignalBytes);
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgSetNextBank(FgBoard board, uint32_t bank, uint32_t a3) {
     Recorded call("FgSetNextBank", Buffer::Untouched);
-    call.args().Word("board", board).Word("bank", bank).Word("a3", a3);
+    call.args().Word(arg::kBoard, board).Word(arg::kBank, bank).Word(arg::kA3, a3);
     return call.Finish(CAPTFG_FORWARD(setNextBank, board, bank, a3));
 }
 
 FgStatus CAPTFG_CALL FgShowError(FgBoard board) {
     Recorded call("FgShowError");
     call.Board(board);
-    call.args().Word("board", board);
+    call.args().Word(arg::kBoard, board);
     return call.Finish(CAPTFG_FORWARD(showError, board));
 }
 
 int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
     Recorded call("FgIsV96");
     call.Board(board);
-    call.args().Word("board", board);
+    call.args().Word(arg::kBoard, board);
     const int32_t answer = Forward().isV96 != nullptr ? Forward().isV96(board) : 0;
     return call.Finish(answer);
 }
@@ -1200,22 +1222,22 @@ int32_t CAPTFG_CALL FgIsV96(FgBoard board) {
 FgStatus CAPTFG_CALL FgRequestTableMode(FgBoard board, uint32_t a2, uint32_t *scratch) {
     Recorded call("FgRequestTableMode");
     call.Board(board);
-    call.args().Word("board", board).Word("a2", a2);
+    call.args().Word(arg::kBoard, board).Word(arg::kA2, a2);
     const FgStatus status = CAPTFG_FORWARD(requestTableMode, board, a2, scratch);
-    OutWord(call.out(), "scratch", scratch);
+    OutWord(call.out(), out::kScratch, scratch);
     return call.Finish(status);
 }
 
 FgStatus CAPTFG_CALL FgBoardOpenDialog(uint32_t a1, uint32_t a2, uint32_t *family, uint32_t *number,
                                        uint32_t *scratch1, uint32_t *scratch2) {
     Recorded call("FgBoardOpenDialog");
-    call.args().Word("a1", a1).Word("a2", a2);
+    call.args().Word(arg::kA1, a1).Word(arg::kA2, a2);
     const FgStatus status =
         CAPTFG_FORWARD(boardOpenDialog, a1, a2, family, number, scratch1, scratch2);
-    OutWord(call.out(), "family", family);
-    OutWord(call.out(), "number", number);
-    OutWord(call.out(), "scratch1", scratch1);
-    OutWord(call.out(), "scratch2", scratch2);
+    OutWord(call.out(), out::kFamily, family);
+    OutWord(call.out(), out::kNumber, number);
+    OutWord(call.out(), out::kScratch1, scratch1);
+    OutWord(call.out(), out::kScratch2, scratch2);
     return call.Finish(status);
 }
 

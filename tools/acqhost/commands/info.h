@@ -1,0 +1,16 @@
+// acqhost info: the board opened and what the plug-in reports of it, as
+// lines or one JSON document.
+#pragma once
+
+#include "tools/acqhost/commands/command.h"
+
+namespace acqhost {
+
+struct InfoOptions {
+    bool json = false;
+};
+
+void AddInfoFlags(CLI::App *command, InfoOptions *options);
+int RunInfo(const GlobalOptions &global, const InfoOptions &options);
+
+}  // namespace acqhost
