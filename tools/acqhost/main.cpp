@@ -120,6 +120,13 @@ int RunAcqhost(int argc, char **argv) {
                        "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                        "none: every call); --fail list names the functions")
             ->check(CheckFailableName));
+    std::string select;
+    SimulatedBoardOnly(
+        app.add_option("--select", select,
+                       "open the board FAMILY:NUMBER through the selection dialog (control code "
+                       "21) right after the open, so the command runs on it; a board the board "
+                       "file does not list is the first board under that family and number")
+            ->check(BoardPick()));
     RecordReplayOptions recordReplay;
     app.add_option("--record", recordReplay.record,
                    "record every board call of the session into FILE (JSON lines)");
@@ -202,6 +209,8 @@ int RunAcqhost(int argc, char **argv) {
             global.board.numbers.emplace_back(kBoardFields[i].field, fieldValues[i]);
         }
     }
+    global.select =
+        !select.empty() && ParseBoardPick(select, &global.selectFamily, &global.selectNumber);
     const std::string badBoardFile = CheckBoardFile(global.board.file);
     if (!badBoardFile.empty()) {
         fprintf(stderr, "acqhost: %s\n", badBoardFile.c_str());

@@ -110,13 +110,8 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         metadata.secondsFromStart = SecondsSince(start);
         metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
         metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
-        std::string error;
-        ImageBytes bytes;
-        const SimBoardDescription board = s.OpenBoard();
-        AddBoard(&metadata, board, s.simulated());
-        if (!ImageFromHostImage(image, board.depth, &bytes, &error) ||
-            !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
-            Session::Fail(error);
+        WrittenImage written;
+        if (!WriteHostImage(s, image, out, metadata, &written)) {
             result = kExitFailed;
             break;
         }
