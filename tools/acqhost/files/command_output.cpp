@@ -61,6 +61,14 @@ void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated)
     m->triggerMode = simulated ? int64_t{board.triggerMode} : -1;
 }
 
+nlohmann::json WrittenJson(const WrittenImage &written) {
+    return {{"path", written.path},
+            {"format", written.format},
+            {"width", written.width},
+            {"height", written.height},
+            {"holds", written.holds}};
+}
+
 bool WriteHostImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
                     WrittenImage *written) {
     std::string error;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "simulator/board/simboard_control.h"
@@ -58,6 +59,9 @@ struct WrittenImage {
     uint32_t height = 0;
     std::string holds;  // Describe's words
 };
+
+// The file as JSON: path, format, width, height and what it holds.
+nlohmann::json WrittenJson(const WrittenImage &written);
 
 // Writes the host image an export handed out into out, the board's fields
 // added to the metadata (the board asked once, after the acquisition: a
