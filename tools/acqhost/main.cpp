@@ -13,6 +13,7 @@
 #include "tools/acqhost/cli/format_flags.h"
 #include "tools/acqhost/cli/limits.h"
 #include "tools/acqhost/cli/simulated_board_flags.h"
+#include "tools/acqhost/cli/suggestions.h"
 #include "tools/acqhost/commands/check/check.h"
 #include "tools/acqhost/commands/command.h"
 #include "tools/acqhost/commands/control.h"
@@ -186,8 +187,9 @@ int RunAcqhost(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // A subcommand's own --help arrives here too.
         if (e.get_exit_code() == 0) return app.exit(e);
+        const std::string explained = ExplainRefusedCommandLine(app, argc, argv);
         fprintf(stderr, "acqhost: %s\n%s\nRun 'acqhost --help' for the commands and flags.\n",
-                e.what(), kUsage);
+                explained.empty() ? e.what() : explained.c_str(), kUsage);
         return kExitUsage;
     }
     SetQuiet(quiet);
