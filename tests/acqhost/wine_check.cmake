@@ -15,7 +15,7 @@ if(RUN STREQUAL "info")
   expect_match("${out}" "width: +320 pixels")
   expect_match("${out}" "depth: +24 bits")
   expect_match("${out}" "vendor: +Vantrel")
-  expect_match("${out}" "packed32: +yes")
+  expect_match("${out}" "4-byte pixels: +yes: the board stores 4 bytes")
   return()
 endif()
 
