@@ -97,10 +97,24 @@ const std::string &WhyNotRunnable() {
 
 std::string AsNativeText(std::string text) {
     if (!WindowsBuild()) return text;
+    // A JSON document writes a path's separator as an escaped pair (\\) and
+    // keeps its other escapes (\", \n, \u...); plain text has none.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const bool json = first != std::string::npos && (text[first] == '{' || text[first] == '[');
     size_t kept = 0;
     for (size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-        text[kept++] = text[at] == '\\' ? '/' : text[at];
+        if (text[at] != '\\') {
+            text[kept++] = text[at];
+        } else if (!json) {
+            text[kept++] = '/';
+        } else if (at + 1 < text.size() && text[at + 1] == '\\') {
+            text[kept++] = '/';
+            ++at;
+        } else {
+            text[kept++] = text[at];
+            if (at + 1 < text.size()) text[kept++] = text[++at];
+        }
     }
     text.resize(kept);
     return text;

@@ -409,14 +409,16 @@ TEST_F(AcqhostTest, InfoReportsWhatThePluginAnswers) {
     ASSERT_EQ(0, run.exitCode) << run.err;
     EXPECT_TRUE(Contains(run.out, "width:            320 pixels"));
     EXPECT_TRUE(Contains(run.out, "height:           200 lines"));
-    EXPECT_TRUE(Contains(run.out, "depth:            12 bits (as reported)"));
+    EXPECT_TRUE(Contains(run.out,
+                         "depth:            12 bits a pixel, as the plug-in tells the host (the "
+                         "board stores 10)"));
     EXPECT_TRUE(Contains(run.out, "vendor:           Vantrel"));
-    EXPECT_TRUE(Contains(run.out, "code 2:           0"));
-    EXPECT_TRUE(Contains(run.out, "packed32:         no"));
+    EXPECT_TRUE(Contains(run.out, "yes-no inquiry:   yes: the board answers 1"));
+    EXPECT_TRUE(Contains(run.out, "4-byte pixels:    no: pixels are passed on as the board"));
 
     const ToolRun packed = Acqhost("--depth 32 info");
     EXPECT_TRUE(Contains(packed.out, "depth:            24 bits"));
-    EXPECT_TRUE(Contains(packed.out, "packed32:         yes"));
+    EXPECT_TRUE(Contains(packed.out, "4-byte pixels:    yes: the board stores 4 bytes"));
 }
 
 TEST_F(AcqhostTest, TracePrintsEveryCallAsItHappens) {

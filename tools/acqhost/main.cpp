@@ -13,6 +13,7 @@
 #include "tools/acqhost/cli/format_flags.h"
 #include "tools/acqhost/cli/limits.h"
 #include "tools/acqhost/cli/simulated_board_flags.h"
+#include "tools/acqhost/cli/suggestions.h"
 #include "tools/acqhost/commands/check/check.h"
 #include "tools/acqhost/commands/command.h"
 #include "tools/acqhost/commands/control.h"
@@ -120,6 +121,13 @@ int RunAcqhost(int argc, char **argv) {
                        "make a library function fail: FUNCTION[:NTH[:STATUS]] (NTH from 1; 0 or "
                        "none: every call); --fail list names the functions")
             ->check(CheckFailableName));
+    std::string select;
+    SimulatedBoardOnly(
+        app.add_option("--select", select,
+                       "open the board FAMILY:NUMBER through the selection dialog (control code "
+                       "21) right after the open, so the command runs on it; a board the board "
+                       "file does not list is the first board under that family and number")
+            ->check(BoardPick()));
     RecordReplayOptions recordReplay;
     app.add_option("--record", recordReplay.record,
                    "record every board call of the session into FILE (JSON lines)");
@@ -179,8 +187,9 @@ int RunAcqhost(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         // A subcommand's own --help arrives here too.
         if (e.get_exit_code() == 0) return app.exit(e);
+        const std::string explained = ExplainRefusedCommandLine(app, argc, argv);
         fprintf(stderr, "acqhost: %s\n%s\nRun 'acqhost --help' for the commands and flags.\n",
-                e.what(), kUsage);
+                explained.empty() ? e.what() : explained.c_str(), kUsage);
         return kExitUsage;
     }
     SetQuiet(quiet);
@@ -202,6 +211,8 @@ int RunAcqhost(int argc, char **argv) {
             global.board.numbers.emplace_back(kBoardFields[i].field, fieldValues[i]);
         }
     }
+    global.select =
+        !select.empty() && ParseBoardPick(select, &global.selectFamily, &global.selectNumber);
     const std::string badBoardFile = CheckBoardFile(global.board.file);
     if (!badBoardFile.empty()) {
         fprintf(stderr, "acqhost: %s\n", badBoardFile.c_str());

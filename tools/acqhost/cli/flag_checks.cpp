@@ -77,6 +77,33 @@ CLI::Validator ExistingFile() {
         "FILE");
 }
 
+bool ParseBoardPick(const std::string &text, uint32_t *family, uint32_t *number) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string first = text.substr(0, colon);
+    const std::string second = text.substr(colon + 1);
+    if (!WholeNumberRefusal(first, 0, UINT32_MAX).empty() ||
+        !WholeNumberRefusal(second, 0, UINT32_MAX).empty() || first[0] == '-' || second[0] == '-' ||
+        first[0] == '+' || second[0] == '+') {
+        return false;
+    }
+    *family = static_cast<uint32_t>(strtoull(first.c_str(), nullptr, 0));
+    *number = static_cast<uint32_t>(strtoull(second.c_str(), nullptr, 0));
+    return true;
+}
+
+CLI::Validator BoardPick() {
+    return CLI::Validator(
+        [](std::string &text) -> std::string {
+            uint32_t family = 0, number = 0;
+            if (ParseBoardPick(text, &family, &number)) return "";
+            return "must be FAMILY:NUMBER, two whole numbers from 0 to 4294967295, e.g. 32:1 "
+                   "(it is \"" +
+                   text + "\")";
+        },
+        "FAMILY:NUMBER");
+}
+
 CLI::Validator Rate(double high, const char *zeroMeans) {
     std::string bounds = "from " + Shown(kLowestRate) + " to " + Shown(high) + " per second";
     if (zeroMeans != nullptr)

@@ -34,6 +34,11 @@ CLI::Validator FileNamePrefix();
 std::string InsideFolderRefusal(const std::string &text);
 CLI::Validator InsideFolder();
 
+// --select FAMILY:NUMBER: two whole numbers from 0 to 4294967295 (decimal
+// or 0x hex); false for anything else.
+bool ParseBoardPick(const std::string &text, uint32_t *family, uint32_t *number);
+CLI::Validator BoardPick();
+
 // The sentence either check gives for text, empty when it passes (tests
 // and the board flags share it).
 std::string WholeNumberRefusal(const std::string &text, int64_t low, int64_t high);

@@ -33,6 +33,11 @@ struct GlobalOptions {
     bool simulatedBoard = true;
     // --record-frames: the recorder keeps a copy of every frame.
     bool recordFrames = false;
+    // --select FAMILY:NUMBER: the board the selection dialog (control code
+    // 21) opens right after the open, on the simulated board.
+    bool select = false;
+    uint32_t selectFamily = 0;
+    uint32_t selectNumber = 0;
 };
 
 // One command: addFlags describes its subcommand and adds its flags, bound

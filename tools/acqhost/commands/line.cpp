@@ -8,11 +8,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "plugin/entry_points.h"
 #include "tools/acqhost/cli/flag_checks.h"
+#include "tools/acqhost/console/json_output.h"
 #include "tools/acqhost/session/record_replay.h"
 #include "tools/acqhost/session/session.h"
 
@@ -31,6 +33,9 @@ void AddLineFlags(CLI::App *c, LineOptions *o) {
         ->capture_default_str();
     c->add_flag("--decimal", o->decimal, "decimal instead of hex");
     c->add_flag("--eight-bit", o->eightBit, "8-bit view (control code 13)");
+    c->add_flag("--json", o->json,
+                "one JSON document: the run's place, its pixel size and the values read (a "
+                "colour pixel as its three bytes)");
 }
 
 namespace {
@@ -70,6 +75,29 @@ int RunLine(const GlobalOptions &global, const LineOptions &o) {
     std::vector<uint8_t> buffer(static_cast<size_t>(count) * static_cast<size_t>(bytes), 0);
     p.AcqGetLine(o.start, o.line, count, buffer.data());
     if (ReplayDiverged()) return kExitFailed;
+    if (o.json) {
+        nlohmann::json values = nlohmann::json::array();
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t *px = buffer.data() + static_cast<size_t>(i) * static_cast<size_t>(bytes);
+            if (bytes == 3) {
+                values.push_back({px[0], px[1], px[2]});
+            } else {
+                values.push_back(bytes == 1 ? px[0] : static_cast<uint32_t>(px[0] | px[1] << 8));
+            }
+        }
+        PrintJson({{"command", "line"},
+                   {"line", o.line},
+                   {"start", o.start},
+                   {"count", count},
+                   {"frameWidth", width},
+                   {"frameHeight", height},
+                   {"depth", depth},
+                   {"eightBitView", o.eightBit},
+                   {"pixelBytes", bytes},
+                   {"values", values}});
+        s.Close();
+        return kExitOk;
+    }
     printf("line %u, pixels %d to %d, %s:\n", o.line, static_cast<int>(o.start),
            static_cast<int>(o.start + count - 1),
            bytes == 1   ? "1 byte each"

@@ -14,6 +14,7 @@ struct LineOptions {
     int32_t count = 16;
     bool decimal = false;
     bool eightBit = false;
+    bool json = false;
 };
 
 void AddLineFlags(CLI::App *command, LineOptions *options);

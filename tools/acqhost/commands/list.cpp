@@ -28,7 +28,7 @@ int RunList(const GlobalOptions &global, const ListOptions &o) {
     if (!s.Start()) return kExitFailed;
     nlohmann::json boards = nlohmann::json::array();
     if (s.simulated()) {
-        const int searched = simboard_searched_board();
+        const int searched = s.OpenBoardIndex();
         const int count = simboard_installed_count();
         for (int i = 0; i < count; ++i) {
             SimBoardDescription d;
@@ -41,7 +41,10 @@ int RunList(const GlobalOptions &global, const ListOptions &o) {
                               {"opened", i == searched}});
             if (!o.json) {
                 printf("family %u, number %u: %u bits, %u x %u%s\n", d.family, d.number, d.depth,
-                       d.width, d.height, i == searched ? " (the one AcqOpen opens)" : "");
+                       d.width, d.height,
+                       i != searched   ? ""
+                       : global.select ? " (the one --select opens)"
+                                       : " (the one AcqOpen opens)");
             }
         }
     } else {

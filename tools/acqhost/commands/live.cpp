@@ -83,6 +83,10 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
     uint32_t framesAtLastCopy = framesBefore;
     auto boardFrames = [&] { return simboard_frames_completed(index) - framesBefore; };
     int result = kExitOk;
+    // A board in virtual time makes a frame whenever a copy asks for one:
+    // its frame rate is the copies', said so.
+    const char *const frameRateClock =
+        index >= 0 && s.OpenBoard().framesPerSecond == 0 ? " in virtual time" : "";
     // "live: 2.0 s, 50 frames (25.0 frames/s), 20 copies (10.0 copies/s), 30 skipped".
     auto describe = [&](double seconds) {
         char text[200];
@@ -90,8 +94,8 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         std::string skipped;
         if (index >= 0) {
             const uint32_t made = boardFrames();
-            snprintf(text, sizeof text, "%u frames (%.1f frames/s)", made,
-                     seconds > 0 ? made / seconds : 0.0);
+            snprintf(text, sizeof text, "%u frames (%.1f frames/s%s)", made,
+                     seconds > 0 ? made / seconds : 0.0, frameRateClock);
             frames = text;
             skipped = ", " + std::to_string(made - framesSeen) + " skipped";
         }
@@ -110,13 +114,8 @@ int RunLive(const GlobalOptions &global, const LiveOptions &o) {
         metadata.secondsFromStart = SecondsSince(start);
         metadata.hasFrameNumber = index >= 0 && s.OpenBoard().noStamp == 0;
         metadata.frameNumber = index >= 0 ? simboard_last_stamp(index) : 0;
-        std::string error;
-        ImageBytes bytes;
-        const SimBoardDescription board = s.OpenBoard();
-        AddBoard(&metadata, board, s.simulated());
-        if (!ImageFromHostImage(image, board.depth, &bytes, &error) ||
-            !WriteImageFile(out.path, out.choice, bytes, metadata, &error)) {
-            Session::Fail(error);
+        WrittenImage written;
+        if (!WriteHostImage(s, image, out, metadata, &written)) {
             result = kExitFailed;
             break;
         }

@@ -62,6 +62,12 @@ int SelectThroughTheLibrary(const GlobalOptions &global) {
 }  // namespace
 
 int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
+    if (global.select) {
+        Session::Fail(
+            "--select and select both pick a board; give one: select --pick-family F "
+            "--pick-number N, or --select F:N before another command");
+        return kExitUsage;
+    }
     if (!global.simulatedBoard) return SelectThroughTheLibrary(global);
     Session s(global);
     std::vector<SimBoardDescription> extra;
@@ -71,15 +77,10 @@ int RunSelect(const GlobalOptions &global, const SelectOptions &o) {
         Session::Fail(error);
         return kExitFailed;
     }
-    bool installed = false;
-    for (const SimBoardDescription &d : planned) {
-        installed = installed || (d.family == o.family && d.number == o.number);
-    }
-    if (!installed && !o.missing) {
-        SimBoardDescription picked = planned.front();
-        picked.family = o.family;
-        picked.number = o.number;
-        extra.push_back(picked);
+    if (!o.missing) {
+        const size_t before = planned.size();
+        AddPickedBoard(o.family, o.number, &planned);
+        extra.assign(planned.begin() + static_cast<std::ptrdiff_t>(before), planned.end());
     }
     if (!s.Start(&extra)) return kExitFailed;
     simboard_script_dialog(o.cancel ? kFgDialogCancelled : kSimDialogAccepted, o.family, o.number);

@@ -13,6 +13,7 @@
 #include "simulator/host/simhost_control.h"
 #include "tools/acqhost/cli/flag_checks.h"
 #include "tools/acqhost/cli/limits.h"
+#include "tools/acqhost/console/json_output.h"
 #include "tools/acqhost/console/status_line.h"
 #include "tools/acqhost/files/command_output.h"
 #include "tools/acqhost/files/host_image.h"
@@ -32,6 +33,9 @@ void AddSnapFlags(CLI::App *c, SnapOptions *o) {
     c->add_flag("--eight-bit", o->eightBit, "8-bit view (control code 13)");
     c->add_option("--into", o->into,
                   "copy into an existing WIDTHxHEIGHT image (centred when smaller)");
+    c->add_flag("--json", o->json,
+                "one JSON document on standard output: the file written, its size, the "
+                "frame's number and time (the lines that say so go to standard error)");
 }
 
 namespace {
@@ -86,12 +90,26 @@ int SnapInto(Session &s, const SnapOptions &o, const OutputFile &out) {
     } else {
         Note("snap: one frame of the board");
     }
-    return WriteImage(s, id, out, metadata, "snap");
+    WrittenImage written;
+    const int result = WriteImage(s, id, out, metadata, "snap", &written);
+    if (result != kExitOk || !o.json) return result;
+    const SimBoardDescription board = s.OpenBoard();
+    PrintJson(
+        {{"command", "snap"},
+         {"file", WrittenJson(written)},
+         {"board", {{"width", board.width}, {"height", board.height}, {"depth", board.depth}}},
+         {"frame",
+          {{"number", metadata.hasFrameNumber ? nlohmann::json(metadata.frameNumber) : nullptr},
+           {"seconds", JsonSeconds(metadata.secondsFromStart)}}},
+         {"eightBitView", o.eightBit},
+         {"externalTrigger", o.externalTrigger}});
+    return kExitOk;
 }
 
 }  // namespace
 
 int RunSnap(const GlobalOptions &global, const SnapOptions &options) {
+    SetNotesOnStandardError(options.json);
     OutputFile out;
     if (const int bad = ChooseCommandOutput(options.file, options.output, "snap", &out)) return bad;
     Session s(global);

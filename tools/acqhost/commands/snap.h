@@ -15,7 +15,8 @@ struct SnapOptions {
     FormatFlags file;
     bool externalTrigger = false;
     bool eightBit = false;
-    std::string into;  // "WxH": copy into an existing image of that size
+    std::string into;   // "WxH": copy into an existing image of that size
+    bool json = false;  // one JSON document of what was written
 };
 
 void AddSnapFlags(CLI::App *command, SnapOptions *options);

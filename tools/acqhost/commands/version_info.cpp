@@ -149,10 +149,7 @@ int RunInfoJson(const GlobalOptions &global) {
     nlohmann::json board = nullptr;
     nlohmann::json packed32 = nullptr;  // the exports tell 3- and 4-byte pixels alike
     if (s.simulated()) {
-        SimBoardDescription d;
-        simboard_default_description(&d);
-        const int index = simboard_searched_board();
-        if (index >= 0) simboard_description(index, &d);
+        const SimBoardDescription d = s.OpenBoard();
         board = {{"family", d.family}, {"number", d.number}, {"depth", d.depth}};
         packed32 = d.depth == 32;
     } else if (depth != 24) {

@@ -21,21 +21,25 @@ namespace acqhost {
 namespace {
 
 bool quiet = false;
+bool notesOnStandardError = false;
 
 }  // namespace
 
 void SetQuiet(bool q) { quiet = q; }
 bool Quiet() { return quiet; }
 
+void SetNotesOnStandardError(bool onStandardError) { notesOnStandardError = onStandardError; }
+
 void Note(const char *format, ...) {
     if (quiet || ReplayDiverged()) return;
+    FILE *const to = notesOnStandardError ? stderr : stdout;
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    vfprintf(to, format, args);
     va_end(args);
-    putchar('\n');
+    fputc('\n', to);
     // Seen as it happens also through a pipe.
-    fflush(stdout);
+    fflush(to);
 }
 
 void Warn(const std::string &sentence) {

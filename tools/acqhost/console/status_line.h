@@ -21,6 +21,10 @@ void Note(const char *format, ...)
 #endif
     ;
 
+// A command printing one JSON document on standard output sends its Note
+// lines to standard error instead.
+void SetNotesOnStandardError(bool onStandardError);
+
 // A warning on standard error, also with --quiet.
 void Warn(const std::string &sentence);
 

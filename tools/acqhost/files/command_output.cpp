@@ -61,20 +61,40 @@ void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated)
     m->triggerMode = simulated ? int64_t{board.triggerMode} : -1;
 }
 
-int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
-               const char *what) {
-    const CtrlCScope whileWriting;
+nlohmann::json WrittenJson(const WrittenImage &written) {
+    return {{"path", written.path},
+            {"format", written.format},
+            {"width", written.width},
+            {"height", written.height},
+            {"holds", written.holds}};
+}
+
+bool WriteHostImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
+                    WrittenImage *written) {
     std::string error;
     ImageBytes image;
     const SimBoardDescription board = s.OpenBoard();
     AddBoard(&metadata, board, s.simulated());
     if (!ImageFromHostImage(id, board.depth, &image, &error) ||
         !WriteImageFile(out.path, out.choice, image, metadata, &error)) {
-        Session::Fail(error);
-        return kExitFailed;
+        return Session::Fail(error);
     }
-    Note("%s: %s (%u x %u, %s)", what, out.path.c_str(), image.width, image.height,
-         Describe(image, out.choice).c_str());
+    written->path = out.path;
+    written->format = FormatName(out.choice.format);
+    written->width = image.width;
+    written->height = image.height;
+    written->holds = Describe(image, out.choice);
+    return true;
+}
+
+int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
+               const char *what, WrittenImage *written) {
+    const CtrlCScope whileWriting;
+    WrittenImage image;
+    if (!WriteHostImage(s, id, out, metadata, &image)) return kExitFailed;
+    Note("%s: %s (%u x %u, %s)", what, image.path.c_str(), image.width, image.height,
+         image.holds.c_str());
+    if (written != nullptr) *written = image;
     if (CtrlCPressed()) {
         Session::Fail(std::string(what) + " cancelled: Ctrl-C came while " + out.path +
                       " was written; it was written whole");

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "simulator/board/simboard_control.h"
@@ -50,11 +51,29 @@ FileMetadata CommandMetadata(const char *command, bool eightBit, bool externalTr
 // on the simulated board alone).
 void AddBoard(FileMetadata *m, const SimBoardDescription &board, bool simulated);
 
-// Writes the image an export handed out; says what went where. The board
-// is asked once, after the acquisition (a snap may have switched its
-// trigger mode). Ctrl-C waits until the file is whole (or, should it fail,
-// gone): then the command stops and says so.
+// What a command wrote: the file, its size and what it holds.
+struct WrittenImage {
+    std::string path;
+    std::string format;  // png, tiff, ome-tiff or raw
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::string holds;  // Describe's words
+};
+
+// The file as JSON: path, format, width, height and what it holds.
+nlohmann::json WrittenJson(const WrittenImage &written);
+
+// Writes the host image an export handed out into out, the board's fields
+// added to the metadata (the board asked once, after the acquisition: a
+// snap may have switched its trigger mode); says nothing. False, said why,
+// when the image cannot be read or the file written.
+bool WriteHostImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
+                    WrittenImage *written);
+
+// WriteHostImage, then says what went where. Ctrl-C waits until the file is
+// whole (or, should it fail, gone): then the command stops and says so.
+// *written, when given, gets what was written.
 int WriteImage(Session &s, int32_t id, const OutputFile &out, FileMetadata metadata,
-               const char *what);
+               const char *what, WrittenImage *written = nullptr);
 
 }  // namespace acqhost

@@ -104,4 +104,15 @@ void InjectFaults(const std::vector<Fault> &faults) {
     for (const Fault &f : faults) simtrace_fail(f.function.c_str(), f.nth, f.status);
 }
 
+void AddPickedBoard(uint32_t family, uint32_t number, std::vector<SimBoardDescription> *boards) {
+    if (boards->empty()) return;
+    for (const SimBoardDescription &d : *boards) {
+        if (d.family == family && d.number == number) return;
+    }
+    SimBoardDescription picked = boards->front();
+    picked.family = family;
+    picked.number = number;
+    boards->push_back(picked);
+}
+
 }  // namespace acqhost

@@ -38,6 +38,11 @@ struct BoardFlags {
 bool BuildBoards(const BoardFlags &flags, std::vector<SimBoardDescription> *boards,
                  std::string *error);
 
+// The boards the selection dialog can pick family:number from: when none
+// of boards is that board, a copy of the first under that family and
+// number is added (the board picked is as the flags describe it).
+void AddPickedBoard(uint32_t family, uint32_t number, std::vector<SimBoardDescription> *boards);
+
 // Installs the boards afresh (forgetting all earlier stand-in state); false
 // with a sentence when the library's table cannot take them all.
 bool InstallBoards(const std::vector<SimBoardDescription> &boards, std::string *error);

@@ -26,6 +26,11 @@ const ControlName kControlNames[] = {
 
 }  // namespace
 
+const ControlName *ControlNames(size_t *count) {
+    *count = sizeof kControlNames / sizeof kControlNames[0];
+    return kControlNames;
+}
+
 const ControlName *FindControl(uint32_t code) {
     for (const ControlName &c : kControlNames) {
         if (c.code == code) return &c;

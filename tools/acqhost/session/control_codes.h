@@ -2,6 +2,7 @@
 // shows ("width", "eight-bit", ...), and what the answer means.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -13,6 +14,9 @@ struct ControlName {
     uint32_t code;
     const char *meaning;  // of the answer
 };
+
+// Every named code, in the order of their numbers; *count gets how many.
+const ControlName *ControlNames(size_t *count);
 
 // The named code, or null for a code without a name.
 const ControlName *FindControl(uint32_t code);

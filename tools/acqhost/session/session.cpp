@@ -37,6 +37,12 @@ bool Session::Start(const std::vector<SimBoardDescription> *extraBoards) {
         if (!BuildBoards(global_.board, &boards_, &error)) return Fail(error);
         if (extraBoards != nullptr)
             boards_.insert(boards_.end(), extraBoards->begin(), extraBoards->end());
+        if (global_.select) {
+            AddPickedBoard(global_.selectFamily, global_.selectNumber, &boards_);
+            // Told before the open, so that the memory checks and every
+            // description read the board the command will run on.
+            Choose(global_.selectFamily, global_.selectNumber);
+        }
         if (!InstallBoards(boards_, &error)) return Fail(error);
         simboard_set_error_echo(1);
     } else {
@@ -63,7 +69,25 @@ int32_t Session::TryOpen() {
 bool Session::Open() {
     const int32_t result = TryOpen();
     if (result != kOpenSucceeded) return Fail(OpenResultSentence(result));
-    return true;
+    return !global_.select || SelectGivenBoard();
+}
+
+bool Session::SelectGivenBoard() {
+    const std::string board = "family " + std::to_string(global_.selectFamily) + ", number " +
+                              std::to_string(global_.selectNumber);
+    if (!simulated()) {
+        // Refused before any command runs; a replay answers as recorded.
+        return Fail("--select " + board +
+                    ": the selection dialog is scripted on the simulated "
+                    "board alone");
+    }
+    simboard_script_dialog(kSimDialogAccepted, global_.selectFamily, global_.selectNumber);
+    const int32_t answer = Control(kControlSelectBoard);
+    if (answer == 1) return true;
+    open_ = false;
+    return Fail("--select: the board picked in the selection dialog (" + board +
+                ") could not be opened (code 21 answered " + std::to_string(answer) +
+                "); no board is open");
 }
 
 int Session::OpenWithin(const MemoryRefusal &refusal) {

@@ -39,7 +39,9 @@ class Session {
 
     // AcqOpen's answer, remembering whether a board is open.
     int32_t TryOpen();
-    // AcqOpen; false (said why) unless it succeeded.
+    // AcqOpen; false (said why) unless it succeeded. With --select, the
+    // selection dialog (control code 21) then opens the board given, as the
+    // host's menu would; false (said why) when it did not.
     bool Open();
     // Starts the session and opens the board, the command's memory checked
     // first: on the simulated board before the open (which allocates the
@@ -94,6 +96,7 @@ class Session {
 
   private:
     SimBoardDescription ReportedBoard();
+    bool SelectGivenBoard();
 
     const GlobalOptions &global_;
     Plugin plugin_;

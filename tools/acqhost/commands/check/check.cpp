@@ -120,6 +120,14 @@ class Checker {
         : s_(global), options_(options) {}
 
     int Run() {
+        if (s_.global().select) {
+            // Its runs open and close the board again and again, each open
+            // a search of its own.
+            Session::Fail(
+                "check opens and closes the board itself, each time the board AcqOpen finds; "
+                "leave --select out (the board file's first board is the one it checks)");
+            return kExitUsage;
+        }
         if (!s_.Start()) return kExitFailed;
         library_ =
             s_.library().path.empty() ? std::string("board library unknown") : s_.library().path;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "plugin/entry_points.h"
@@ -22,6 +23,7 @@
 #include "tools/acqhost/commands/sequence/sequence_files.h"
 #include "tools/acqhost/commands/sequence/sequence_names.h"
 #include "tools/acqhost/console/cancel.h"
+#include "tools/acqhost/console/json_output.h"
 #include "tools/acqhost/console/status_line.h"
 #include "tools/acqhost/files/command_output.h"
 #include "tools/acqhost/files/file_replace.h"
@@ -69,6 +71,10 @@ void AddSequenceFlags(CLI::App *c, SequenceOptions *o) {
                 "leftover FILE.partNNN, is refused; with this they are removed "
                 "once every new file is in place, and nothing else in the "
                 "folder (a failed or empty capture leaves them as they were)");
+    c->add_flag("--json", o->json,
+                "one JSON document on standard output: every file (or page) written with its "
+                "frame's number and time, the counts and the rates (the lines that say so go "
+                "to standard error)");
 }
 
 namespace {
@@ -83,6 +89,7 @@ std::string WrittenRange(const std::vector<std::string> &written) {
 }  // namespace
 
 int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
+    SetNotesOnStandardError(o.json);
     FileChoice choice;
     std::string refused;
     if (!ChooseSequenceFormat(o, &choice, &refused)) {
@@ -265,7 +272,18 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
         }
         return kExitCancelled;
     }
+    nlohmann::json files = nlohmann::json::array();
     for (uint32_t k = 0; k < o.frames; ++k) {
+        nlohmann::json file = {
+            {"frame", board.noStamp != 0 ? nlohmann::json(nullptr)
+                                         : nlohmann::json(simboard_read_stamp(buffers[k].get()))},
+            {"seconds", JsonSeconds(metadata[k].secondsFromStart)}};
+        if (o.stack.empty()) {
+            file["path"] = written[k];
+        } else {
+            file["page"] = k;
+        }
+        files.push_back(file);
         if (board.noStamp != 0) {
             Note("sequence: %s", written[k].c_str());
         } else {
@@ -276,11 +294,35 @@ int RunSequence(const GlobalOptions &global, const SequenceOptions &o) {
     const double acquired =
         static_cast<double>(o.skipFirst) +
         static_cast<double>(o.frames) * (static_cast<double>(o.skipBetween) + 1);
+    // A board in virtual time makes each frame as soon as it is asked for:
+    // the rate is the speed of the plug-in and acqhost, not a frame rate.
+    const bool virtualTime = s.simulated() && s.OpenBoard().framesPerSecond == 0;
+    const double acquiredRate = seconds > 0 ? acquired / seconds : 0.0;
+    const double keptRate = seconds > 0 ? o.frames / seconds : 0.0;
     Note(
         "sequence: %u frames kept of %.0f acquired in %.3f s: %.1f frames per second acquired, "
-        "%.1f kept",
-        o.frames, acquired, seconds, seconds > 0 ? acquired / seconds : 0.0,
-        seconds > 0 ? o.frames / seconds : 0.0);
+        "%.1f kept%s",
+        o.frames, acquired, seconds, acquiredRate, keptRate,
+        virtualTime ? ", in virtual time (the board at fps 0 makes each frame when asked: the "
+                      "plug-in's speed, not a frame rate)"
+                    : "");
+    if (o.json) {
+        PrintJson({{"command", "sequence"},
+                   {"stack", o.stack.empty() ? nlohmann::json(nullptr)
+                                             : nlohmann::json(SequenceStackPath(o))},
+                   {"format", FormatName(choice.format)},
+                   {"width", board.width},
+                   {"height", board.height},
+                   {"depth", board.depth},
+                   {"framesKept", o.frames},
+                   {"framesAcquired", static_cast<uint64_t>(acquired)},
+                   {"seconds", JsonSeconds(seconds)},
+                   {"virtualTime", virtualTime},
+                   {"framesPerSecondAcquired", JsonRate(acquiredRate)},
+                   {"framesPerSecondKept", JsonRate(keptRate)},
+                   {"removedEarlier", earlier.size()},
+                   {"files", files}});
+    }
     s.Close();
     return kExitOk;
 }

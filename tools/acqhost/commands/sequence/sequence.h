@@ -25,6 +25,7 @@ struct SequenceOptions {
     bool overwrite = false;  // clear the files of an earlier sequence first
     FormatFlags file;
     std::string stack;  // one multi-page TIFF instead of a file per frame
+    bool json = false;  // one JSON document of what was written
 };
 
 void AddSequenceFlags(CLI::App *command, SequenceOptions *options);

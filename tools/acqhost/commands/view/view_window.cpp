@@ -255,7 +255,7 @@ bool Viewer::Setup() {
     if (options_.externalTrigger) session_.Control(kControlExternalTrigger, 1);
     eightBit_ = session_.Control(kControlQueryFlag | kControlEightBitView) != 0;
     trigger_ = session_.Control(kControlQueryFlag | kControlExternalTrigger) != 0;
-    boardIndex_ = session_.simulated() ? simboard_searched_board() : -1;
+    boardIndex_ = session_.OpenBoardIndex();
     SimBoardDescription d{};
     const bool described = boardIndex_ >= 0 && simboard_description(boardIndex_, &d) != 0;
     stamped_ = described && d.noStamp == 0;
