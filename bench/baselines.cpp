@@ -1,9 +1,8 @@
-/// \file
-/// \brief The references every path is read against, on the same bytes:
-/// the copies whose best is one core's memory limit (memcpy, a loop of
-/// ordinary stores, streaming stores, `rep movsb`, libyuv CopyPlane), libyuv's plane conversions,
-/// OpenCV's add for the sums and libdivide's vector division for the
-/// normalisation. The i686 build has the copies of its own only.
+// The references every path is read against, on the same bytes:
+// the copies whose best is one core's memory limit (memcpy, a loop of
+// ordinary stores, streaming stores, `rep movsb`, libyuv CopyPlane), libyuv's plane conversions,
+// OpenCV's add for the sums and libdivide's vector division for the
+// normalisation. The i686 build has the copies of its own only.
 
 #include "bench/baselines.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief The benchmark program: every pixel path of the plug-in beside its
-/// baselines, geometry by geometry, in one process.
+// The benchmark program: every pixel path of the plug-in beside its
+// baselines, geometry by geometry, in one process.
 
 #include <benchmark/benchmark.h>
 #include <cpuid.h>

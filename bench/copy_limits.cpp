@@ -1,6 +1,5 @@
-/// \file
-/// \brief The ordinary-store, streaming and string-move copies the
-/// benchmarks measure beside memcpy.
+// The ordinary-store, streaming and string-move copies the
+// benchmarks measure beside memcpy.
 
 #include "bench/copy_limits.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief The 32-byte streaming copy, built for AVX and called only where
-/// the processor has it.
+// The 32-byte streaming copy, built for AVX and called only where
+// the processor has it.
 
 #include <immintrin.h>
 #include <string.h>

@@ -1,9 +1,8 @@
-/// \file
-/// \brief What a user waits for: a snap followed by the frame's copy into a
-/// new host image or into an existing one, and a whole AcqAdd call. Creating
-/// the host's images and the first touch of their zeroed pages are the host
-/// library's cost: they are measured apart, on images of the same size and
-/// type made the same way, and the rest is the plug-in's.
+// What a user waits for: a snap followed by the frame's copy into a
+// new host image or into an existing one, and a whole AcqAdd call. Creating
+// the host's images and the first touch of their zeroed pages are the host
+// library's cost: they are measured apart, on images of the same size and
+// type made the same way, and the rest is the plug-in's.
 
 #include <benchmark/benchmark.h>
 #include <string.h>

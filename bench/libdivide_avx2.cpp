@@ -1,6 +1,5 @@
-/// \file
-/// \brief The libdivide normalisation reference, AVX2 build (this file is
-/// compiled with -mavx2 and only called where the CPU has AVX2).
+// The libdivide normalisation reference, AVX2 build (this file is
+// compiled with -mavx2 and only called where the CPU has AVX2).
 
 #include <immintrin.h>
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief The libdivide normalisation reference, SSE2 build.
+// The libdivide normalisation reference, SSE2 build.
 
 #include <emmintrin.h>
 

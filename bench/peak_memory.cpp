@@ -1,6 +1,5 @@
-/// \file
-/// \brief Peak memory of one long integration, measured in a fresh process
-/// (this program run again) so the other benchmarks' buffers do not count.
+// Peak memory of one long integration, measured in a fresh process
+// (this program run again) so the other benchmarks' buffers do not count.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

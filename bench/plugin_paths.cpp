@@ -1,7 +1,6 @@
-/// \file
-/// \brief The plug-in's pixel paths, timed through its entry points on the
-/// simulated board and host: line extraction, the frame copy, the
-/// integration and the sequence capture.
+// The plug-in's pixel paths, timed through its entry points on the
+// simulated board and host: line extraction, the frame copy, the
+// integration and the sequence capture.
 
 #include <benchmark/benchmark.h>
 #include <string.h>

@@ -1,8 +1,7 @@
-/// \file
-/// \brief The sequence capture with every board call recorded (frame
-/// hashes only) beside the same capture unrecorded: the recorder is put
-/// between the plug-in's code and the simulated board by rerouting this
-/// program's Fg* imports, as acqhost --record does for the module.
+// The sequence capture with every board call recorded (frame
+// hashes only) beside the same capture unrecorded: the recorder is put
+// between the plug-in's code and the simulated board by rerouting this
+// program's Fg* imports, as acqhost --record does for the module.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

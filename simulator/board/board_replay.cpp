@@ -1,7 +1,6 @@
-/// \file
-/// \brief Replay of a recorded session: each Fg* call answered from the
-/// recording, in order, until a call differs from it; each recorded frame
-/// delivered at the call it was recorded with.
+// Replay of a recorded session: each Fg* call answered from the
+// recording, in order, until a call differs from it; each recorded frame
+// delivered at the call it was recorded with.
 
 #include <stdio.h>
 #include <string.h>

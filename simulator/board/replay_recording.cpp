@@ -1,6 +1,5 @@
-/// \file
-/// \brief Reading a recording for its replay: each line checked before it
-/// is kept, nothing allocated by a size the recording declares.
+// Reading a recording for its replay: each line checked before it
+// is kept, nothing allocated by a size the recording declares.
 
 #include "simulator/board/replay_recording.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost's command line: the board and trace flags every command
-/// takes, one subcommand per job, usage on a bad flag.
+// acqhost's command line: the board and trace flags every command
+// takes, one subcommand per job, usage on a bad flag.
 
 #include <stdint.h>
 #include <stdio.h>

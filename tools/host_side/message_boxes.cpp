@@ -1,6 +1,5 @@
-/// \file
-/// \brief The one message-box recorder on Windows, patched into the module's
-/// import table; elsewhere a view of the Windows services stand-in.
+// The one message-box recorder on Windows, patched into the module's
+// import table; elsewhere a view of the Windows services stand-in.
 
 #include "tools/host_side/message_boxes.h"
 

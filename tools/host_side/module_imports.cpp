@@ -1,8 +1,7 @@
-/// \file
-/// \brief One walk over a module's imports: the PE import directory on
-/// Windows, the GOT relocations of an ELF module elsewhere (the plug-in
-/// binds every import at load, so its GOT lies in RELRO and is opened with
-/// mprotect for a write).
+// One walk over a module's imports: the PE import directory on
+// Windows, the GOT relocations of an ELF module elsewhere (the plug-in
+// binds every import at load, so its GOT lies in RELRO and is opened with
+// mprotect for a write).
 
 #include "tools/host_side/module_imports.h"
 

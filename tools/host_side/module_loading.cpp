@@ -1,6 +1,5 @@
-/// \file
-/// \brief Loading the plug-in module and finding its exports, on Windows
-/// and elsewhere.
+// Loading the plug-in module and finding its exports, on Windows
+// and elsewhere.
 
 #include "tools/host_side/module_loading.h"
 

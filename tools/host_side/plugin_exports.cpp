@@ -1,6 +1,5 @@
-/// \file
-/// \brief The exports resolved by name, one after the other in ordinal
-/// order, through the module loader.
+// The exports resolved by name, one after the other in ordinal
+// order, through the module loader.
 
 #include "tools/host_side/plugin_exports.h"
 

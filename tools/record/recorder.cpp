@@ -1,19 +1,18 @@
-/// \file
-/// \brief captfg_record: every Fg* call forwarded to the library recorded,
-/// and written as one JSON line with its arguments, status, out-values,
-/// thread and wall time; completed frames hashed (and kept when asked).
-///
-/// The recorder makes no call of its own into the board: the board's
-/// answers in the end line are the ones the session's own inquiries got.
-/// Out-values are read from the caller's storage after the call, so what
-/// the caller sees is what the library wrote.
-///
-/// Nothing a recording needs may change what the caller gets: every call
-/// is forwarded once and answers what the library answered, whatever the
-/// recorder runs out of (no exception leaves an Fg* function). What could
-/// not be recorded makes the recording incomplete, which its end line says.
-/// Each line goes to the file whole, in one write, as it is done, so a
-/// recording cut short by a kill ends at a whole line.
+// captfg_record: every Fg* call forwarded to the library recorded,
+// and written as one JSON line with its arguments, status, out-values,
+// thread and wall time; completed frames hashed (and kept when asked).
+//
+// The recorder makes no call of its own into the board: the board's
+// answers in the end line are the ones the session's own inquiries got.
+// Out-values are read from the caller's storage after the call, so what
+// the caller sees is what the library wrote.
+//
+// Nothing a recording needs may change what the caller gets: every call
+// is forwarded once and answers what the library answered, whatever the
+// recorder runs out of (no exception leaves an Fg* function). What could
+// not be recorded makes the recording incomplete, which its end line says.
+// Each line goes to the file whole, in one write, as it is done, so a
+// recording cut short by a kill ends at a whole line.
 
 #include "tools/record/captfg_record.h"
 

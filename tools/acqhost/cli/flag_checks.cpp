@@ -1,5 +1,4 @@
-/// \file
-/// \brief Numeric flag checks that state their bounds.
+// Numeric flag checks that state their bounds.
 
 #include "tools/acqhost/cli/flag_checks.h"
 

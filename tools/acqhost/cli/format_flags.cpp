@@ -1,5 +1,4 @@
-/// \file
-/// \brief --format and --raw-samples, the same on every command.
+// --format and --raw-samples, the same on every command.
 
 #include "tools/acqhost/cli/format_flags.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost's bounds on memory and the names --fail takes.
+// acqhost's bounds on memory and the names --fail takes.
 
 #include "tools/acqhost/cli/limits.h"
 

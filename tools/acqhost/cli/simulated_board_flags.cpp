@@ -1,5 +1,4 @@
-/// \file
-/// \brief The flags that need the simulated board, as they were added.
+// The flags that need the simulated board, as they were added.
 
 #include "tools/acqhost/cli/simulated_board_flags.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Suggestions for a misspelt command or flag, and for a flag
-/// given before its command.
+// Suggestions for a misspelt command or flag, and for a flag
+// given before its command.
 
 #include "tools/acqhost/cli/suggestions.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost control: one control code sent, its answer printed with
-/// its meaning.
+// acqhost control: one control code sent, its answer printed with
+// its meaning.
 
 #include "tools/acqhost/commands/control.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost demo: snap and integrate, written into one folder.
+// acqhost demo: snap and integrate, written into one folder.
 
 #include "tools/acqhost/commands/demo.h"
 

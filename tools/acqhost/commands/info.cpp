@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost info: what the plug-in reports of the open board.
+// acqhost info: what the plug-in reports of the open board.
 
 #include "tools/acqhost/commands/info.h"
 

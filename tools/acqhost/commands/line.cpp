@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost line: a snap and one run of one line, printed.
+// acqhost line: a snap and one run of one line, printed.
 
 #include "tools/acqhost/commands/line.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost list: the installed simulated boards, or the board the
-/// plug-in opens on another board library.
+// acqhost list: the installed simulated boards, or the board the
+// plug-in opens on another board library.
 
 #include "tools/acqhost/commands/list.h"
 

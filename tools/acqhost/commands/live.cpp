@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost live: AcqStart, the frame copied and its file rewritten
-/// at the copy rate, AcqFreeze.
+// acqhost live: AcqStart, the frame copied and its file rewritten
+// at the copy rate, AcqFreeze.
 
 #include "tools/acqhost/commands/live.h"
 

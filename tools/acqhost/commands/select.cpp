@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost select: the board-selection dialog through control code 21.
+// acqhost select: the board-selection dialog through control code 21.
 
 #include "tools/acqhost/commands/select.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost snap: one frame through AcqSnap and AcqGetImage, written.
+// acqhost snap: one frame through AcqSnap and AcqGetImage, written.
 
 #include "tools/acqhost/commands/snap.h"
 

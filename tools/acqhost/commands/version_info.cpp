@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost --version (the tool, the plug-in and the modules beneath
-/// it) and info --json.
+// acqhost --version (the tool, the plug-in and the modules beneath
+// it) and info --json.
 
 #include "tools/acqhost/commands/version_info.h"
 

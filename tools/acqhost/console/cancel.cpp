@@ -1,9 +1,8 @@
-/// \file
-/// \brief Ctrl-C turned into a flag: a signal handler natively (SIGINT,
-/// SIGTERM and SIGHUP), a console control handler on Windows (Ctrl-C,
-/// Ctrl-Break and the console's closing). Neither does more than set the
-/// flag; for a closing console, which ends the process once its handler
-/// returns, the handler waits until the command is out of its scope.
+// Ctrl-C turned into a flag: a signal handler natively (SIGINT,
+// SIGTERM and SIGHUP), a console control handler on Windows (Ctrl-C,
+// Ctrl-Break and the console's closing). Neither does more than set the
+// flag; for a closing console, which ends the process once its handler
+// returns, the handler waits until the command is out of its scope.
 
 #include "tools/acqhost/console/cancel.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief Progress display for integrations.
+// Progress display for integrations.
 
 #include "tools/acqhost/console/progress.h"
 

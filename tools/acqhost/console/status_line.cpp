@@ -1,5 +1,4 @@
-/// \file
-/// \brief Progress and notes, and whether they are shown.
+// Progress and notes, and whether they are shown.
 
 #include "tools/acqhost/console/status_line.h"
 #include "tools/acqhost/session/record_replay.h"

@@ -1,5 +1,4 @@
-/// \file
-/// \brief printf into a std::string of the size the text needs.
+// printf into a std::string of the size the text needs.
 
 #include "tools/acqhost/console/text_format.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief A command's output file, its metadata and the image it writes.
+// A command's output file, its metadata and the image it writes.
 
 #include "tools/acqhost/files/command_output.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Temporary names, whole-file writes and the rename that replaces a
-/// file in one step; UTF-8 names passed to Windows as UTF-16.
+// Temporary names, whole-file writes and the rename that replaces a
+// file in one step; UTF-8 names passed to Windows as UTF-16.
 
 #include "tools/acqhost/files/file_replace.h"
 

@@ -1,7 +1,6 @@
-/// \file
-/// \brief Replacing a file whole: written under a temporary name beside it,
-/// then renamed over it, the temporary removed on failure. File names are
-/// UTF-8 throughout acqhost; on Windows they reach the system as UTF-16.
+// Replacing a file whole: written under a temporary name beside it,
+// then renamed over it, the temporary removed on failure. File names are
+// UTF-8 throughout acqhost; on Windows they reach the system as UTF-16.
 #pragma once
 
 #include <stdint.h>

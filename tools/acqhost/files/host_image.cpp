@@ -1,5 +1,4 @@
-/// \file
-/// \brief Host images and raw frames as the bytes acqhost writes.
+// Host images and raw frames as the bytes acqhost writes.
 
 #include "tools/acqhost/files/host_image.h"
 

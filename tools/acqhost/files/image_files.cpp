@@ -1,6 +1,5 @@
-/// \file
-/// \brief The format rule, the metadata every file carries, and the writers
-/// of PNG, TIFF, OME-TIFF and raw files, each replacing its file whole.
+// The format rule, the metadata every file carries, and the writers
+// of PNG, TIFF, OME-TIFF and raw files, each replacing its file whole.
 
 #include "tools/acqhost/files/image_files.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief The OME-XML of an OME-TIFF stack (the 2016-06 schema).
+// The OME-XML of an OME-TIFF stack (the 2016-06 schema).
 
 #include "tools/acqhost/files/ome_tiff.h"
 

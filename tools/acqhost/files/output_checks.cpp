@@ -1,6 +1,5 @@
-/// \file
-/// \brief Output folders made and probed, and files checked, before a
-/// capture.
+// Output folders made and probed, and files checked, before a
+// capture.
 
 #include "tools/acqhost/files/output_checks.h"
 

@@ -1,7 +1,6 @@
-/// \file
-/// \brief Where a command writes, checked before it captures anything: the
-/// folder there (or made), taking new files, and no folder in the way of a
-/// file; each refusal names the user's path and the system's reason.
+// Where a command writes, checked before it captures anything: the
+// folder there (or made), taking new files, and no folder in the way of a
+// file; each refusal names the user's path and the system's reason.
 #pragma once
 
 #include <filesystem>

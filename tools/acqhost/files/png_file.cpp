@@ -1,6 +1,5 @@
-/// \file
-/// \brief PNG encoding through libpng, one row at a time into a file or a
-/// buffer.
+// PNG encoding through libpng, one row at a time into a file or a
+// buffer.
 
 #include "tools/acqhost/files/png_file.h"
 

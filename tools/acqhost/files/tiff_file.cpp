@@ -1,6 +1,5 @@
-/// \file
-/// \brief TIFF pages written through libtiff, uncompressed, with the
-/// metadata in the standard text tags.
+// TIFF pages written through libtiff, uncompressed, with the
+// metadata in the standard text tags.
 
 #include "tools/acqhost/files/tiff_file.h"
 

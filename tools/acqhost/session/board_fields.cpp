@@ -1,6 +1,5 @@
-/// \file
-/// \brief The simulated board's fields, their flags and bounds, and the
-/// names of its patterns and trigger inputs.
+// The simulated board's fields, their flags and bounds, and the
+// names of its patterns and trigger inputs.
 
 #include "tools/acqhost/session/board_fields.h"
 

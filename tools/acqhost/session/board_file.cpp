@@ -1,6 +1,5 @@
-/// \file
-/// \brief Board-description files: JSON through nlohmann-json, with every
-/// field's line found by a scan of the text, so errors can name both.
+// Board-description files: JSON through nlohmann-json, with every
+// field's line found by a scan of the text, so errors can name both.
 
 #include "tools/acqhost/session/board_file.h"
 

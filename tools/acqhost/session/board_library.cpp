@@ -1,8 +1,7 @@
-/// \file
-/// \brief Finds the board library behind the plug-in: natively the module
-/// that dladdr names for the FgOpenBoard the plug-in's handle resolves; on
-/// Windows the module that the plug-in's import address table entry of
-/// FgOpenBoard points into.
+// Finds the board library behind the plug-in: natively the module
+// that dladdr names for the FgOpenBoard the plug-in's handle resolves; on
+// Windows the module that the plug-in's import address table entry of
+// FgOpenBoard points into.
 
 #include "tools/acqhost/session/board_library.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief Boards and faults for the stand-ins, from flags and board files.
+// Boards and faults for the stand-ins, from flags and board files.
 
 #include "tools/acqhost/session/board_setup.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief The names of the control codes.
+// The names of the control codes.
 
 #include "tools/acqhost/session/control_codes.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Loads the plug-in module as the imaging application does, through
-/// the host side's loader, export list and message-box recorder.
+// Loads the plug-in module as the imaging application does, through
+// the host side's loader, export list and message-box recorder.
 
 #include "tools/acqhost/session/plugin_loader.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief --record and --replay: the plug-in's Fg* imports rerouted to the
-/// recorder module or to the simulated board's replay.
+// --record and --replay: the plug-in's Fg* imports rerouted to the
+// recorder module or to the simulated board's replay.
 
 #include "tools/acqhost/session/record_replay.h"
 #include "platform/frame_grabber_library.h"

@@ -1,5 +1,4 @@
-/// \file
-/// \brief Capture buffers for a board known only by what the exports report.
+// Capture buffers for a board known only by what the exports report.
 
 #include "tools/acqhost/session/reported_board.h"
 

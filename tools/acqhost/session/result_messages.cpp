@@ -1,5 +1,4 @@
-/// \file
-/// \brief The sentences acqhost prints for the exports' result codes.
+// The sentences acqhost prints for the exports' result codes.
 
 #include "tools/acqhost/session/result_messages.h"
 

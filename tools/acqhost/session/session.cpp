@@ -1,5 +1,4 @@
-/// \file
-/// \brief The session every command runs in.
+// The session every command runs in.
 
 #include "tools/acqhost/session/session.h"
 

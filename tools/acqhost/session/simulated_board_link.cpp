@@ -1,6 +1,5 @@
-/// \file
-/// \brief The simulated board's control functions acqhost calls, each
-/// forwarded to the module loaded with local scope (see the header).
+// The simulated board's control functions acqhost calls, each
+// forwarded to the module loaded with local scope (see the header).
 
 #include "tools/acqhost/session/simulated_board_link.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Wrappers around the plug-in's exports that report each call and
-/// its return into --trace's stream.
+// Wrappers around the plug-in's exports that report each call and
+// its return into --trace's stream.
 
 #include "tools/acqhost/trace/export_trace.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief --trace's stream: journal lines and export calls in one order,
-/// with times, nesting, hex statuses and folded runs.
+// --trace's stream: journal lines and export calls in one order,
+// with times, nesting, hex statuses and folded runs.
 
 #include "tools/acqhost/trace/trace_stream.h"
 

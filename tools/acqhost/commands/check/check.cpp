@@ -1,13 +1,12 @@
-/// \file
-/// \brief acqhost check: a conformance run on whatever board the plug-in
-/// drives. Each step prints one line, PASS, WARN or FAIL with the reason;
-/// a summary line follows, and the exit code is 0 only when nothing failed.
-///
-/// The plug-in's AcqSnap, AcqGetSequence and AcqAdd have no time-out of
-/// their own, so each runs on a worker thread that the main thread waits for
-/// at most --timeout seconds. A board that does not come back in that time
-/// cannot be freed from outside the call: the check reports the step as
-/// FAIL, prints its summary and ends the process with exit code 3.
+// acqhost check: a conformance run on whatever board the plug-in
+// drives. Each step prints one line, PASS, WARN or FAIL with the reason;
+// a summary line follows, and the exit code is 0 only when nothing failed.
+//
+// The plug-in's AcqSnap, AcqGetSequence and AcqAdd have no time-out of
+// their own, so each runs on a worker thread that the main thread waits for
+// at most --timeout seconds. A board that does not come back in that time
+// cannot be freed from outside the call: the check reports the step as
+// FAIL, prints its summary and ends the process with exit code 3.
 
 #include <stdio.h>
 #include <stdlib.h>

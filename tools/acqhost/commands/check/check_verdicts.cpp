@@ -1,6 +1,5 @@
-/// \file
-/// \brief The check's verdicts on a sequence's stamps and an integration's
-/// average.
+// The check's verdicts on a sequence's stamps and an integration's
+// average.
 
 #include "tools/acqhost/commands/check/check_verdicts.h"
 

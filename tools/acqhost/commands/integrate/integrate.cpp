@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost integrate: AcqAdd with a progress display, the mean written.
+// acqhost integrate: AcqAdd with a progress display, the mean written.
 
 #include "tools/acqhost/commands/integrate/integrate.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief Counting the saturated pixels of a host image.
+// Counting the saturated pixels of a host image.
 
 #include "tools/acqhost/commands/integrate/saturation.h"
 

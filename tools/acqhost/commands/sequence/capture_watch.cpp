@@ -1,5 +1,4 @@
-/// \file
-/// \brief Kept frames of a sequence seen as the plug-in waits for them.
+// Kept frames of a sequence seen as the plug-in waits for them.
 
 #include "tools/acqhost/commands/sequence/capture_watch.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief acqhost sequence: AcqGetSequence into host buffers, the frames
-/// written as numbered files or one TIFF stack.
+// acqhost sequence: AcqGetSequence into host buffers, the frames
+// written as numbered files or one TIFF stack.
 
 #include "tools/acqhost/commands/sequence/sequence.h"
 

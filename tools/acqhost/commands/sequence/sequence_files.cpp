@@ -1,6 +1,5 @@
-/// \file
-/// \brief A sequence's frames written as files of their own or as one
-/// multi-page TIFF.
+// A sequence's frames written as files of their own or as one
+// multi-page TIFF.
 
 #include "tools/acqhost/commands/sequence/sequence_files.h"
 

@@ -1,6 +1,5 @@
-/// \file
-/// \brief Names of sequence files, and an earlier run's files found and
-/// cleared.
+// Names of sequence files, and an earlier run's files found and
+// cleared.
 
 #include "tools/acqhost/commands/sequence/sequence_names.h"
 

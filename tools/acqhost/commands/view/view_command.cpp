@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost view on the command line.
+// acqhost view on the command line.
 
 #include "tools/acqhost/commands/view/view_command.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief A small bitmap font for the viewer's status lines.
+// A small bitmap font for the viewer's status lines.
 
 #include "tools/acqhost/commands/view/view_font.h"
 

@@ -1,5 +1,4 @@
-/// \file
-/// \brief acqhost view in a build without SDL2: it says so.
+// acqhost view in a build without SDL2: it says so.
 
 #include <stdio.h>
 

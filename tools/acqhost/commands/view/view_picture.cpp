@@ -1,6 +1,5 @@
-/// \file
-/// \brief The viewer's frame figures, window and level, placement and
-/// display pixels.
+// The viewer's frame figures, window and level, placement and
+// display pixels.
 
 #include "tools/acqhost/commands/view/view_picture.h"
 

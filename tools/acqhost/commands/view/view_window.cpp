@@ -1,9 +1,8 @@
-/// \file
-/// \brief acqhost view: live acquisition shown in an SDL2 window. One loop
-/// does everything: the window's events, one frame copy through the
-/// plug-in's exports (AcqGetImage into one host image), the drawing, then a
-/// wait to the display's next turn. The board runs by its own clock; the
-/// frames it made between two copies are counted as skipped.
+// acqhost view: live acquisition shown in an SDL2 window. One loop
+// does everything: the window's events, one frame copy through the
+// plug-in's exports (AcqGetImage into one host image), the drawing, then a
+// wait to the display's next turn. The board runs by its own clock; the
+// frames it made between two copies are counted as skipped.
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
