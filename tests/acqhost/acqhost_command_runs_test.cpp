@@ -55,9 +55,8 @@ TEST_P(CommandRun, ExitsAndSaysWhatItMust) {
     const CommandRow &c = GetParam();
     std::string arguments = c.arguments;
     if (arguments.find("@OTHER@") != std::string::npos) {
-        if (OtherPlugin().empty()) {
-            GTEST_SKIP() << "this build has no copy of the plug-in on the other board library";
-        }
+        ASSERT_FALSE(OtherPlugin().empty())
+            << "the build has no copy of the plug-in on the other board library";
         arguments = Replaced(arguments, "@OTHER@", "'" + OtherPlugin() + "'");
     }
     const ToolRun run = Acqhost(arguments);
@@ -181,7 +180,13 @@ class FilesRun : public AcqhostTest, public ::testing::WithParamInterface<FilesR
 
 TEST_P(FilesRun, LeavesTheFilesItMust) {
     const FilesRow &c = GetParam();
-    if (*c.windowsOnly != '\0' && !WindowsBuild()) GTEST_SKIP() << c.windowsOnly;
+    if (*c.windowsOnly != '\0' && !WindowsBuild()) {
+        // What only the Windows build refuses is no refusal natively: the
+        // same run succeeds.
+        const ToolRun run = Acqhost(c.arguments);
+        EXPECT_EQ(0, run.exitCode) << c.windowsOnly << ": " << run.out << run.err;
+        return;
+    }
     for (const std::string &name : Words(c.before)) {
         const std::string folder = name.substr(0, name.find_last_of('/') + 1);
         if (!folder.empty()) std::filesystem::create_directories(Path(folder));

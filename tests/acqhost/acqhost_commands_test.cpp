@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     NamedRow{});
 
 TEST_F(AcqhostTest, SelectIsRefusedOnAnotherBoardLibrary) {
-    if (OtherPlugin().empty()) GTEST_SKIP() << "this build has no plug-in on another board library";
+    ASSERT_FALSE(OtherPlugin().empty()) << "the build has no plug-in on another board library";
     const ToolRun run = Acqhost("--plugin '" + OtherPlugin() + "' --select 32:1 info");
     EXPECT_EQ(2, run.exitCode) << run.out << run.err;
     EXPECT_TRUE(Contains(run.err, "--select scripts only the simulated board"));

@@ -17,8 +17,8 @@ class OnTheOtherLibrary : public AcqhostTest {
     void SetUp() override {
         AcqhostTest::SetUp();
         if (IsSkipped()) return;
-        if (OtherPlugin().empty())
-            GTEST_SKIP() << "this build has no copy of the plug-in on the other board library";
+        ASSERT_FALSE(OtherPlugin().empty())
+            << "the build has no copy of the plug-in on the other board library";
     }
     static std::string Other() { return "--plugin '" + OtherPlugin() + "' "; }
 };
