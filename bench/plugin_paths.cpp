@@ -178,6 +178,28 @@ void LineReused(benchmark::State &state, const std::string &name, Geometry g) {
     SetBytes(state, FrameBytes());
 }
 
+// The pairs of an image copy. The line-by-line copy asks the host library
+// for every line's address; those calls alone (an access opened, every
+// line's pointer, the access closed) run as the pair "host_lines": the host
+// library's part, as the images' first touch is in the AcqAdd rows.
+std::vector<Pair> ImagePairs(benchmark::State &state, const Geometry &g, int32_t id,
+                             bool wholeBuffer) {
+    std::vector<Pair> pairs = FramePairs(state, g, LineLibrary(g, false));
+    if (!wholeBuffer) {
+        const int32_t height = static_cast<int32_t>(g.height);
+        pairs.push_back({"host_lines",
+                         [id, height] {
+                             const HostAccess access = HostOpenAccess(id, kHostAccessReadWrite, 0);
+                             void *last = nullptr;
+                             for (int32_t y = 0; y < height; ++y) last = HostLinePointer(access, y);
+                             benchmark::DoNotOptimize(last);
+                             HostCloseAccess(access);
+                         },
+                         1, false});
+    }
+    return pairs;
+}
+
 // AcqGetImage into an existing image of the frame's size: the whole-buffer
 // copy while the host offers its buffer, the line-by-line copy otherwise.
 // (A new image per call would time the host's allocation, not the copy.)
@@ -206,7 +228,7 @@ void ImageCopy(benchmark::State &state, const std::string &name, Geometry g, boo
                 benchmark::ClobberMemory();
                 return PathTimes{result == id ? Seconds(start, Clock::now()) : -1.0, -1};
             },
-            FramePairs(state, g, LineLibrary(g, false)));
+            ImagePairs(state, g, id, wholeBuffer));
         SetBytes(state, FrameBytes());
     }
     simhost_offer_buffer(1);

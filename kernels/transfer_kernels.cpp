@@ -1,6 +1,7 @@
-// The transfer kernels' tables, three per instruction-set level (ordinary
-// stores; streaming stores; streaming stores with the string move for the
-// plain copy), and the choice among them by the size of the work. Each
+// The transfer kernels' tables, four per instruction-set level (ordinary
+// stores, with the level's own copy or with the C library's; streaming
+// stores; streaming stores with the string move for the plain copy), and
+// the choice among them by the size of the work and the processor. Each
 // table takes the level's own vector bodies, made whole for any count by
 // AnyLength, and the level below's entries where the level has none. A
 // streaming table's entries write the first pixels, up to the vector
@@ -15,7 +16,7 @@
 
 namespace {
 
-// The C library's copy is already the fastest on every level.
+// The scalar level copies with the C library's memcpy.
 constexpr TransferKernels kScalar{scalar::CopyPixelBytes,
                                   scalar::ShiftWordsToBytes,
                                   scalar::HighBytesOfWords,
@@ -32,8 +33,17 @@ using ThreesToBytes = AnyLength<FirstBytesOfPixelsKernel, 16, 3, 1>;
 using FoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 16, 4, 1>;
 using FoursToThrees = AnyLength<FourToThreeReversedKernel, 16, 4, 3>;
 
+// The copy of work that stays in the cache: one loop of 64-byte steps with
+// ordinary stores. Reading every line of a frame in memory into one line
+// buffer (first Zen cores, no fast string move), it took 16.4-16.7 ms a
+// 96 MiB frame where glibc's memcpy took 18.9-19.3, and copying frames in
+// the cache as long as memcpy. Where the processor reports a fast string
+// move, memcpy copies with it, and the table with the library's copy is
+// taken instead (ResolvedTransferKernels).
+using CopiedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
+
 constexpr TransferKernels kSse2{
-    scalar::CopyPixelBytes,
+    CopiedBytes::Of<sse2::CopyPixelBytes, scalar::CopyPixelBytes>,
     WordsToBytes::Of<sse2::ShiftWordsToBytes, scalar::ShiftWordsToBytes>,
     HighBytes::Of<sse2::HighBytesOfWords, scalar::HighBytesOfWords>,
     ThreesToBytes::Of<sse2::FirstBytesOfThreeBytePixels, scalar::FirstBytesOfThreeBytePixels>,
@@ -53,16 +63,25 @@ constexpr TransferKernels kSsse3{
 // SSE4.1 brings nothing the transfer kernels gain from.
 constexpr TransferKernels kSse41 = kSsse3;
 
-// Streaming stores 16 bytes at a time (32 on AVX2); the copy 64 bytes a step. The
-// streaming bodies start on a cache line of the destination, so that every
-// line they write is whole and leaves its write-combining buffer at once,
-// whatever the destination's offset within its page.
-constexpr size_t kStreamAlignment = 64;
+// Streaming stores 16 bytes at a time (32 on AVX2). The copy streams 64
+// bytes a step from the destination's first cache line, so that every line
+// it writes is whole and leaves its write-combining buffer at once; the few
+// bytes before that line go through memcpy. The conversions stream from
+// the first 16-byte boundary of the destination (32 for AVX2's stores,
+// whose first 16 bytes stream through SSE2's): an ordinary store that
+// misses the cache among streaming stores holds up every store behind it
+// until its line has been read, once per line read into a host's frame.
+// Into lines 4080 bytes past a page (16 bytes short of the next one) the
+// 8-bit view of 16-bit samples took 1.13-1.18 x its goal with ordinary
+// heads and tails at 64 bytes, and 0.97-1.00 with streamed ones; the copy
+// measured 2-3 % faster with its whole lines.
+constexpr size_t kCopyStreamAlignment = 64;
+constexpr size_t kStreamAlignment = 16;
 using StreamedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
 
 constexpr TransferKernels kSse2Streaming{
     StreamedBytes::Aligned<sse2::streaming::CopyPixelBytes, scalar::CopyPixelBytes,
-                           kStreamAlignment>,
+                           kCopyStreamAlignment>,
     WordsToBytes::Aligned<sse2::streaming::ShiftWordsToBytes, kSse2.shiftWordsToBytes,
                           kStreamAlignment>,
     HighBytes::Aligned<sse2::streaming::HighBytesOfWords, kSse2.highBytesOfWords, kStreamAlignment>,
@@ -96,6 +115,7 @@ constexpr TransferKernels kSse41Streaming = kSsse3Streaming;
 // costs several operations (as on the first Zen cores) it is a fifth faster
 // than the 256-bit body; the streaming conversion, paced by the memory,
 // takes the 256-bit body.
+constexpr size_t kWideStreamAlignment = 32;
 using WideWordsToBytes = AnyLength<ShiftWordsToBytesKernel, 32, 2, 1>;
 using WideHighBytes = AnyLength<HighBytesOfWordsKernel, 32, 2, 1>;
 using WideFoursToBytes = AnyLength<FirstBytesOfPixelsKernel, 32, 4, 1>;
@@ -112,15 +132,15 @@ constexpr TransferKernels kAvx2{
 
 constexpr TransferKernels kAvx2Streaming{
     kSse41Streaming.copyPixelBytes,
-    WideWordsToBytes::Aligned<avx2::streaming::ShiftWordsToBytes, kAvx2.shiftWordsToBytes,
-                              kStreamAlignment>,
-    WideHighBytes::Aligned<avx2::streaming::HighBytesOfWords, kAvx2.highBytesOfWords,
-                           kStreamAlignment>,
+    WideWordsToBytes::Aligned<avx2::streaming::ShiftWordsToBytes, kSse41Streaming.shiftWordsToBytes,
+                              kWideStreamAlignment>,
+    WideHighBytes::Aligned<avx2::streaming::HighBytesOfWords, kSse41Streaming.highBytesOfWords,
+                           kWideStreamAlignment>,
     kSse41Streaming.firstBytesOfThreeBytePixels,
     WideFoursToBytes::Aligned<avx2::streaming::FirstBytesOfFourBytePixels,
-                              kAvx2.firstBytesOfFourBytePixels, kStreamAlignment>,
-    WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed, kSse41.fourToThreeReversed,
-                               kStreamAlignment>,
+                              kSse41Streaming.firstBytesOfFourBytePixels, kWideStreamAlignment>,
+    WideFoursToThrees::Aligned<avx2::streaming::FourToThreeReversed,
+                               kSse41Streaming.fourToThreeReversed, kWideStreamAlignment>,
     kSse41Streaming.finishStores};
 #endif
 
@@ -130,6 +150,16 @@ constexpr TransferKernels kStreamingByLevel[] =
     CAPTFG_KERNEL_TABLES(kScalar, kSse2Streaming, kSsse3Streaming, kSse41Streaming, kAvx2Streaming);
 
 #if defined(CAPTFG_X86_KERNELS)
+// An ordinary table whose copy is the C library's.
+constexpr TransferKernels WithLibraryCopy(TransferKernels cached) {
+    cached.copyPixelBytes = scalar::CopyPixelBytes;
+    return cached;
+}
+
+constexpr TransferKernels kLibraryCopyByLevel[] =
+    CAPTFG_KERNEL_TABLES(kScalar, WithLibraryCopy(kSse2), WithLibraryCopy(kSsse3),
+                         WithLibraryCopy(kSse41), WithLibraryCopy(kAvx2));
+
 // A streaming table whose copy is the string move.
 constexpr TransferKernels WithStringMove(TransferKernels streaming) {
     streaming.copyPixelBytes = string_move::CopyPixelBytes;
@@ -140,12 +170,20 @@ constexpr TransferKernels kStringMoveByLevel[] =
     CAPTFG_KERNEL_TABLES(kScalar, WithStringMove(kSse2Streaming), WithStringMove(kSsse3Streaming),
                          WithStringMove(kSse41Streaming), WithStringMove(kAvx2Streaming));
 #else
+constexpr const TransferKernels (&kLibraryCopyByLevel)[kBuildInstructionSets] = kByLevel;
 constexpr const TransferKernels (&kStringMoveByLevel)[kBuildInstructionSets] = kStreamingByLevel;
 #endif
 
 }  // namespace
 
-const TransferKernels &ResolvedTransferKernels() { return KernelTableInUse(kByLevel); }
+const TransferKernels &CachedTransferKernels(CachedCopy copy) {
+    if (copy == kCachedCopyLibrary) return KernelTableInUse(kLibraryCopyByLevel);
+    return KernelTableInUse(kByLevel);
+}
+
+const TransferKernels &ResolvedTransferKernels() {
+    return CachedTransferKernels(FastStringMove() ? kCachedCopyLibrary : kCachedCopyVectorLoop);
+}
 
 const TransferKernels &LargeTransferKernels(LargeCopy copy) {
     if (copy == kLargeCopyStringMove) return KernelTableInUse(kStringMoveByLevel);
@@ -153,6 +191,6 @@ const TransferKernels &LargeTransferKernels(LargeCopy copy) {
 }
 
 const TransferKernels &ResolvedTransferKernels(uint64_t destinationBytes) {
-    if (destinationBytes <= StreamingThresholdBytes()) return KernelTableInUse(kByLevel);
+    if (destinationBytes <= StreamingThresholdBytes()) return ResolvedTransferKernels();
     return LargeTransferKernels(FastStringMove() ? kLargeCopyStringMove : kLargeCopyStreaming);
 }

@@ -46,8 +46,23 @@ struct TransferKernels {
     FinishStoresKernel *finishStores;
 };
 
-// The kernels of the level in use, with ordinary stores: fetch once for a
-// whole frame or run of lines, then call through the table.
+// How a piece of work up to the last-level cache copies bytes unchanged:
+// with the level's own loop of ordinary stores, or with the C library's
+// memcpy where cpuid reports a fast string move (FastStringMove(),
+// kernels/instruction_set.h), which the library then takes itself. The
+// conversions are the level's own in both.
+enum CachedCopy : uint32_t {
+    kCachedCopyVectorLoop,
+    kCachedCopyLibrary,
+};
+
+// The kernels of the level in use with ordinary stores, copying as copy
+// says (on the scalar level memcpy in both).
+const TransferKernels &CachedTransferKernels(CachedCopy copy);
+
+// The kernels of the level in use, with ordinary stores, the copy by the
+// processor as CachedCopy says: fetch once for a whole frame or run of
+// lines, then call through the table.
 const TransferKernels &ResolvedTransferKernels();
 
 // How a piece of work above the last-level cache copies bytes unchanged:

@@ -122,6 +122,21 @@ CAPTFG_TARGET_SSE2 inline void FourToThreeReversedBy(const uint8_t *source, uint
 
 namespace sse2 {
 
+// One pass, 64 bytes a step, with ordinary stores.
+CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void CopyPixelBytes(const uint8_t *source,
+                                                          uint8_t *destination, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 64) {
+        const __m128i a = Load128(source + i);
+        const __m128i b = Load128(source + i + 16);
+        const __m128i c = Load128(source + i + 32);
+        const __m128i d = Load128(source + i + 48);
+        Put<false>(destination + i, a);
+        Put<false>(destination + i + 16, b);
+        Put<false>(destination + i + 32, c);
+        Put<false>(destination + i + 48, d);
+    }
+}
+
 CAPTFG_TARGET_SSE2 CAPTFG_ALIGN_STACK void ShiftWordsToBytes(const uint8_t *source,
                                                              uint8_t *destination, size_t count,
                                                              unsigned shift) {

@@ -14,6 +14,7 @@
 
 #if defined(CAPTFG_X86_KERNELS)
 namespace sse2 {
+CopyPixelBytesKernel CopyPixelBytes;                   // 64 bytes a step
 ShiftWordsToBytesKernel ShiftWordsToBytes;             // 16 pixels a step
 HighBytesOfWordsKernel HighBytesOfWords;               // 16
 FirstBytesOfPixelsKernel FirstBytesOfThreeBytePixels;  // 16

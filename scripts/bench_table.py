@@ -377,7 +377,13 @@ def path_table(builds, size):
                 if path == "image_lines":
                     whole = b.figures("image_whole", at)
                     if whole and whole[0]:
-                        cell += " (%.2f x whole)" % (measured / whole[0])
+                        cell += " (%.2f x whole" % (measured / whole[0])
+                        host = b.run(path, at).get("host_lines_ns")
+                        if host is not None:
+                            host = float(host)
+                            cell += "; the host library's line calls %s, %.2f x whole without" % (
+                                fmt_time(host), (measured - host) / whole[0])
+                        cell += ")"
                 cells += [cell, fmt_ratio(to_limit), fmt_ratio(to_memcpy)]
                 if to_library is not None and library_cell == "-":
                     library_cell = "%.2f (%s)" % (to_library, LIBRARY_NAMES.get(library, library))

@@ -180,7 +180,18 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(cache, LastLevelCacheBytes()) << "read once";
     EXPECT_EQ(cache, StreamingThresholdBytes()) << "no cap in the plug-in's code";
 
+    const bool streams = GetParam() != kInstructionSetScalar;
     const TransferKernels &cached = ResolvedTransferKernels();
+    // Up to the cache the level's own copy loop, or the C library's where
+    // the processor reports a fast string move (the library takes it).
+    const CachedCopy copy = FastStringMove() ? kCachedCopyLibrary : kCachedCopyVectorLoop;
+    EXPECT_EQ(&cached, &CachedTransferKernels(copy));
+    const TransferKernels &loop = CachedTransferKernels(kCachedCopyVectorLoop);
+    const TransferKernels &library = CachedTransferKernels(kCachedCopyLibrary);
+    EXPECT_EQ(streams, loop.copyPixelBytes != library.copyPixelBytes);
+    EXPECT_EQ(loop.shiftWordsToBytes, library.shiftWordsToBytes);
+    EXPECT_EQ(loop.fourToThreeReversed, library.fourToThreeReversed);
+    EXPECT_EQ(loop.finishStores, library.finishStores);
     EXPECT_EQ(&cached, &ResolvedTransferKernels(0));
     EXPECT_EQ(&cached, &ResolvedTransferKernels(cache)) << "a frame the size of the cache";
     const TransferKernels &above = ResolvedTransferKernels(cache + 1);
@@ -191,7 +202,6 @@ TEST_P(StoreModeChoice, StreamingAboveTheLastLevelCache) {
     EXPECT_EQ(&above, &LargeTransferKernels(large));
     // Every kernel streams above the threshold, each entry another function,
     // but on the scalar level.
-    const bool streams = GetParam() != kInstructionSetScalar;
     EXPECT_EQ(streams, cached.copyPixelBytes != above.copyPixelBytes);
     EXPECT_EQ(streams, cached.shiftWordsToBytes != above.shiftWordsToBytes);
     EXPECT_EQ(streams, cached.highBytesOfWords != above.highBytesOfWords);
@@ -238,7 +248,8 @@ struct PixelCase {
 // piece of work above the threshold gets, by the processor (streaming
 // stores, and streaming stores with the string move for the copy): both on
 // every machine.
-const TransferKernels &Cached() { return ResolvedTransferKernels(); }
+const TransferKernels &Cached() { return CachedTransferKernels(kCachedCopyVectorLoop); }
+const TransferKernels &CachedLibrary() { return CachedTransferKernels(kCachedCopyLibrary); }
 const TransferKernels &Streaming() { return LargeTransferKernels(kLargeCopyStreaming); }
 const TransferKernels &StringMove() { return LargeTransferKernels(kLargeCopyStringMove); }
 
@@ -284,7 +295,8 @@ const TransferKernels &StringMove() { return LargeTransferKernels(kLargeCopyStri
         PIXEL_CASE("Shift8" suffix, 2, 1, table, shiftWordsToBytes, ShiftWordsToBytes,            \
                    (s, d, n, 8))
 
-const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(Streaming, "Streaming"),
+const PixelCase kPixelCases[] = {PIXEL_CASES(Cached, ""), PIXEL_CASES(CachedLibrary, "Library"),
+                                 PIXEL_CASES(Streaming, "Streaming"),
                                  PIXEL_CASES(StringMove, "StringMove")};
 
 #undef PIXEL_CASES
