@@ -173,17 +173,6 @@ int32_t CreateAndTouch(const Geometry &g, int32_t typeWord) {
     return id;
 }
 
-double FirstTouchSeconds(const Geometry &g, int32_t typeWord) {
-    const int32_t id = simhost_create_image(static_cast<int32_t>(g.width),
-                                            static_cast<int32_t>(g.height), typeWord);
-    if (id < 0) return -1;
-    const auto start = std::chrono::steady_clock::now();
-    TouchEveryPage(id, g.height);
-    const auto end = std::chrono::steady_clock::now();
-    simhost_delete_image(id);
-    return std::chrono::duration<double>(end - start).count();
-}
-
 int32_t FrameImage(int32_t typeWord) {
     Session &session = TheSession();
     auto it = session.images.find(typeWord);

@@ -53,11 +53,6 @@ int32_t FrameImage(int32_t typeWord);
 // negative when it could not be made.
 int32_t CreateAndTouch(const Geometry &geometry, int32_t typeWord);
 
-// Seconds that the first touch of every page of a fresh host image of the
-// frame's size and this type takes (the image made before, deleted after,
-// outside the time); negative when it could not be made.
-double FirstTouchSeconds(const Geometry &geometry, int32_t typeWord);
-
 // Closes the board and releases everything above.
 void ReleaseBoard();
 

@@ -278,15 +278,15 @@ int32_t CAPTFG_CALL OnProgress(int32_t code, int32_t, int32_t, int32_t) {
 
 // AcqAdd of `frames` frames (two at least). The iteration time is the
 // plug-in's time of one frame (its snap, line extraction and sums); the
-// normalisation of the same call is its extra figure. The accumulators'
-// pages are fresh, and the first frame touches them first (the system maps
-// and zeroes them: the host's cost): the plug-in's time of a frame is the
-// mean of the frames after the first, and what the first takes beyond it
-// is the host's part. The output's pages are touched first by the
-// normalisation, which has no second pass: their first touch is measured
-// in the same iteration on an image of the same size and type made the same
-// way, and taken out. Counters, medians: the host's parts (touch_ns for the
-// accumulators, out_touch_ns for the output) and both figures with them
+// normalisation of the same call is its extra figure. Each iteration makes
+// two calls. The first into images whose pages the host library touched as
+// it made them (simhost_prefault_pages), before the first frame: the
+// plug-in's own figures. The second as a host's allocator gives large
+// blocks, fresh pages that the system zeroes at their first touch: the
+// first frame touches the accumulators' pages first, the normalisation the
+// output's, and what each takes beyond the first call is the host's part.
+// Counters, medians: the host's parts (touch_ns for the accumulators in the
+// first frame, out_touch_ns for the output) and both figures with them
 // (with_touch_ns per frame, extra_with_touch_ns).
 void Add(benchmark::State &state, const std::string &name, Geometry g, Options options) {
     if (!Ready(state, g)) return;
@@ -331,21 +331,30 @@ void Add(benchmark::State &state, const std::string &name, Geometry g, Options o
     PairedLoop(
         state, "AcqAdd",
         [&] {
+            // Once into images whose pages the host touched as it made
+            // them: the plug-in's own time. Then into fresh pages, as the
+            // host library gives them: the difference is the host's first
+            // touch, as the path meets it.
+            simhost_prefault_pages(1);
+            addClock.Reset(frames, height);
+            const int32_t touched = AcqAdd(frames, options.addDivisor, &hook);
+            simhost_prefault_pages(0);
+            if (touched < 0 || !addClock.Complete()) return PathTimes{-1, -1};
+            simhost_delete_image(touched);
+            const double perFrame =
+                Seconds(addClock.firstFrameDone, addClock.framesDone) / (frames - 1);
+            const double normalised = Seconds(addClock.framesDone, addClock.normalised);
             addClock.Reset(frames, height);
             const int32_t id = AcqAdd(frames, options.addDivisor, &hook);
             if (id < 0 || !addClock.Complete()) return PathTimes{-1, -1};
             simhost_delete_image(id);
-            const double outTouch = FirstTouchSeconds(g, layout.outputType);
-            if (outTouch < 0) return PathTimes{-1, -1};
             const double first = Seconds(addClock.start, addClock.firstFrameDone);
-            const double perFrame =
-                Seconds(addClock.firstFrameDone, addClock.framesDone) / (frames - 1);
-            const double normalised = Seconds(addClock.framesDone, addClock.normalised);
+            const double freshNormalised = Seconds(addClock.framesDone, addClock.normalised);
             touches.push_back(first - perFrame);
-            outTouches.push_back(outTouch);
+            outTouches.push_back(freshNormalised - normalised);
             withTouch.push_back(Seconds(addClock.start, addClock.framesDone) / frames);
-            extraWithTouch.push_back(normalised);
-            return PathTimes{perFrame, normalised - outTouch};
+            extraWithTouch.push_back(freshNormalised);
+            return PathTimes{perFrame, normalised};
         },
         pairs);
     state.counters["touch_ns"] = Median(touches) * 1e9;

@@ -49,8 +49,13 @@ size_t PageSize() {
 #endif
 }
 
+// Whether new pixels' pages are touched as they are made
+// (simhost_prefault_pages).
+bool prefaultPages = false;
+
 // Zeroed pages for `bytes` of pixels and the inaccessible page after them;
-// null when the system has none.
+// null when the system has none. With prefaultPages every page is touched
+// here, so that the system zeroes it now rather than at its first use.
 uint8_t *MapZeroedPages(size_t bytes, size_t *mapped) {
     const size_t page = PageSize();
     if (bytes > SIZE_MAX - 2 * page) return nullptr;
@@ -75,6 +80,9 @@ uint8_t *MapZeroedPages(size_t bytes, size_t *mapped) {
         return nullptr;
     }
 #endif
+    if (prefaultPages) {
+        for (size_t at = 0; at < usable; at += page) pages[at] = 0;
+    }
 #if defined(__SANITIZE_ADDRESS__)
     // The rest of the last page is out of bounds too.
     ASAN_POISON_MEMORY_REGION(pages + bytes, usable - bytes);
@@ -326,10 +334,12 @@ void *CAPTFG_CALL HostBufferPointer(HostAccess access) {
 void simhost_reset(void) {
     State() = HostState{};
     Budget::cap = 0;
+    prefaultPages = false;
 }
 void simhost_set_memory_cap(size_t bytes) { Budget::cap = bytes; }
 size_t simhost_memory_held(void) { return Budget::held; }
 void simhost_offer_buffer(int offer) { State().offerBuffer = offer != 0; }
+void simhost_prefault_pages(int prefault) { prefaultPages = prefault != 0; }
 void simhost_set_line_padding(uint32_t bytes) { State().linePadding = bytes; }
 uint32_t simhost_live_images(void) { return static_cast<uint32_t>(State().images.size()); }
 uint32_t simhost_open_accesses(void) { return static_cast<uint32_t>(State().accesses.size()); }

@@ -31,6 +31,11 @@ SIMHOST_API void simhost_set_memory_cap(size_t bytes);
 SIMHOST_API size_t simhost_memory_held(void);
 // Whether HostBufferPointer offers the contiguous buffer (default 1).
 SIMHOST_API void simhost_offer_buffer(int offer);
+// Whether the pages of images created from now on are touched when the
+// image is made (default 0: the system zeroes each page at its first use,
+// as for a large block fresh from it). A benchmark times a path both ways
+// to tell the host's first touch of fresh pages from the path's own work.
+SIMHOST_API void simhost_prefault_pages(int prefault);
 // Extra bytes after every line of images created from now on; lines are then
 // not contiguous and HostBufferPointer answers null.
 SIMHOST_API void simhost_set_line_padding(uint32_t bytes);
