@@ -3,6 +3,10 @@
 // not take what it needs, and keeps nothing of what it began to make.
 
 #include <string.h>
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -215,6 +219,33 @@ TEST_F(StandInMemory, NewImagesAreZeroedWhereOldOnesLay) {
         simhost_delete_image(id);
     }
     simhost_set_line_padding(0);
+}
+
+// A benchmark's images with their pages touched when they are made, and
+// otherwise pages that are fresh until their first use; zeroed both ways.
+TEST_F(StandInMemory, PrefaultedImagesHoldTheirPagesFromTheStart) {
+    for (int prefault : {0, 1}) {
+        simhost_prefault_pages(prefault);
+        const int32_t id = simhost_create_image(1000, 700, kHostTypeRgb);
+        ASSERT_LE(0, id);
+        const uint8_t *pixels = simhost_image_line(id, 0);
+        const size_t bytes = size_t{simhost_image_stride(id)} * 700;
+#if !defined(_WIN32)
+        // Resident pages, asked before anything reads the pixels.
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = bytes / page;
+        std::vector<unsigned char> resident(pages);
+        ASSERT_EQ(0, mincore(const_cast<uint8_t *>(pixels), pages * page, resident.data()));
+        size_t held = 0;
+        for (unsigned char r : resident) held += r & 1;
+        EXPECT_EQ(prefault != 0 ? pages : 0u, held) << "prefault " << prefault;
+#endif
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i) nonZero += pixels[i] != 0 ? 1 : 0;
+        EXPECT_EQ(0u, nonZero) << "prefault " << prefault;
+        simhost_delete_image(id);
+    }
+    simhost_prefault_pages(0);
 }
 
 }  // namespace
