@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "plugin/entry_points.h"
-#include "simulator/board/simboard_control.h"
 #include "tools/acqhost/session/board_library.h"
 #include "tools/acqhost/session/plugin_loader.h"
 #include "tools/acqhost/session/record_replay.h"
@@ -130,50 +128,6 @@ int RunVersion(const GlobalOptions &global) {
                library.path.empty() ? "cannot be told" : library.path.c_str(), note.c_str());
     }
     plugin.Unload();
-    return kExitOk;
-}
-
-int RunInfoJson(const GlobalOptions &global) {
-    Session s(global);
-    if (!s.Start() || !s.Open()) return kExitFailed;
-    // The calls info makes, in its order.
-    const int32_t width = s.Control(kControlWidth);
-    const int32_t height = s.Control(kControlHeight);
-    const int32_t depth = s.Control(kControlDepth);
-    char vendor[64] = {};
-    const int32_t vendorLength = s.Control(kControlVendor, 0, vendor);
-    const int32_t yesNo = s.Control(kControlYesNo);
-    const int32_t trigger = s.Control(kControlQueryFlag | kControlExternalTrigger);
-    const int32_t view = s.Control(kControlQueryFlag | kControlEightBitView);
-    nlohmann::json board = nullptr;
-    nlohmann::json packed32 = nullptr;  // the exports tell 3- and 4-byte pixels alike
-    if (s.simulated()) {
-        const SimBoardDescription d = s.OpenBoard();
-        board = {{"family", d.family}, {"number", d.number}, {"depth", d.depth}};
-        packed32 = d.depth == 32;
-    } else if (depth != 24) {
-        packed32 = false;
-    }
-    const nlohmann::json document = {
-        {"tool", std::string("acqhost ") + ToolVersion()},
-        {"plugin", s.path()},
-        {"boardLibrary", global.boardLibrary},
-        {"simulated", s.simulated()},
-        {"board", board},
-        {"width", width},
-        {"height", height},
-        {"depth", depth},
-        {"vendor", std::string(vendor, strnlen(vendor, sizeof vendor))},
-        {"vendorLength", vendorLength},
-        {"code2", yesNo},
-        {"packed32", packed32},
-        {"externalTrigger", trigger != 0},
-        {"eightBitView", view != 0},
-    };
-    s.Close();
-    if (ReplayDiverged()) return kExitFailed;
-    // A vendor text of another library need not be UTF-8: replaced, not thrown.
-    printf("%s\n", document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return kExitOk;
 }
 

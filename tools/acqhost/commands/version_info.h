@@ -30,7 +30,5 @@ std::vector<PluginLibrary> PluginLibraries(void *plugin);
 // acqhost --version: the tool's version, the plug-in's path and the
 // libraries it runs on. 1 (said why) when the plug-in does not load.
 int RunVersion(const GlobalOptions &global);
-// acqhost info --json: what info prints, as one JSON document.
-int RunInfoJson(const GlobalOptions &global);
 
 }  // namespace acqhost
