@@ -35,6 +35,7 @@ namespace {
 namespace key = captfg_recording::key;
 
 namespace fs = std::filesystem;
+using record_test::Field;
 using record_test::ProgramFolder;
 using record_test::ReadText;
 using record_test::RunNumber;
@@ -64,21 +65,6 @@ std::vector<std::string> Lines(const std::string &text) {
         from = end + 1;
     }
     return lines;
-}
-
-// The value of "key" in a line (a number, true/false or a string's text),
-// or "".
-std::string Field(const std::string &line, const std::string &key) {
-    const std::string quoted = "\"" + key + "\":";
-    const size_t at = line.find(quoted);
-    if (at == std::string::npos) return std::string();
-    size_t from = at + quoted.size();
-    if (line[from] == '"') {
-        from += 1;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    const size_t end = line.find_first_of(",}", from);
-    return line.substr(from, end - from);
 }
 
 void SetVariable(const char *name, const std::string *value) {

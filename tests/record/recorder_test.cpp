@@ -111,6 +111,7 @@ typedef FgStatus(CAPTFG_CALL *InquireFn)(FgBoard, uint32_t, uint32_t *);
 typedef FgStatus(CAPTFG_CALL *CommandFn)(FgBoard, uint32_t, uint32_t, uint32_t, uint32_t);
 typedef FgStatus(CAPTFG_CALL *CleanUpFn)(FgBoard, uint32_t);
 
+using record_test::Field;
 using record_test::ProgramFolder;
 using record_test::RunNumber;
 
@@ -138,20 +139,6 @@ RecorderModule LoadRecorder(std::string *error) {
     if (m.module == nullptr) *error = dlerror();
 #endif
     return m;
-}
-
-// The value of "key": in a line (a number or a string's text), or "".
-std::string Field(const std::string &line, const std::string &key) {
-    const std::string quoted = "\"" + key + "\":";
-    const size_t at = line.find(quoted);
-    if (at == std::string::npos) return std::string();
-    size_t from = at + quoted.size();
-    if (line[from] == '"') {
-        from += 1;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    const size_t end = line.find_first_of(",}", from);
-    return line.substr(from, end - from);
 }
 
 std::string Hex(uint64_t value) {

@@ -1,5 +1,6 @@
 // Where the record tests find the programs they run, which folders are
-// this run's own, and how they run a program.
+// this run's own, how they run a program, and what they read of a
+// recording's lines.
 #pragma once
 
 #include <filesystem>
@@ -52,6 +53,21 @@ inline std::string ReadText(const std::filesystem::path &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The value of "key": in a recording's line (a number, true/false or a
+// string's text), or "".
+inline std::string Field(const std::string &line, const std::string &key) {
+    const std::string quoted = "\"" + key + "\":";
+    const size_t at = line.find(quoted);
+    if (at == std::string::npos) return std::string();
+    size_t from = at + quoted.size();
+    if (line[from] == '"') {
+        from += 1;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    const size_t end = line.find_first_of(",}", from);
+    return line.substr(from, end - from);
 }
 
 // Runs `program` with the arguments (words without spaces) in `folder`,
