@@ -37,7 +37,7 @@ using FoursToThrees = AnyLength<FourToThreeReversedKernel, 16, 4, 3>;
 // ordinary stores. Reading every line of a frame in memory into one line
 // buffer (first Zen cores, no fast string move), it took 16.4-16.7 ms a
 // 96 MiB frame where glibc's memcpy took 18.9-19.3, and copying frames in
-// the cache as long as memcpy. Where the processor reports a fast string
+// the cache as fast as memcpy. Where the processor reports a fast string
 // move, memcpy copies with it, and the table with the library's copy is
 // taken instead (ResolvedTransferKernels).
 using CopiedBytes = AnyLength<CopyPixelBytesKernel, 64, 1, 1>;
@@ -72,7 +72,7 @@ constexpr TransferKernels kSse41 = kSsse3;
 // misses the cache among streaming stores holds up every store behind it
 // until its line has been read, once per line read into a host's frame.
 // Into lines 4080 bytes past a page (16 bytes short of the next one) the
-// 8-bit view of 16-bit samples took 1.13-1.18 x its goal with ordinary
+// 8-bit view of 16-bit samples took 1.13-1.18 x limit with ordinary
 // heads and tails at 64 bytes, and 0.97-1.00 with streamed ones; the copy
 // measured 2-3 % faster with its whole lines.
 constexpr size_t kCopyStreamAlignment = 64;
